@@ -1,0 +1,76 @@
+#include "platform/plataforma.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace korva::plataforma {
+
+std::optional<Retangulo> area_util_monitor(std::uintptr_t janela) {
+  HMONITOR monitor = MonitorFromWindow(reinterpret_cast<HWND>(janela), MONITOR_DEFAULTTONEAREST);
+  if (!monitor) return std::nullopt;
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  return Retangulo{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+std::filesystem::path pasta_executavel() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+    if (n == 0) return std::filesystem::current_path();
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return std::filesystem::path(buf).parent_path();
+}
+
+// The installer puts its uninstaller next to the program; a development build has none.
+bool build_instalado() {
+  std::error_code ec;
+  return std::filesystem::exists(pasta_executavel() / L"unins000.exe", ec);
+}
+
+std::optional<std::filesystem::path> raiz_dados_maquina() {
+  for (const wchar_t* nome : {L"PROGRAMDATA", L"ALLUSERSPROFILE", L"LOCALAPPDATA"}) {
+    wchar_t valor[32768];
+    const DWORD n = GetEnvironmentVariableW(nome, valor, DWORD(std::size(valor)));
+    if (n > 0 && n < std::size(valor)) return std::filesystem::absolute(std::filesystem::path(valor));
+  }
+  return std::nullopt;
+}
+
+bool substituir_arquivo(const std::filesystem::path& origem, const std::filesystem::path& destino) {
+  return MoveFileExW(origem.c_str(), destino.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool sincronizar_arquivo(const std::filesystem::path& caminho) {
+  HANDLE h = CreateFileW(caminho.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = FlushFileBuffers(h) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+// Shcore is loaded at run time: it is missing before Windows 8.1, where the older call serves.
+void ativar_consciencia_dpi() {
+  using SetAwareness = HRESULT(WINAPI*)(int);
+  if (HMODULE shcore = LoadLibraryW(L"Shcore.dll")) {
+    auto f = reinterpret_cast<SetAwareness>(
+        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    if (f && SUCCEEDED(f(1))) return;
+  }
+  SetProcessDPIAware();
+}
+
+}  // namespace korva::plataforma
