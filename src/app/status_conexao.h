@@ -1,0 +1,50 @@
+#pragma once
+// The press connection status every top bar shows: press name, serial and ONLINE/OFFLINE.
+#include <QString>
+#include <optional>
+#include <tuple>
+
+#include "press/tipos_n1500.h"
+
+namespace korva {
+
+struct TextoColorido {
+  QString texto;
+  QString cor;
+  bool operator==(const TextoColorido&) const = default;
+};
+
+class StatusConexao {
+ public:
+  // Press name and serial: the equipment profile's model and serial when it is configured,
+  // otherwise "PRENSA {capacidade}t" and "-".
+  void definir_prensa(const QString& nome, const QString& serie);
+
+  // One pass of the periodic refresh. Returns true when the (online, port, error) triple changed
+  // and the labels must be redrawn.
+  bool sincronizar(const std::optional<SnapshotN1500>& snap);
+
+  // Sets the state; empty texts keep the current device, name and serial.
+  void definir_status_conexao(bool conectado, const QString& dispositivo = {},
+                              const QString& prensa = {}, const QString& serie = {});
+
+  bool online() const { return online_; }
+  QString dispositivo() const { return dispositivo_; }
+  QString nome() const { return nome_; }
+  QString serie() const { return serie_; }
+
+  // "●  {nome} · Série {serie} · ONLINE" in green, or OFFLINE in red.
+  TextoColorido texto_compacto() const;
+
+ private:
+  bool online_ = false;
+  QString dispositivo_ = QStringLiteral("N1500LC");
+  QString nome_ = QStringLiteral("PRENSA 100t");
+  QString serie_ = QStringLiteral("-");
+  std::optional<std::tuple<bool, QString, QString>> anterior_;
+};
+
+// Press capacity in whole tonnes from the equipment configuration file (100 when missing).
+int capacidade_prensa_tf(const QString& caminho_config_equipamento);
+
+}  // namespace korva
