@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -58,7 +59,8 @@ class TopBar : public QWidget {
   int arranjo_ = 0;
 };
 
-// Builds a TopBar; `registrar_status` receives the compact status label (registrar_status_compacto).
+// Builds a TopBar; `registrar_status` receives the compact status label
+// (registrar_status_compacto).
 TopBar* criar_topbar(QWidget* parent, const QString& titulo, const QString& subtitulo,
                      bool mostrar_inicio, std::function<void()> abrir_inicio,
                      const std::function<void(QLabel*)>& registrar_status);
@@ -68,14 +70,20 @@ QPixmap carregar_logo_kdx(int max_w = 180, int max_h = 64);
 QPixmap carregar_logo_korva(int max_w = 280, int max_h = 86);
 // Crops to the non-transparent pixels and scales by min(max_w / w, max_h / h) (may enlarge).
 QPixmap ajustar_logo(const QImage& imagem, int max_w, int max_h);
+// Any picture file through ajustar_logo; nothing when missing or unreadable.
+QPixmap carregar_logo_arquivo(const QString& caminho, int max_w, int max_h);
 
-// The compact logo, or the text fallback "KDX" over "ZEZADODID".
+// The compact logo (a left-aligned QLabel), or the text fallback "KDX" over "ZEZADODID" (a QFrame
+// named "logo_texto") when there is no logo file.
 QWidget* criar_logo_compacto(QWidget* parent, int max_w = 135, int max_h = 50);
+// The same with a logo already loaded; a null pixmap gives the text fallback.
+QWidget* criar_logo_compacto(QWidget* parent, const QPixmap& logo);
 
 // Label (upper case) at (linha, coluna) and a one-line input at (linha, coluna + 1). The input
 // keeps its label and grid cell as properties "rotulo" (QLabel*), "linha" and "coluna".
 QLineEdit* criar_campo(QGridLayout* grade, const QString& texto, int linha, int coluna,
                        int largura = 28);
+// The list is read-only and starts with nothing chosen (currentIndex -1): set the default.
 QComboBox* criar_combo_campo(QGridLayout* grade, const QString& texto, const QStringList& valores,
                              int linha, int coluna, int largura = 25);
 
