@@ -86,6 +86,12 @@ TEST(OpcoesSimulador, EnsaioComTipoTaxasEFalhas) {
                         Instante{1e5, Falha::excecao}})
     EXPECT_EQ(falha_em(op, i.t), i.falha) << "t=" << i.t;
 
+  // Tests wait for phase lines by their text: the start-up description must not contain one.
+  const std::string descricao = descrever_perfil(op);
+  EXPECT_NE(descricao.find("Bloco 14"), std::string::npos) << descricao;
+  for (const char* fase : {"pico", "ruptura", "carregando", "descarregando", "repouso", "pronto"})
+    EXPECT_EQ(descricao.find(fase), std::string::npos) << descricao;
+
   const auto area = analisar({"--porta", "x", "--perfil", "prensa", "--area-mm2", "5000"});
   ASSERT_TRUE(area.opcoes) << area.erro;
   EXPECT_EQ(area.opcoes->ensaio.area_mm2, 5000.0);

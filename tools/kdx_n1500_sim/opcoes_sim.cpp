@@ -310,7 +310,9 @@ PerfilCarga montar_perfil(const OpcoesSim& op) {
 }
 
 std::string descrever_perfil(const OpcoesSim& op) {
-  std::string s = std::string("perfil ") + nome_perfil(op.perfil);
+  // Worded without the phase texts ("pico", "ruptura"...) so that whoever waits for a phase line
+  // is not fooled by this one.
+  std::string s = std::string("configuração: perfil ") + nome_perfil(op.perfil);
   if (op.perfil == TipoPerfil::constante) return s + " · " + numero(op.carga_tf, 2) + " tf";
   if (op.perfil == TipoPerfil::repouso) return s;
   const ParametrosEnsaio& e = op.ensaio;
@@ -320,7 +322,7 @@ std::string descrever_perfil(const OpcoesSim& op) {
          numero(taxa_tf_s(passo.mpa_s, e.area_mm2), 3) + " tf/s)";
     if (std::isfinite(passo.duracao_s)) s += " por " + numero(passo.duracao_s, 1) + " s";
   }
-  s += " · pico " + numero(e.pico_tf, 2) + " tf";
+  s += " · máximo " + numero(e.pico_tf, 2) + " tf";
   if (e.carga_inicial_tf > 0.0) s += " · carga inicial " + numero(e.carga_inicial_tf, 2) + " tf";
   if (e.repetir) s += " · repete após " + numero(e.pausa_s, 1) + " s";
   return s;

@@ -56,7 +56,7 @@ ResultadoOpcoes analisar_opcoes(const std::vector<std::string>& args);
 std::string texto_ajuda();
 
 PerfilCarga montar_perfil(const OpcoesSim& op);
-// One line describing the profile chosen, printed at start.
+// One line describing the profile chosen, printed at start (it names no phase).
 std::string descrever_perfil(const OpcoesSim& op);
 
 }  // namespace korva::sim
