@@ -157,6 +157,20 @@ TEST(BarraRolagemArredondada, EspessuraMinima) {
   EXPECT_EQ(h.sizeHint(), QSize(80, 13));
 }
 
+TEST(BarraRolagemArredondada, HorizontalSegueOEixoX) {
+  BarraRolagemArredondada barra(Qt::Horizontal);
+  barra.setRange(0, 900);
+  barra.setPageStep(100);
+  barra.resize(204, 13);
+  barra.show();
+  EXPECT_EQ(barra.retanguloPolegar(), QRectF(2, 3, 24, 7));
+  arrastar(&barra, {10, 6}, {60, 40});  // only the x movement counts
+  EXPECT_EQ(barra.value(), 250);
+  mouse(&barra, QEvent::MouseButtonPress, {180, 6}, Qt::LeftButton);
+  mouse(&barra, QEvent::MouseButtonRelease, {180, 6}, Qt::NoButton);
+  EXPECT_EQ(barra.value(), 350);
+}
+
 TEST(BarraRolagemArredondada, ConduzUmaQScrollArea) {
   QScrollArea area;
   area.setFrameShape(QFrame::NoFrame);
