@@ -156,8 +156,8 @@ int servir(modbus_t* ctx, const OpcoesSim& op, const PerfilCarga& perfil) {
       const int e = errno;
       if (e == ETIMEDOUT || e == EINTR) continue;
       if (erro_fatal_da_porta(e)) {
-        std::fprintf(stderr, "kdx-n1500-sim: a porta serial %s falhou: %s\n", op.porta.c_str(),
-                     modbus_strerror(e));
+        std::fprintf(stderr, "kdx-n1500-sim: erro: a porta serial %s deixou de funcionar (%s)\n",
+                     op.porta.c_str(), modbus_strerror(e));
         status = 1;
         break;
       }
