@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "app/paleta.h"
+#include "run/impressao_teste.h"
+#include "run/tela_ensaio.h"
+#include "widgets/botao_arredondado.h"
+
+namespace korva {
+namespace {
+
+QColor cor(QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+bool tem_label(QWidget* raiz, const QString& texto) {
+  for (auto* l : raiz->findChildren<QLabel*>())
+    if (l->text() == texto) return true;
+  return false;
+}
+
+void esperar(int ms) {
+  QEventLoop laco;
+  QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+  laco.exec();
+}
+
+class Tela : public ::testing::Test {
+ protected:
+  double agora = 500.0;
+  SnapshotN1500 snap;
+  QLabel* status_registrado = nullptr;
+  std::vector<std::pair<QString, QString>> dialogos;
+  std::unique_ptr<TelaEnsaio> tela;
+
+  void SetUp() override {
+    snap.online = true;
+    snap.erro = "";
+    snap.seq = 1;
+    snap.valor_tf = 0.0;
+    snap.sample_time = agora;
+    tela = std::make_unique<TelaEnsaio>(
+        nullptr, [] {}, [this](QLabel* l) { status_registrado = l; },
+        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}});
+    tela->definir_apresentador_erro(
+        [this](const QString& t, const QString& x) { dialogos.emplace_back(t, x); });
+    DadosEnsaio d;
+    tela->execucao().definir_ensaio("CP 10x20", d);
+    tela->resize(1280, 860);
+    tela->show();
+    QCoreApplication::processEvents();
+  }
+
+  void leitura(double tf, double dt = 0.2) {
+    agora += dt;
+    snap.seq++;
+    snap.valor_tf = tf;
+    snap.sample_time = agora;
+    tela->execucao().passo();
+  }
+};
+
+TEST_F(Tela, MontagemInicial) {
+  EXPECT_EQ(tela->topbar()->titulo()->text(), QStringLiteral("Painel de ensaio"));
+  EXPECT_EQ(
+      tela->topbar()->subtitulo()->text(),
+      QStringLiteral("Aquisição, curva de ruptura e velocidade de carregamento em tempo real."));
+  EXPECT_EQ(status_registrado, tela->topbar()->status());
+  for (const char* t : {"CURVA DO ENSAIO", "Resistência à compressão × tempo",
+                        "VELOCIDADE DE CARREGAMENTO", "Monitoramento em tempo real", "TAXA ATUAL",
+                        "RESULTADO DO ENSAIO", "Picos registrados durante a ruptura",
+                        "CARGA MÁXIMA", "FORÇA MÁXIMA", "RESISTÊNCIA MÁXIMA"})
+    EXPECT_TRUE(tem_label(tela.get(), QString::fromUtf8(t))) << t;
+
+  EXPECT_EQ(tela->label_status()->text(), QStringLiteral("AGUARDANDO ENSAIO"));
+  EXPECT_EQ(cor(tela->label_status()), QColor(COR_TEXTO));
+  EXPECT_EQ(tela->label_resultado()->text(), QString());
+  EXPECT_EQ(tela->label_carga()->text(), QStringLiteral("0,00 tf"));
+  EXPECT_EQ(tela->label_forca()->text(), QStringLiteral("0.0 kN"));
+  EXPECT_EQ(tela->label_resistencia()->text(), QStringLiteral("0.00 MPa"));
+  EXPECT_GT(tela->label_resistencia()->font().pointSize(), tela->label_carga()->font().pointSize());
+  EXPECT_EQ(tela->label_taxa()->text(), QStringLiteral("0.00 MPa/s"));
+  EXPECT_EQ(tela->label_faixa()->text(), QStringLiteral("Faixa: --"));
+  EXPECT_EQ(tela->label_orientacao()->text(), QStringLiteral("AGUARDANDO"));
+  EXPECT_EQ(tela->label_tendencia()->text(), QStringLiteral("Tendência: --"));
+  EXPECT_EQ(tela->label_media()->text(), QStringLiteral("Média: 0.00 MPa/s"));
+  EXPECT_EQ(tela->label_dentro_faixa()->text(), QStringLiteral("Dentro da faixa: 0.0%"));
+  EXPECT_EQ(tela->label_referencia()->text(), QString());
+  EXPECT_EQ(tela->check_inicio_automatico()->text(), QStringLiteral("INÍCIO AUTOMÁTICO"));
+  EXPECT_TRUE(tela->link_ajustar()->font().underline());
+
+  struct Botao {
+    BotaoArredondado* b;
+    const char* texto;
+    bool habilitado;
+  } botoes[] = {{tela->botao_novo(), "← NOVO", true},
+                {tela->botao_iniciar(), "▶ INICIAR", true},
+                {tela->botao_finalizar(), "■ FINALIZAR", true},
+                {tela->botao_salvar(), "SALVAR", false},
+                {tela->botao_relatorio_individual(), "RELATÓRIO INDIVIDUAL", false},
+                {tela->botao_relatorio_grupo(), "RELATÓRIO DO GRUPO", false}};
+  for (const auto& b : botoes) {
+    EXPECT_EQ(b.b->text(), QString::fromUtf8(b.texto));
+    EXPECT_EQ(b.b->isEnabled(), b.habilitado) << b.texto;
+  }
+
+  // Curve card three quarters, rate card one quarter of the row; canvases at their heights.
+  EXPECT_EQ(tela->canvas_curva()->height(), 215);
+  EXPECT_EQ(tela->canvas_medidor()->height(), 28);
+  const double razao = double(tela->card_curva()->width()) / tela->card_taxa()->width();
+  EXPECT_NEAR(razao, 3.0, 0.35);
+  const QImage curva = tela->canvas_curva()->grab().toImage();
+  EXPECT_EQ(curva.pixelColor(curva.width() / 2, curva.height() / 2), QColor(COR_GRAFICO));
+  EXPECT_LE(tela->rodape()->geometry().bottom(), tela->height());
+}
+
+TEST_F(Tela, RupturaRegistradaHabilitaSalvarUmaVez) {
+  int pedidos_salvar = 0;
+  QObject::connect(tela.get(), &TelaEnsaio::salvar_solicitado, [&] { ++pedidos_salvar; });
+  tela->botao_iniciar()->click();
+  EXPECT_EQ(tela->label_status()->text(), QStringLiteral("ENSAIO EM ANDAMENTO · N1500 ONLINE"));
+  EXPECT_EQ(cor(tela->label_status()), QColor(COR_VERDE));
+  EXPECT_EQ(tela->label_resultado()->text(),
+            QStringLiteral("Aquisição real ativa · leitura da PV diretamente em tf"));
+  EXPECT_EQ(tela->label_status_auto()->text(), QStringLiteral("AUTO · PAUSADO DURANTE O ENSAIO"));
+
+  leitura(6.0);
+  leitura(12.35);
+  leitura(9.0);
+  EXPECT_EQ(tela->label_status()->text(),
+            QStringLiteral("ROMPIMENTO DETECTADO · REGISTRANDO QUEDA"));
+  EXPECT_EQ(cor(tela->label_status()), QColor(COR_AMARELO));
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+  leitura(4.0, 1.0);
+  leitura(1.0, 1.0);
+
+  EXPECT_EQ(tela->label_status()->text(), QStringLiteral("ROMPIMENTO REGISTRADO"));
+  EXPECT_EQ(cor(tela->label_status()), QColor(COR_VERMELHO));
+  EXPECT_EQ(tela->label_resultado()->text(),
+            QStringLiteral("Ensaio finalizado automaticamente - resultado pronto para salvar"));
+  EXPECT_EQ(tela->label_orientacao()->text(), QStringLiteral("ROMPIMENTO — MEDIÇÃO ENCERRADA"));
+  EXPECT_EQ(tela->label_carga()->text(), QStringLiteral("12,35 tf"));
+  EXPECT_EQ(tela->label_forca()->text(), QStringLiteral("121.1 kN"));
+  EXPECT_EQ(tela->label_resistencia()->text(), QStringLiteral("15.43 MPa"));
+  EXPECT_TRUE(tela->botao_salvar()->isEnabled());
+  if (const QByteArray pasta = qgetenv("KORVA_CAPTURA_DIR"); !pasta.isEmpty()) {
+    QCoreApplication::processEvents();
+    tela->grab().save(QString::fromLocal8Bit(pasta) + "/tela_ensaio_ruptura.png");
+  }
+
+  tela->botao_salvar()->click();
+  EXPECT_EQ(pedidos_salvar, 1);
+  tela->execucao().marcar_salvo(17);
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+  EXPECT_TRUE(tela->botao_relatorio_individual()->isEnabled());
+  tela->botao_finalizar()->click();
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+  tela->botao_salvar()->click();  // disabled: no second save
+  EXPECT_EQ(pedidos_salvar, 1);
+}
+
+TEST_F(Tela, DialogosDeFalhaDeAquisicao) {
+  snap.online = false;
+  snap.erro = "Porta COM3 não encontrada.";
+  tela->botao_iniciar()->click();
+  ASSERT_EQ(dialogos.size(), 1u);
+  EXPECT_EQ(dialogos[0].first, QStringLiteral("N1500 indisponível"));
+  EXPECT_TRUE(dialogos[0].second.contains(QStringLiteral("Motivo: Porta COM3 não encontrada.")));
+  EXPECT_EQ(tela->label_status()->text(), QStringLiteral("AGUARDANDO N1500 ONLINE"));
+  EXPECT_EQ(cor(tela->label_status()), QColor(COR_VERMELHO));
+
+  snap.online = true;
+  snap.sample_time = agora;
+  tela->botao_iniciar()->click();
+  leitura(3.0);
+  snap.valor_tf.reset();
+  tela->execucao().passo();
+  ASSERT_EQ(dialogos.size(), 2u);
+  EXPECT_EQ(dialogos[1].first, QStringLiteral("Ensaio real interrompido"));
+  EXPECT_EQ(tela->label_status()->text(),
+            QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"));
+  EXPECT_EQ(tela->label_orientacao()->text(),
+            QStringLiteral("MEDIÇÃO INVALIDADA — VERIFIQUE N1500 / RS-485"));
+  EXPECT_EQ(cor(tela->label_orientacao()), QColor(COR_VERMELHO));
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+  tela->botao_finalizar()->click();
+  EXPECT_EQ(tela->label_status()->text(), QStringLiteral("ENSAIO INVALIDADO · NÃO SALVÁVEL"));
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+}
+
+TEST_F(Tela, LacoDe100msPausaDuranteODialogo) {
+  bool armado_no_dialogo = true;
+  tela->definir_apresentador_erro([&](const QString& t, const QString&) {
+    dialogos.emplace_back(t, QString());
+    armado_no_dialogo = tela->loop_armado();
+  });
+  tela->botao_iniciar()->click();
+  tela->iniciar_loop();
+  snap.seq++;
+  snap.valor_tf = 2.0;
+  esperar(350);  // three passes over one new reading: one point
+  EXPECT_EQ(tela->execucao().estado().historico_tempo.size(), 2u);
+  EXPECT_TRUE(tela->loop_armado());
+
+  snap.online = false;
+  esperar(250);
+  ASSERT_EQ(dialogos.size(), 1u);
+  EXPECT_FALSE(armado_no_dialogo);  // the next pass waits for the dialog to close
+  EXPECT_TRUE(tela->loop_armado());
+  tela->parar_loop();
+  EXPECT_FALSE(tela->loop_armado());
+}
+
+TEST_F(Tela, NovoLegendasEInicioAutomatico) {
+  int novos = 0, alternados = 0, ajustes = 0;
+  QObject::connect(tela.get(), &TelaEnsaio::novo_solicitado, [&] { ++novos; });
+  QObject::connect(tela.get(), &TelaEnsaio::inicio_automatico_alternado,
+                   [&](bool) { ++alternados; });
+  QObject::connect(tela.get(), &TelaEnsaio::ajustar_inicio_automatico_solicitado,
+                   [&] { ++ajustes; });
+  tela->botao_iniciar()->click();
+  tela->botao_novo()->click();
+  EXPECT_EQ(novos, 1);
+  EXPECT_FALSE(tela->execucao().estado().ensaio_ativo);
+
+  tela->execucao().dados_ensaio().modo_ensaio = "avancado";
+  tela->execucao().definir_legendas_relatorio_por_modo();
+  EXPECT_EQ(tela->botao_relatorio_individual()->text(), QStringLiteral("LAUDO TÉCNICO"));
+  EXPECT_EQ(tela->botao_relatorio_grupo()->text(), QStringLiteral("LAUDO TÉCNICO DO GRUPO"));
+  tela->definir_identificacao(QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
+  EXPECT_EQ(tela->label_identificacao()->text(),
+            QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
+
+  tela->execucao().zerar_painel_para_novo_ensaio(true);
+  EXPECT_EQ(tela->label_status()->text(), QStringLiteral("AGUARDANDO ATIVIDADE NA PRENSA"));
+  tela->execucao().definir_status_inicio_automatico("AUTO ARMADO · INICIA ACIMA DE 0.20 tf",
+                                                    COR_VERDE);
+  EXPECT_EQ(tela->label_status_auto()->text(),
+            QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf"));
+  EXPECT_EQ(cor(tela->label_status_auto()), QColor(COR_VERDE));
+
+  tela->check_inicio_automatico()->click();
+  EXPECT_EQ(alternados, 1);
+  const QPointF p(3, 3);
+  QMouseEvent soltar(QEvent::MouseButtonRelease, p, tela->link_ajustar()->mapToGlobal(p),
+                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tela->link_ajustar(), &soltar);
+  EXPECT_EQ(ajustes, 1);
+}
+
+}  // namespace
+}  // namespace korva
