@@ -1,0 +1,239 @@
+// The real client and the acquisition service over a pty serial line, against the independent
+// Modbus peer (pymodbus) acting as the indicator.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/formato.h"
+#include "press/apoio_n1500.h"
+#include "press/comunicacao_n1500.h"
+#include "press/hardware_n1500.h"
+
+namespace korva {
+namespace {
+
+using teste::esperar_ate;
+
+class LinhaN1500 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(par_.ok()) << "socat could not make the pty pair";
+    peer_ = std::make_unique<teste::PeerN1500>(par_.lado_b(), dir_.filePath("controle.json"), 4000);
+    ASSERT_TRUE(peer_->ok()) << peer_->saida().toStdString();
+  }
+  ConfigN1500 config(int casas = 2) const {
+    ConfigN1500 c;
+    c.porta = par_.lado_a();
+    c.casas_decimais = casas;
+    c.timeout_s = 0.3;
+    return c;
+  }
+  QString caminho_config() const { return dir_.filePath("comunicacao_n1500.json"); }
+  void gravar_config(const Json& j) {
+    teste::gravar_texto(caminho_config(), QByteArray::fromStdString(j.dump(2)));
+  }
+
+  QTemporaryDir dir_;
+  teste::ParPty par_;
+  std::unique_ptr<teste::PeerN1500> peer_;
+};
+
+TEST_F(LinhaN1500, EscalaESinalDaPV) {
+  struct Caso {
+    int registro;
+    int casas;
+    int int16;
+    double tf;
+  };
+  const std::vector<Caso> casos = {
+      {0x0FA0, 2, 4000, 40.00}, {0xFFFF, 2, -1, -0.01}, {0x8000, 2, -32768, -327.68},
+      {35, 0, 35, 35.0},        {35, -1, 35, 35.0},     {0x7FFF, 3, 32767, 32.767},
+  };
+  for (const auto& c : casos) {
+    ASSERT_TRUE(peer_->definir(c.registro));
+    N1500Client cliente(config(c.casas));
+    ASSERT_TRUE(cliente.conectar()) << cliente.ultimo_erro().toStdString();
+    EXPECT_TRUE(cliente.conectado());
+    const auto l = cliente.ler_pv();
+    ASSERT_TRUE(l) << cliente.ultimo_erro().toStdString();
+    EXPECT_EQ(cliente.ultimo_erro(), "");
+    EXPECT_EQ(l->bruto_uint16, c.registro);
+    EXPECT_EQ(l->bruto_int16, c.int16);
+    EXPECT_DOUBLE_EQ(l->valor_tf, c.tf);
+    cliente.desconectar();
+    EXPECT_FALSE(cliente.conectado());
+  }
+
+  ASSERT_TRUE(peer_->definir(0x0FA0));
+  N1500Client cliente(config());
+  const auto r = cliente.testar_comunicacao();
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.mensagem, "Comunicação OK · PV = 40.00 tf");
+  ASSERT_TRUE(r.leitura);
+  EXPECT_FALSE(cliente.conectado());  // the test always closes again
+}
+
+TEST_F(LinhaN1500, TempoEsgotadoEExcecao) {
+  // A silent indicator and a wrong unit address both end in a time-out with its kind named.
+  ASSERT_TRUE(peer_->definir(4000, "mudo"));
+  N1500Client mudo(config());
+  ASSERT_TRUE(mudo.conectar());
+  EXPECT_FALSE(mudo.ler_pv());
+  EXPECT_TRUE(mudo.ultimo_erro().startsWith("TempoEsgotado: ")) << mudo.ultimo_erro().toStdString();
+  const auto r = mudo.testar_comunicacao();
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.mensagem.startsWith("TempoEsgotado: "));
+
+  ASSERT_TRUE(peer_->definir(4000, "normal"));
+  ConfigN1500 outro = config();
+  outro.endereco = 7;
+  N1500Client errado(outro);
+  ASSERT_TRUE(errado.conectar());
+  EXPECT_FALSE(errado.ler_pv());
+  EXPECT_TRUE(errado.ultimo_erro().startsWith("TempoEsgotado: "));
+
+  ASSERT_TRUE(peer_->definir(4000, "excecao"));
+  N1500Client cliente(config());
+  ASSERT_TRUE(cliente.conectar());
+  EXPECT_FALSE(cliente.ler_pv());
+  EXPECT_TRUE(cliente.ultimo_erro().startsWith("Resposta Modbus de erro: "));
+  EXPECT_TRUE(cliente.ultimo_erro().contains("código de exceção 2"))
+      << cliente.ultimo_erro().toStdString();
+
+  // The same open client reads again once the indicator answers properly: nothing stale is left
+  // in the line after the failures.
+  ASSERT_TRUE(peer_->definir(1234, "normal"));
+  const auto l = cliente.ler_pv();
+  ASSERT_TRUE(l) << cliente.ultimo_erro().toStdString();
+  EXPECT_EQ(l->bruto_uint16, 1234);
+  EXPECT_EQ(cliente.ultimo_erro(), "");
+}
+
+TEST_F(LinhaN1500, BuscaComOClienteRealAchaOIndicadorNoPty) {
+  QTemporaryDir vazio;
+  const std::vector<PortaSerialInfo> portas = {teste::porta_cp210x(vazio.filePath("ttyUSB9")),
+                                               teste::porta_cp210x(par_.lado_a())};
+  const auto r =
+      localizar_n1500_cp210x(Json{{"casas_decimais", "2"}}, {}, {}, portas, {}, caminho_config());
+  ASSERT_TRUE(r.config) << r.mensagem.toStdString();
+  EXPECT_EQ(r.config->porta, par_.lado_a());
+  EXPECT_EQ(r.leitura->bruto_uint16, 4000);
+  EXPECT_EQ(r.mensagem, "Comunicação OK · PV = 40.00 tf");
+}
+
+class ServicoNaLinha : public LinhaN1500 {
+ protected:
+  DependenciasN1500 dep() {
+    DependenciasN1500 d;
+    d.caminho_config = caminho_config();
+    d.listador = [] { return std::vector<PortaSerialInfo>{}; };  // no converter to search
+    return d;
+  }
+  Json arquivo(const char* casas = "2") const {
+    return Json{
+        {"porta", par_.lado_a().toStdString()}, {"casas_decimais", casas}, {"timeout_s", "0,3"}};
+  }
+  // The first snapshot that satisfies `condicao`.
+  static std::optional<SnapshotN1500> aguardar(N1500HardwareService& s,
+                                               const std::function<bool(const SnapshotN1500&)>& c,
+                                               int ms = 8000) {
+    SnapshotN1500 x;
+    if (!esperar_ate(
+            [&] {
+              x = s.snapshot();
+              return c(x);
+            },
+            ms)) {
+      return std::nullopt;
+    }
+    return x;
+  }
+};
+
+TEST_F(ServicoNaLinha, OnlineFalhaEVoltaComSeqESampleTime) {
+  gravar_config(arquivo());
+  N1500HardwareService s(0.2, 0.3, 10.0, dep());
+  s.start();
+  const auto on = aguardar(s, [](const SnapshotN1500& x) { return x.seq >= 2; });
+  ASSERT_TRUE(on);
+  EXPECT_TRUE(on->online);
+  EXPECT_EQ(on->erro, "");
+  EXPECT_EQ(on->porta, par_.lado_a());
+  EXPECT_DOUBLE_EQ(*on->valor_tf, 40.0);
+  EXPECT_EQ(on->bruto_int16, 4000);
+  EXPECT_EQ(on->bruto_uint16, 4000);
+  ASSERT_TRUE(on->sample_time);
+  EXPECT_NEAR(*on->sample_time, relogio_monotonico(), 1.0);
+  ASSERT_TRUE(on->config);
+  EXPECT_DOUBLE_EQ(on->config->timeout_s, 0.3);
+
+  ASSERT_TRUE(peer_->definir(0xFFFF, "mudo"));
+  const auto off = aguardar(s, [](const SnapshotN1500& x) { return !x.online; });
+  ASSERT_TRUE(off);
+  EXPECT_TRUE(off->erro.startsWith("TempoEsgotado: ")) << off->erro.toStdString();
+  EXPECT_FALSE(off->valor_tf);
+  EXPECT_FALSE(off->bruto_int16);
+  EXPECT_FALSE(off->bruto_uint16);
+  EXPECT_FALSE(off->sample_time);
+  EXPECT_EQ(off->porta, par_.lado_a());
+  EXPECT_TRUE(off->config);
+  QThread::msleep(800);
+  EXPECT_EQ(s.snapshot().seq, off->seq);
+
+  ASSERT_TRUE(peer_->definir(0xFFFF, "normal"));
+  const auto volta = aguardar(s, [](const SnapshotN1500& x) { return x.online; });
+  ASSERT_TRUE(volta);
+  EXPECT_EQ(volta->seq, off->seq + 1);
+  EXPECT_DOUBLE_EQ(*volta->valor_tf, -0.01);
+  EXPECT_GT(*volta->sample_time, *on->sample_time);
+  s.stop();
+  EXPECT_FALSE(s.worker_vivo());
+  EXPECT_TRUE(s.snapshot().online);  // the last snapshot stays after a stop
+}
+
+TEST_F(ServicoNaLinha, ReconectaQuandoOIndicadorVolta) {
+  gravar_config(arquivo());
+  N1500HardwareService s(0.05, 0.3, 10.0, dep());
+  s.start();
+  ASSERT_TRUE(aguardar(s, [](const SnapshotN1500& x) { return x.online; }));
+
+  peer_->parar();  // the indicator goes away altogether
+  const auto off = aguardar(s, [](const SnapshotN1500& x) { return !x.online; });
+  ASSERT_TRUE(off);
+  EXPECT_FALSE(off->erro.isEmpty());
+
+  peer_->iniciar();
+  ASSERT_TRUE(peer_->ok());
+  ASSERT_TRUE(peer_->definir(2500));
+  const auto volta = aguardar(
+      s, [](const SnapshotN1500& x) { return x.online && x.valor_tf && *x.valor_tf == 25.0; });
+  ASSERT_TRUE(volta);
+  EXPECT_GT(volta->seq, off->seq);
+  s.stop();
+}
+
+TEST_F(ServicoNaLinha, MudancaDeCasasDecimaisNoArquivoValeNoProximoPasso) {
+  gravar_config(arquivo("2"));
+  N1500HardwareService s(0.05, 0.3, 10.0, dep());
+  s.start();
+  const auto antes = aguardar(s, [](const SnapshotN1500& x) { return x.online; });
+  ASSERT_TRUE(antes);
+  EXPECT_DOUBLE_EQ(*antes->valor_tf, 40.0);
+
+  // Another window rewrites the file, decimal places as a JSON integer. A pass that had read the
+  // file just before may still publish on the old scale; the one after must use the new one.
+  Json j = arquivo();
+  j["casas_decimais"] = 3;
+  const long long seq = s.snapshot().seq;
+  gravar_config(j);
+  const auto depois =
+      aguardar(s, [&](const SnapshotN1500& x) { return x.online && x.seq >= seq + 2; });
+  ASSERT_TRUE(depois);
+  EXPECT_DOUBLE_EQ(*depois->valor_tf, 4.0);
+  ASSERT_TRUE(depois->config);
+  EXPECT_EQ(depois->config->casas_decimais, 3);
+  s.stop();
+}
+
+}  // namespace
+}  // namespace korva
