@@ -3,7 +3,9 @@
 // sample rate against the ideal 1 / (reading interval + request time), with the CPU the worker
 // thread uses while online.
 //
-// Run by hand: build-<dir>/bench/bench_aquisicao [--benchmark_filter=...]
+// Run by hand: build-<dir>/bench/bench_aquisicao [--simulador PATH] [--benchmark_filter=...]
+// With --simulador the project's simulated indicator (kdx-n1500-sim, constant 40 tf) answers
+// instead of the pymodbus peer.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -32,6 +34,8 @@ namespace {
 
 using namespace korva;
 
+QString g_simulador;  // empty: the pymodbus peer
+
 // socat pty pair plus the peer on its far end, made once for the whole run.
 class Linha {
  public:
@@ -43,14 +47,19 @@ class Linha {
     if (!socat_.waitForStarted(5000)) return;
     if (!esperar([&] { return QFileInfo::exists(a_) && QFileInfo::exists(b_); })) return;
     peer_.setProcessChannelMode(QProcess::MergedChannels);
-    peer_.start("/usr/bin/python3", {QStringLiteral(KORVA_SOURCE_DIR "/tests/peers/n1500_peer.py"),
-                                     "--porta", b_, "--valor", "4000"});
+    if (g_simulador.isEmpty()) {
+      peer_.start("/usr/bin/python3",
+                  {QStringLiteral(KORVA_SOURCE_DIR "/tests/peers/n1500_peer.py"), "--porta", b_,
+                   "--valor", "4000"});
+    } else {
+      peer_.start(g_simulador, {"--porta", b_, "--perfil", "constante", "--carga", "40"});
+    }
     if (!peer_.waitForStarted(5000)) return;
     QByteArray saida;
     ok_ = esperar([&] {
       peer_.waitForReadyRead(20);
       saida += peer_.readAll();
-      return saida.contains("PRONTO");
+      return saida.contains("PRONTO") || saida.contains("pronto");
     });
   }
   ~Linha() {
@@ -175,6 +184,16 @@ BENCHMARK(BM_AquisicaoServico)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benc
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Our own option, taken out before the benchmark library sees the arguments.
+  int n = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--simulador" && i + 1 < argc) {
+      g_simulador = QString::fromLocal8Bit(argv[++i]);
+    } else {
+      argv[n++] = argv[i];
+    }
+  }
+  argc = n;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
