@@ -245,7 +245,7 @@ void TelaEnsaio::montar_rodape(QWidget* pai) {
     check_auto_->setPalette(p);
   }
   check_auto_->setCursor(Qt::PointingHandCursor);
-  connect(check_auto_, &QCheckBox::toggled, this,
+  connect(check_auto_, &QCheckBox::clicked, this,
           [this](bool ligado) { Q_EMIT inicio_automatico_alternado(ligado); });
   auto_linha->addWidget(check_auto_);
   status_auto_ = rotulo(bloco, QString(), fonte(8, true), COR_TEXTO_SECUNDARIO);

@@ -105,6 +105,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void relatorio_individual_solicitado();
   void relatorio_grupo_solicitado();
   void atualizar_status_conexao();  // the run asks for the connection status to be refreshed
+  // Only the operator's click: setting the box from the settings file does not emit it.
   void inicio_automatico_alternado(bool ligado);
   void ajustar_inicio_automatico_solicitado();
 

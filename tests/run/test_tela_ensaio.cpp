@@ -244,6 +244,8 @@ TEST_F(Tela, NovoLegendasEInicioAutomatico) {
 
   tela->check_inicio_automatico()->click();
   EXPECT_EQ(alternados, 1);
+  tela->check_inicio_automatico()->setChecked(false);  // set from the settings: not the operator
+  EXPECT_EQ(alternados, 1);
   const QPointF p(3, 3);
   QMouseEvent soltar(QEvent::MouseButtonRelease, p, tela->link_ajustar()->mapToGlobal(p),
                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
