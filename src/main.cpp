@@ -1,6 +1,87 @@
+// KDX Korva: start-up in order — data folder, settings, window, services, loops.
 #include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+#include "app/blocos.h"
+#include "app/caminhos.h"
+#include "app/janela_principal.h"
+#include "platform/plataforma.h"
+#include "press/hardware_n1500.h"
+
+namespace {
+
+// Time since the process started and resident memory, for measuring start-up (Linux only).
+void relatar_inicio() {
+#ifdef __linux__
+  double desde_inicio_ms = -1;
+  if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+    unsigned long long inicio_ticks = 0;
+    // Field 22 is the start time in clock ticks since boot; the command name may hold blanks, so
+    // skip past its closing parenthesis.
+    char buf[4096];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    buf[n] = 0;
+    std::fclose(f);
+    if (const char* p = std::strrchr(buf, ')')) {
+      int campo = 2;
+      for (const char* c = p + 1; *c && campo < 22; ++c)
+        if (*c == ' ') {
+          ++campo;
+          if (campo == 22) inicio_ticks = std::strtoull(c + 1, nullptr, 10);
+        }
+    }
+    double uptime = 0;
+    if (FILE* u = std::fopen("/proc/uptime", "r")) {
+      if (std::fscanf(u, "%lf", &uptime) != 1) uptime = 0;
+      std::fclose(u);
+    }
+    const long hz = sysconf(_SC_CLK_TCK);
+    if (uptime > 0 && hz > 0) desde_inicio_ms = (uptime - double(inicio_ticks) / hz) * 1000.0;
+  }
+  long rss_kb = 0;
+  if (FILE* s = std::fopen("/proc/self/status", "r")) {
+    char linha[256];
+    while (std::fgets(linha, sizeof linha, s))
+      if (std::sscanf(linha, "VmRSS: %ld kB", &rss_kb) == 1) break;
+    std::fclose(s);
+  }
+  std::printf(
+      "inicio: janela exibida %.0f ms apos o processo comecar; memoria residente %.1f MiB\n",
+      desde_inicio_ms, rss_kb / 1024.0);
+  std::fflush(stdout);
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  korva::plataforma::ativar_consciencia_dpi();
   QApplication app(argc, argv);
-  return 0;
+  app.setApplicationName(korva::APP_NOME);
+  app.setApplicationVersion(korva::APP_VERSAO);
+  const bool medir_inicio = app.arguments().contains("--medir-inicio");
+
+  korva::caminhos::garantir_estrutura_dados();
+  korva::caminhos::migrar_dados_legados();
+  korva::aplicar_estilos();
+
+  auto servico = std::make_unique<korva::N1500HardwareService>(0.2, 1.5);
+  korva::JanelaPrincipal janela(std::move(servico));
+  janela.iniciar();
+  if (medir_inicio) {
+    // After the first paint has gone through the event loop.
+    QTimer::singleShot(0, &janela, [&] {
+      relatar_inicio();
+      janela.close();
+    });
+  }
+  return app.exec();
 }

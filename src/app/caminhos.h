@@ -11,8 +11,8 @@ struct EntradaPastaDados {
   bool build_instalado = false;         // an installed Windows build
   std::optional<QString> raiz_maquina;  // PROGRAMDATA / ALLUSERSPROFILE / LOCALAPPDATA
   QString diretorio_recursos;
-  QString pasta_trabalho;               // the working folder, for relative paths
-  QString pasta_usuario;                // the home folder, for a leading tilde
+  QString pasta_trabalho;  // the working folder, for relative paths
+  QString pasta_usuario;   // the home folder, for a leading tilde
 };
 QString escolher_pasta_dados(const EntradaPastaDados& entrada);
 

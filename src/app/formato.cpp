@@ -1,8 +1,8 @@
 #include "app/formato.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
-#include <QRegularExpression>
 #include <cstdio>
 
 namespace korva {

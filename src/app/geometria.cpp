@@ -5,8 +5,7 @@
 namespace korva {
 
 GeometriaJanela calcular_geometria_segura(const plataforma::Retangulo& area, int largura_ideal,
-                                          int altura_ideal, int largura_minima,
-                                          int altura_minima) {
+                                          int altura_ideal, int largura_minima, int altura_minima) {
   const int util_w = std::max(320, area.direita - area.esquerda);
   const int util_h = std::max(240, area.base - area.topo);
   const int disp_w = std::max(300, util_w - 34);

@@ -11,8 +11,8 @@ struct GeometriaJanela {
 
 // Whole-pixel rule: leaves room for the frame (34 px) and title bar (82 px), centres the window
 // with at least 8 px of margin and never lets the minimum exceed the size itself.
-GeometriaJanela calcular_geometria_segura(const plataforma::Retangulo& area, int largura_ideal = 1360,
-                                          int altura_ideal = 860, int largura_minima = 640,
-                                          int altura_minima = 440);
+GeometriaJanela calcular_geometria_segura(const plataforma::Retangulo& area,
+                                          int largura_ideal = 1360, int altura_ideal = 860,
+                                          int largura_minima = 640, int altura_minima = 440);
 
 }  // namespace korva

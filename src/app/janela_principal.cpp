@@ -1,1 +1,272 @@
-// placeholder
+#include "app/janela_principal.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstdio>
+
+#include "app/arquivo_json.h"
+#include "app/blocos.h"
+#include "app/caminhos.h"
+#include "app/geometria.h"
+#include "app/paleta.h"
+#include "platform/plataforma.h"
+#include "press/hardware_n1500.h"
+#include "run/tela_ensaio.h"
+#include "screens/telas_basicas.h"
+
+namespace korva {
+
+namespace {
+
+QString caminho_config_equipamento() {
+  return caminhos::PASTA_DADOS() + "/configuracao_equipamento.json";
+}
+
+// The equipment configuration's decimal places for the load display (2 when missing).
+int casas_decimais_configuradas() {
+  const auto dados = ler_objeto_json(caminho_config_equipamento());
+  if (!dados || !dados->contains("casas_decimais")) return 2;
+  const Json& v = (*dados)["casas_decimais"];
+  if (v.is_number()) return v.get<int>();
+  if (v.is_string()) {
+    bool ok = false;
+    const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
+    return ok ? n : 2;
+  }
+  return 2;
+}
+
+// Work area of the monitor holding `janela`: the system's own query where there is one, else the
+// toolkit's screen, else 1280 x 720.
+plataforma::Retangulo area_util_monitor(QWidget* janela) {
+  if (auto nativa = plataforma::area_util_monitor(janela ? std::uintptr_t(janela->winId()) : 0))
+    return *nativa;
+  QScreen* tela = janela && janela->screen() ? janela->screen() : QGuiApplication::primaryScreen();
+  if (tela) {
+    const QRect r = tela->availableGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  }
+  return {0, 0, 1280, 720};
+}
+
+}  // namespace
+
+void aplicar_geometria_segura(QWidget* janela, QWidget* referencia, int largura_ideal,
+                              int altura_ideal, int largura_minima, int altura_minima) {
+  const auto g =
+      calcular_geometria_segura(area_util_monitor(referencia ? referencia : janela), largura_ideal,
+                                altura_ideal, largura_minima, altura_minima);
+  janela->setMinimumSize(g.largura_minima, g.altura_minima);
+  janela->resize(g.largura, g.altura);
+  janela->move(g.x, g.y);
+}
+
+JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
+    : servico_(std::move(servico)) {
+  setWindowTitle(TITULO_JANELA);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(COR_FUNDO));
+  setPalette(p);
+  aplicar_prensa_do_perfil();
+
+  auto* grade = new QGridLayout(this);
+  grade->setContentsMargins(0, 0, 0, 0);
+  telas_ = new QStackedWidget(this);
+  grade->addWidget(telas_, 0, 0);
+  grade->setRowStretch(0, 1);
+  grade->setColumnStretch(0, 1);
+
+  Navegacao nav;
+  nav.abrir_inicio = [this] { abrir_inicio(); };
+  nav.abrir_novo_ensaio = [this] { abrir_novo_ensaio(); };
+  nav.abrir_agenda = [this] { abrir_agenda_amostras(); };
+  nav.abrir_historico = [this] { abrir_historico(); };
+  nav.abrir_suporte = [this] { abrir_suporte(); };
+  nav.registrar_status = [this](QLabel* l) { registrar_status_compacto(l); };
+
+  // Built in this order; home is shown, the others wait hidden.
+  inicio_ = new TelaInicio(telas_, nav);
+  agenda_ = new TelaEmPreparo(
+      telas_, nav, "Amostras programadas",
+      "Cadastre rompimentos futuros e carregue a amostra no ensaio quando chegar a data.",
+      "A agenda de amostras estará disponível em uma próxima versão do KDX Korva.");
+  suporte_ = new TelaEmPreparo(
+      telas_, nav, "Central de Suporte",
+      "Abra chamados, anexe fotos e acompanhe o histórico. Chamados sem internet entram "
+      "automaticamente na fila.",
+      "A central de suporte estará disponível em uma próxima versão do KDX Korva.");
+  novo_ = new TelaNovoEnsaio(telas_, nav, [this](const QString& tipo) { abrir_ensaio(tipo); });
+  FontesEnsaio fontes;
+  fontes.snapshot = [this] { return snapshot_hardware_n1500(); };
+  fontes.casas_decimais = [] { return casas_decimais_configuradas(); };
+  ensaio_ = new TelaEnsaio(
+      telas_, [this] { abrir_inicio(); }, nav.registrar_status, fontes);
+  historico_ = new TelaEmPreparo(
+      telas_, nav, "Histórico de ensaios",
+      "Consulte resultados, curvas e gere laudos a partir dos registros salvos.",
+      "O histórico de ensaios estará disponível em uma próxima versão do KDX Korva.");
+  for (QWidget* t : {static_cast<QWidget*>(inicio_), static_cast<QWidget*>(agenda_),
+                     static_cast<QWidget*>(suporte_), static_cast<QWidget*>(novo_),
+                     static_cast<QWidget*>(ensaio_), static_cast<QWidget*>(historico_)})
+    telas_->addWidget(t);
+  telas_->setCurrentWidget(inicio_);
+
+  connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { mostrar_tela(novo_); });
+  connect(ensaio_, &TelaEnsaio::atualizar_status_conexao, this,
+          [this] { sincronizar_status_hardware_n1500(); });
+  agendar_tarefas();
+  qApp->installEventFilter(this);
+}
+
+JanelaPrincipal::~JanelaPrincipal() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
+  if (evento->type() != QEvent::Wheel || !canvas_rolagem_ativo_) return false;
+  auto* widget = qobject_cast<QWidget*>(alvo);
+  if (!widget || widget->window() != this) return false;
+  // Controls that use the wheel themselves keep it.
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w == canvas_rolagem_ativo_) return false;  // the area scrolls itself
+    if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QComboBox*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w))
+      return false;
+  }
+  const int delta = static_cast<QWheelEvent*>(evento)->angleDelta().y();
+  if (delta == 0) return false;
+  QScrollBar* barra = canvas_rolagem_ativo_->verticalScrollBar();
+  barra->setValue(barra->value() + unidades_rolagem(delta) * barra->singleStep());
+  return true;
+}
+
+void JanelaPrincipal::aplicar_prensa_do_perfil() {
+  // Until the equipment profile exists the press is named by its capacity.
+  status_.definir_prensa(
+      QStringLiteral("PRENSA %1t").arg(capacidade_prensa_tf(caminho_config_equipamento())), "-");
+}
+
+void JanelaPrincipal::agendar_tarefas() {
+  auto tarefa = [this](const char* nome, int primeira, int periodo, std::function<void()> f) {
+    tarefas_.push_back(new TarefaPeriodica(this, nome, primeira, periodo, std::move(f)));
+  };
+  tarefa("status da conexão", 300, 350, [this] { sincronizar_status_hardware_n1500(); });
+  // Hooks of the services that come with their own screens: support outbox, update check, cloud
+  // status, home schedule summary and schedule sync.
+  tarefa("fila de suporte", 3500, 60000, [] {});
+  tarefa("verificação de atualização", 5000, 0, [] {});
+  tarefa("status da nuvem", 1200, 2500, [] {});
+  tarefa("resumo da agenda", 15000, 15000, [] {});
+  tarefa("sincronização da agenda", 15000, 120000, [] {});
+}
+
+void JanelaPrincipal::iniciar() {
+  // Hidden until sized, so it is never seen at a wrong size.
+  aplicar_geometria_segura(this, this, 1360, 860, 640, 440);
+  show();
+  if (servico_) servico_->start();
+  sincronizar_status_hardware_n1500();
+  ensaio_->iniciar_loop();
+  for (auto* t : tarefas_) t->iniciar();
+}
+
+QWidget* JanelaPrincipal::tela_atual() const { return telas_->currentWidget(); }
+
+void JanelaPrincipal::mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem) {
+  // Leaving the test screen by any way but "← NOVO" stops the run without a word.
+  if (ensaio_->execucao().estado().ensaio_ativo) ensaio_->execucao().parar_silenciosamente();
+  telas_->setCurrentWidget(tela);
+  canvas_rolagem_ativo_ = rolagem;
+}
+
+void JanelaPrincipal::abrir_inicio() {
+  mostrar_tela(inicio_);
+  sincronizar_status_hardware_n1500();
+}
+void JanelaPrincipal::abrir_novo_ensaio() { mostrar_tela(novo_); }
+void JanelaPrincipal::abrir_agenda_amostras() { mostrar_tela(agenda_); }
+void JanelaPrincipal::abrir_historico() { mostrar_tela(historico_); }
+void JanelaPrincipal::abrir_suporte() { mostrar_tela(suporte_); }
+
+void JanelaPrincipal::abrir_ensaio(const QString& tipo) {
+  auto& run = ensaio_->execucao();
+  DadosEnsaio dados;
+  dados.modo_ensaio = "rapido";
+  run.definir_ensaio(tipo, dados);
+  run.zerar_painel_para_novo_ensaio(false);
+  run.definir_legendas_relatorio_por_modo();
+  ensaio_->definir_identificacao(QStringLiteral("%1  ·  ensaio rápido").arg(tipo));
+  mostrar_tela(ensaio_);
+  sincronizar_status_hardware_n1500();
+  run.atualizar_medidor_taxa(0.0);
+  ensaio_->canvas_curva()->redesenhar();
+}
+
+SnapshotN1500 JanelaPrincipal::snapshot_hardware_n1500() const {
+  if (!servico_) {
+    SnapshotN1500 s;
+    s.seq = -1;
+    s.erro = "Serviço N1500 não inicializado.";
+    return s;
+  }
+  return servico_->snapshot();
+}
+
+void JanelaPrincipal::sincronizar_status_hardware_n1500() {
+  std::optional<SnapshotN1500> snap;
+  try {
+    snap = snapshot_hardware_n1500();
+  } catch (...) {
+    snap.reset();
+  }
+  if (status_.sincronizar(snap)) atualizar_card_conexao();
+}
+
+void JanelaPrincipal::registrar_status_compacto(QLabel* label) {
+  status_labels_.emplace_back(label);
+  atualizar_card_conexao();
+}
+
+void JanelaPrincipal::atualizar_card_conexao() {
+  const auto t = status_.texto_compacto();
+  std::erase_if(status_labels_, [](const QPointer<QLabel>& l) { return l.isNull(); });
+  for (auto& l : status_labels_) {
+    l->setText(t.texto);
+    definir_cor_label(l, t.cor, COR_PAINEL);
+  }
+}
+
+void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
+  if (encerrado_) {
+    evento->accept();
+    return;
+  }
+  encerrado_ = true;
+  etapas_executadas_.clear();
+  for (auto* t : tarefas_) t->parar();
+  ensaio_->parar_loop();
+  executar_encerramento({
+      {"aquisição N1500",
+       [this] {
+         etapas_executadas_ << "aquisição N1500";
+         if (servico_) servico_->stop();
+       }},
+      {"Korva Cloud",
+       [this] {
+         etapas_executadas_ << "Korva Cloud";
+         if (parar_cloud_) parar_cloud_();
+       }},
+  });
+  etapas_executadas_ << "janela";
+  evento->accept();
+}
+
+}  // namespace korva

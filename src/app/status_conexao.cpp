@@ -13,9 +13,9 @@ void StatusConexao::definir_prensa(const QString& nome, const QString& serie) {
 }
 
 bool StatusConexao::sincronizar(const std::optional<SnapshotN1500>& snap) {
-  const auto trio = snap ? std::make_tuple(snap->online, snap->porta, snap->erro)
-                         : std::make_tuple(false, QString(),
-                                           QStringLiteral("Falha ao consultar serviço N1500."));
+  const auto trio =
+      snap ? std::make_tuple(snap->online, snap->porta, snap->erro)
+           : std::make_tuple(false, QString(), QStringLiteral("Falha ao consultar serviço N1500."));
   if (anterior_ && *anterior_ == trio) return false;
   anterior_ = trio;
   const QString porta = std::get<1>(trio);

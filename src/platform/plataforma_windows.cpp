@@ -43,7 +43,8 @@ std::optional<std::filesystem::path> raiz_dados_maquina() {
   for (const wchar_t* nome : {L"PROGRAMDATA", L"ALLUSERSPROFILE", L"LOCALAPPDATA"}) {
     wchar_t valor[32768];
     const DWORD n = GetEnvironmentVariableW(nome, valor, DWORD(std::size(valor)));
-    if (n > 0 && n < std::size(valor)) return std::filesystem::absolute(std::filesystem::path(valor));
+    if (n > 0 && n < std::size(valor))
+      return std::filesystem::absolute(std::filesystem::path(valor));
   }
   return std::nullopt;
 }

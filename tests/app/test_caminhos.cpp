@@ -65,7 +65,7 @@ TEST(DadosLegados, CopiaSoOQueFaltaENuncaArquivosLateraisDoSqlite) {
   escrever(origem + "/laudos/2026/REL-1.pdf", "pdf");
   escrever(origem + "/comunicacao_n1500.json", "{}");
   escrever(origem + "/outro.db-journal", "órfão");  // no database beside it: stays
-  escrever(destino + "/kdx_ensaios.db", "novo");     // a newer database is already in place
+  escrever(destino + "/kdx_ensaios.db", "novo");    // a newer database is already in place
 
   EXPECT_EQ(caminhos::copiar_dados_ausentes(origem, destino), 2);
   EXPECT_EQ(ler(destino + "/kdx_ensaios.db"), "novo");
@@ -97,7 +97,7 @@ TEST(GeometriaSegura, ExemplosDeMonitores) {
       {{0, 0, 1920, 1040}, {280, 90, 1360, 860, 640, 440}},
       {{0, 0, 1366, 728}, {17, 41, 1332, 646, 640, 440}},
       {{0, 0, 600, 500}, {17, 41, 566, 418, 566, 418}},  // narrower than 674 px
-      {{0, 0, 100, 100}, {10, 10, 300, 220, 300, 220}},   // never below 300 x 220
+      {{0, 0, 100, 100}, {10, 10, 300, 220, 300, 220}},  // never below 300 x 220
       {{1920, 0, 3840, 1040}, {2200, 90, 1360, 860, 640, 440}},
   };
   for (const auto& c : casos) {

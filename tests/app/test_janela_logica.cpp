@@ -57,8 +57,16 @@ TEST(StatusConexao, CapacidadeDaConfiguracao) {
 TEST(Encerramento, CadaEtapaRodaMesmoQuandoAAnteriorFalha) {
   QStringList ordem;
   const auto falhas = executar_encerramento({
-      {"aquisição", [&] { ordem << "aquisição"; throw std::runtime_error("porta presa"); }},
-      {"nuvem", [&] { ordem << "nuvem"; throw 42; }},
+      {"aquisição",
+       [&] {
+         ordem << "aquisição";
+         throw std::runtime_error("porta presa");
+       }},
+      {"nuvem",
+       [&] {
+         ordem << "nuvem";
+         throw 42;
+       }},
       {"janela", [&] { ordem << "janela"; }},
   });
   EXPECT_EQ(ordem, (QStringList{"aquisição", "nuvem", "janela"}));

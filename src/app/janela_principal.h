@@ -1,0 +1,106 @@
+#pragma once
+// The main window: six screens in one stretching cell, the connection status of every top bar,
+// the periodic tasks and the ordered shutdown.
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/status_conexao.h"
+#include "app/tarefas.h"
+#include "press/tipos_n1500.h"
+
+namespace korva {
+
+class N1500HardwareService;
+class TelaEnsaio;
+class TelaInicio;
+class TelaNovoEnsaio;
+class TelaEmPreparo;
+
+// Sizes and centres `janela` inside the work area of the monitor holding `referencia`, and sets
+// its minimum size. Every window of the program uses it.
+void aplicar_geometria_segura(QWidget* janela, QWidget* referencia, int largura_ideal = 1360,
+                              int altura_ideal = 860, int largura_minima = 640,
+                              int altura_minima = 440);
+
+inline constexpr const char* APP_NOME = "KDX Korva";
+inline constexpr const char* APP_VERSAO = "1.2.3";
+inline constexpr const char* TITULO_JANELA = "KDX Korva | KDX Zezadodid";
+
+class JanelaPrincipal : public QWidget {
+  Q_OBJECT
+ public:
+  // The window takes the acquisition service over (none: the status stays offline with the
+  // reason). Services are started by `iniciar()`, not here.
+  explicit JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico);
+  ~JanelaPrincipal() override;
+
+  // Applies the safe geometry while hidden, shows the window, starts the acquisition service,
+  // the test-run loop and the periodic tasks.
+  void iniciar();
+
+  // Screen switching: each ends an active run silently.
+  void abrir_inicio();
+  void abrir_novo_ensaio();
+  void abrir_agenda_amostras();
+  void abrir_historico();
+  void abrir_suporte();
+  // The new-test form's continue action: prepares a fresh panel for `tipo` and shows it.
+  void abrir_ensaio(const QString& tipo);
+
+  QWidget* tela_atual() const;
+  TelaInicio* tela_inicio() const { return inicio_; }
+  TelaNovoEnsaio* tela_novo_ensaio() const { return novo_; }
+  TelaEnsaio* tela_ensaio() const { return ensaio_; }
+
+  // The acquisition snapshot, or one that says why there is none.
+  SnapshotN1500 snapshot_hardware_n1500() const;
+  void sincronizar_status_hardware_n1500();
+  void registrar_status_compacto(QLabel* label);
+  void atualizar_card_conexao();
+  const StatusConexao& status_conexao() const { return status_; }
+  const std::vector<TarefaPeriodica*>& tarefas() const { return tarefas_; }
+
+  // The scroll area the mouse wheel scrolls wherever the pointer is in the window (none: the
+  // wheel only scrolls what it is over). Screens set it while shown.
+  void definir_canvas_rolagem(QAbstractScrollArea* area) { canvas_rolagem_ativo_ = area; }
+  QAbstractScrollArea* canvas_rolagem_ativo() const { return canvas_rolagem_ativo_; }
+
+  // Replaces the cloud service's stop (runs second at shutdown; nothing to stop until the cloud
+  // service exists).
+  void definir_parada_cloud(std::function<void()> parar) { parar_cloud_ = std::move(parar); }
+  // The steps that ran at the last close, in order, and the ones that failed.
+  QStringList etapas_encerramento() const { return etapas_executadas_; }
+
+ protected:
+  void closeEvent(QCloseEvent* evento) override;             // fechar_kdx_korva
+  bool eventFilter(QObject* alvo, QEvent* evento) override;  // _rolar_canvas_ativo
+
+ private:
+  void mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem = nullptr);
+  void aplicar_prensa_do_perfil();
+  void agendar_tarefas();
+
+  std::unique_ptr<N1500HardwareService> servico_;
+  StatusConexao status_;
+  std::vector<QPointer<QLabel>> status_labels_;
+  QStackedWidget* telas_ = nullptr;
+  TelaInicio* inicio_ = nullptr;
+  TelaEmPreparo* agenda_ = nullptr;
+  TelaEmPreparo* suporte_ = nullptr;
+  TelaNovoEnsaio* novo_ = nullptr;
+  TelaEnsaio* ensaio_ = nullptr;
+  TelaEmPreparo* historico_ = nullptr;
+  QPointer<QAbstractScrollArea> canvas_rolagem_ativo_;
+  std::vector<TarefaPeriodica*> tarefas_;
+  std::function<void()> parar_cloud_;
+  QStringList etapas_executadas_;
+  bool encerrado_ = false;
+};
+
+}  // namespace korva

@@ -1,0 +1,121 @@
+#include "screens/telas_basicas.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/paleta.h"
+#include "run/tipos_ensaio.h"
+#include "widgets/botao_arredondado.h"
+
+namespace korva {
+
+namespace {
+
+QVBoxLayout* corpo(QWidget* tela) {
+  tela->setAutoFillBackground(true);
+  QPalette p = tela->palette();
+  p.setColor(QPalette::Window, QColor(COR_FUNDO));
+  tela->setPalette(p);
+  auto* v = new QVBoxLayout(tela);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  return v;
+}
+
+// Content below the top bar keeps the bar's 32 px side margins.
+QVBoxLayout* area_conteudo(QVBoxLayout* v) {
+  auto* conteudo = new QVBoxLayout;
+  conteudo->setContentsMargins(32, 0, 32, 24);
+  conteudo->setSpacing(14);
+  v->addLayout(conteudo, 1);
+  return conteudo;
+}
+
+QLabel* texto_secundario(QWidget* parent, const QString& texto) {
+  auto* l = new QLabel(texto, parent);
+  l->setWordWrap(true);
+  l->setFont(QFont("Arial", 9));
+  definir_cor_label(l, COR_TEXTO_SECUNDARIO);
+  return l;
+}
+
+}  // namespace
+
+TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) {
+  auto* v = corpo(this);
+  topbar_ = criar_topbar(this, "Visão geral", "Tudo que precisa para o próximo rompimento.", false,
+                         nav.abrir_inicio, nav.registrar_status);
+  v->addWidget(topbar_);
+  auto* conteudo = area_conteudo(v);
+  auto* card = criar_card(this);
+  auto* grade = qobject_cast<QGridLayout*>(card->layout());
+  criar_titulo_card(card, "PRINCIPAL", "Escolha o que deseja fazer.", 0, 2);
+  auto* botoes = new QWidget(card);
+  auto* linha = new QHBoxLayout(botoes);
+  linha->setContentsMargins(22, 0, 22, 22);
+  linha->setSpacing(10);
+  linha->addWidget(botao_korva(botoes, "NOVO ENSAIO   →", nav.abrir_novo_ensaio, true, 18));
+  linha->addWidget(botao_korva(botoes, "AGENDA DE ROMPIMENTOS", nav.abrir_agenda, false, 22));
+  linha->addWidget(botao_korva(botoes, "HISTÓRICO E LAUDOS", nav.abrir_historico, false, 20));
+  linha->addWidget(botao_korva(botoes, "SUPORTE KDX", nav.abrir_suporte, false, 14));
+  linha->addStretch(1);
+  grade->addWidget(botoes, 1, 0, 1, 2);
+  conteudo->addWidget(card);
+  conteudo->addStretch(1);
+}
+
+TelaEmPreparo::TelaEmPreparo(QWidget* parent, const Navegacao& nav, const QString& titulo,
+                             const QString& subtitulo, const QString& aviso)
+    : QWidget(parent) {
+  auto* v = corpo(this);
+  topbar_ = criar_topbar(this, titulo, subtitulo, true, nav.abrir_inicio, nav.registrar_status);
+  v->addWidget(topbar_);
+  auto* conteudo = area_conteudo(v);
+  auto* card = criar_card(this);
+  auto* grade = qobject_cast<QGridLayout*>(card->layout());
+  criar_titulo_card(card, titulo.toUpper());
+  auto* l = texto_secundario(card, aviso);
+  l->setContentsMargins(22, 0, 22, 22);
+  grade->addWidget(l, 1, 0);
+  conteudo->addWidget(card);
+  conteudo->addStretch(1);
+}
+
+TelaNovoEnsaio::TelaNovoEnsaio(QWidget* parent, const Navegacao& nav,
+                               std::function<void(const QString&)> ao_continuar)
+    : QWidget(parent), continuar_(std::move(ao_continuar)) {
+  auto* v = corpo(this);
+  topbar_ = criar_topbar(this, "Novo ensaio",
+                         "Cadastre a amostra, selecione a prensa e prepare o ensaio.", true,
+                         nav.abrir_inicio, nav.registrar_status);
+  v->addWidget(topbar_);
+  auto* conteudo = area_conteudo(v);
+  auto* card = criar_card(this);
+  auto* grade = qobject_cast<QGridLayout*>(card->layout());
+  criar_titulo_card(card, "TIPO DE ENSAIO", "Escolha o corpo de prova a romper.", 0, 3);
+  auto* campos = new QWidget(card);
+  auto* g = new QGridLayout(campos);
+  g->setContentsMargins(22, 0, 22, 10);
+  QStringList tipos;
+  for (const auto& t : TIPOS_ENSAIO)
+    tipos << QString::fromUtf8(t.chave.data(), qsizetype(t.chave.size()));
+  tipo_ = criar_combo_campo(g, "Tipo", tipos, 0, 0);
+  tipo_->setCurrentText("CP 10x20");
+  g->setColumnStretch(2, 1);
+  grade->addWidget(campos, 1, 0, 1, 3);
+  auto* acoes = new QWidget(card);
+  auto* h = new QHBoxLayout(acoes);
+  h->setContentsMargins(22, 0, 22, 22);
+  h->addStretch(1);
+  h->addWidget(botao_korva(
+      acoes, "CONTINUAR PARA O ENSAIO", [this] { this->continuar(); }, true, 26));
+  grade->addWidget(acoes, 2, 0, 1, 3);
+  conteudo->addWidget(card);
+  conteudo->addStretch(1);
+}
+
+void TelaNovoEnsaio::continuar() {
+  if (continuar_) continuar_(tipo_->currentText());
+}
+
+}  // namespace korva

@@ -1,0 +1,179 @@
+// The real main window (offscreen) against the simulated indicator on a virtual serial line.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "app/arquivo_json.h"
+#include "app/caminhos.h"
+#include "app/janela_principal.h"
+#include "press/hardware_n1500.h"
+#include "run/tela_ensaio.h"
+#include "screens/telas_basicas.h"
+#include "support/pty_par.h"
+#include "widgets/botao_arredondado.h"
+
+namespace korva {
+namespace {
+
+// With KORVA_CAPTURAS set, saves a picture of the window there for a person to look at.
+void capturar(QWidget* janela, const char* nome) {
+  const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
+  if (!pasta.isEmpty()) janela->grab().save(pasta + "/" + nome + ".png");
+}
+
+bool esperar(const std::function<bool()>& condicao, int timeout_ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!condicao()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class JanelaContraSimulador : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The data folder is fixed once per process, before anything asks for it.
+    static QTemporaryDir dados;
+    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
+    ASSERT_EQ(caminhos::PASTA_DADOS(), dados.path());
+    ASSERT_TRUE(par_.ok());
+    Json cfg = CONFIG_PADRAO;
+    cfg["porta"] = par_.lado_a().toStdString();
+    ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/comunicacao_n1500.json", cfg));
+  }
+
+  void abrir_janela() {
+    janela_ = std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>(0.2, 1.5));
+    janela_->tela_ensaio()->definir_apresentador_erro(
+        [this](const QString& titulo, const QString& texto) {
+          dialogos_ << titulo + "\n" + texto;
+        });
+    janela_->iniciar();
+  }
+
+  QString status_topbar() const { return janela_->tela_inicio()->topbar()->status()->text(); }
+
+  void preparar_e_iniciar(const QString& tipo) {
+    janela_->abrir_novo_ensaio();
+    janela_->tela_novo_ensaio()->combo_tipo()->setCurrentText(tipo);
+    janela_->tela_novo_ensaio()->continuar();
+    ASSERT_EQ(janela_->tela_atual(), janela_->tela_ensaio());
+    janela_->tela_ensaio()->botao_iniciar()->click();
+  }
+
+  void TearDown() override {
+    if (janela_) janela_->close();
+  }
+
+  teste::ParPty par_;
+  std::unique_ptr<JanelaPrincipal> janela_;
+  QStringList dialogos_;
+};
+
+TEST_F(JanelaContraSimulador, EnsaioAteRompimentoRegistrado) {
+  teste::Processo sim(teste::caminho_simulador(),
+                      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
+                       "--taxa", "4", "--pico", "8", "--repouso-inicial", "3"});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela();
+  EXPECT_EQ(janela_->windowTitle(), "KDX Korva | KDX Zezadodid");
+  ASSERT_TRUE(esperar([&] { return status_topbar().endsWith("ONLINE"); }, 5000))
+      << qPrintable(status_topbar());
+  EXPECT_EQ(status_topbar(), "●  PRENSA 100t · Série - · ONLINE");
+
+  preparar_e_iniciar("CP 10x20");
+  auto* tela = janela_->tela_ensaio();
+  EXPECT_EQ(tela->label_status()->text(), "ENSAIO EM ANDAMENTO · N1500 ONLINE");
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+  // Every top bar carries the status, the test screen's too.
+  EXPECT_EQ(tela->topbar()->status()->text(), status_topbar());
+
+  ASSERT_TRUE(
+      esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 30000))
+      << qPrintable(tela->label_status()->text()) << "\n"
+      << sim.saida().constData();
+  EXPECT_TRUE(tela->botao_salvar()->isEnabled());
+  capturar(janela_.get(), "ensaio_rompido");
+  EXPECT_EQ(tela->label_resultado()->text(),
+            "Ensaio finalizado automaticamente - resultado pronto para salvar");
+  const auto& estado = tela->execucao().estado();
+  EXPECT_GT(estado.carga_maxima_tf, 7.5);
+  EXPECT_LE(estado.carga_maxima_tf, 8.05);
+  EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
+  // Samples arrive about five a second and the time axis follows them, not the loop.
+  const double tempo = estado.tempo_ensaio;
+  const double pontos = double(estado.historico_tempo.size() - 1);
+  EXPECT_GT(pontos / tempo, 3.5);
+  EXPECT_LT(pontos / tempo, 5.5);
+
+  // Leaving for home stops nothing visible and the run stays finished.
+  janela_->abrir_inicio();
+  EXPECT_EQ(janela_->tela_atual(), janela_->tela_inicio());
+}
+
+TEST_F(JanelaContraSimulador, SilencioDoIndicadorInvalidaOEnsaio) {
+  teste::Processo sim(
+      teste::caminho_simulador(),
+      {"--porta", par_.lado_b(), "--perfil", "constante", "--carga", "3", "--silencio-apos", "4"});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela();
+  ASSERT_TRUE(esperar([&] { return status_topbar().endsWith("ONLINE"); }, 3500));
+  preparar_e_iniciar("CP 15x30");
+  auto* tela = janela_->tela_ensaio();
+  ASSERT_EQ(tela->label_status()->text(), "ENSAIO EM ANDAMENTO · N1500 ONLINE");
+
+  ASSERT_TRUE(esperar(
+      [&] { return tela->label_status()->text() == "ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"; },
+      15000))
+      << qPrintable(tela->label_status()->text());
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+  capturar(janela_.get(), "ensaio_invalidado");
+  ASSERT_EQ(dialogos_.size(), 1);
+  EXPECT_TRUE(
+      dialogos_[0].startsWith("Ensaio real interrompido\n"
+                              "A comunicação com o N1500 foi perdida durante o ensaio."))
+      << qPrintable(dialogos_[0]);
+  // The points taken before the loss stay; none is invented after it.
+  const auto pontos = tela->execucao().estado().historico_tempo.size();
+  EXPECT_GT(pontos, 5u);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(tela->execucao().estado().historico_tempo.size(), pontos);
+
+  // "■ FINALIZAR" after the loss keeps it unsavable.
+  tela->botao_finalizar()->click();
+  EXPECT_EQ(tela->label_status()->text(), "ENSAIO INVALIDADO · NÃO SALVÁVEL");
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+
+  // The top bar follows the loss.
+  EXPECT_TRUE(esperar([&] { return status_topbar().endsWith("OFFLINE"); }, 3000));
+}
+
+TEST_F(JanelaContraSimulador, FecharParaAAquisicaoAntesDaJanela) {
+  teste::Processo sim(teste::caminho_simulador(), {"--porta", par_.lado_b()});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela();
+  ASSERT_TRUE(esperar([&] { return status_topbar().endsWith("ONLINE"); }, 3500));
+  bool cloud_parada = false;
+  janela_->definir_parada_cloud([&] {
+    cloud_parada = true;
+    throw std::runtime_error("nuvem fora");
+  });
+  QElapsedTimer t;
+  t.start();
+  janela_->close();
+  EXPECT_LT(t.elapsed(), 5500);
+  EXPECT_TRUE(cloud_parada);
+  EXPECT_EQ(janela_->etapas_encerramento(),
+            (QStringList{"aquisição N1500", "Korva Cloud", "janela"}));
+  EXPECT_FALSE(janela_->isVisible());
+}
+
+}  // namespace
+}  // namespace korva

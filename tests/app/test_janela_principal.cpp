@@ -1,0 +1,101 @@
+// The main window without a press: screens, status and the window-wide mouse wheel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "app/formato.h"
+#include "app/janela_principal.h"
+#include "app/paleta.h"
+#include "press/hardware_n1500.h"
+#include "run/tela_ensaio.h"
+#include "screens/telas_basicas.h"
+#include "widgets/botao_arredondado.h"
+
+namespace korva {
+namespace {
+
+TEST(JanelaPrincipal, SemServicoFicaOfflineComOMotivo) {
+  JanelaPrincipal janela(nullptr);
+  EXPECT_EQ(janela.windowTitle(), "KDX Korva | KDX Zezadodid");
+  EXPECT_EQ(janela.tela_atual(), janela.tela_inicio());
+  const auto snap = janela.snapshot_hardware_n1500();
+  EXPECT_FALSE(snap.online);
+  EXPECT_EQ(snap.seq, -1);
+  EXPECT_EQ(snap.erro, "Serviço N1500 não inicializado.");
+  janela.sincronizar_status_hardware_n1500();
+  auto* status = janela.tela_inicio()->topbar()->status();
+  EXPECT_EQ(status->text(), "●  PRENSA 100t · Série - · OFFLINE");
+
+  // "▶ INICIAR" without a press is refused with its dialog.
+  QStringList dialogos;
+  janela.tela_ensaio()->definir_apresentador_erro(
+      [&](const QString& titulo, const QString&) { dialogos << titulo; });
+  janela.abrir_ensaio("CP 10x20");
+  EXPECT_EQ(janela.tela_atual(), janela.tela_ensaio());
+  janela.tela_ensaio()->botao_iniciar()->click();
+  EXPECT_EQ(dialogos, QStringList{"N1500 indisponível"});
+  EXPECT_EQ(janela.tela_ensaio()->label_status()->text(), "AGUARDANDO N1500 ONLINE");
+}
+
+TEST(JanelaPrincipal, TrocaDeTelaEncerraOEnsaioEmSilencio) {
+  JanelaPrincipal janela(nullptr);
+  auto& run = janela.tela_ensaio()->execucao();
+  SnapshotN1500 snap;
+  snap.online = true;
+  snap.erro = "";
+  snap.valor_tf = 1.0;
+  snap.seq = 1;
+  run.definir_fonte_snapshot([&] {
+    snap.sample_time = relogio_monotonico();
+    return snap;
+  });
+  QStringList dialogos;
+  janela.tela_ensaio()->definir_apresentador_erro(
+      [&](const QString& titulo, const QString&) { dialogos << titulo; });
+  janela.abrir_ensaio("CP 10x20");
+  run.iniciar_ensaio();
+  ASSERT_TRUE(run.estado().ensaio_ativo);
+  const QString status = janela.tela_ensaio()->label_status()->text();
+  for (auto abrir : {&JanelaPrincipal::abrir_historico, &JanelaPrincipal::abrir_agenda_amostras,
+                     &JanelaPrincipal::abrir_suporte, &JanelaPrincipal::abrir_inicio,
+                     &JanelaPrincipal::abrir_novo_ensaio}) {
+    run.iniciar_ensaio();
+    (janela.*abrir)();
+    EXPECT_FALSE(run.estado().ensaio_ativo);
+    EXPECT_FALSE(run.estado().ensaio_invalidado);
+    EXPECT_EQ(janela.tela_ensaio()->label_status()->text(), status);
+  }
+  EXPECT_TRUE(dialogos.isEmpty());
+}
+
+TEST(JanelaPrincipal, RodaDoMouseRolaAAreaAtivaDeQualquerPonto) {
+  JanelaPrincipal janela(nullptr);
+  janela.resize(1000, 700);
+  janela.show();
+  auto* area = new QScrollArea(janela.tela_inicio());
+  auto* conteudo = new QWidget;
+  conteudo->setMinimumHeight(5000);
+  area->setWidget(conteudo);
+  area->verticalScrollBar()->setSingleStep(10);
+  area->verticalScrollBar()->setValue(1000);
+  janela.definir_canvas_rolagem(area);
+
+  QLabel* titulo = janela.tela_inicio()->topbar()->titulo();
+  auto rodar = [&](int delta) {
+    QWheelEvent ev(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(titulo, &ev);
+    return area->verticalScrollBar()->value();
+  };
+  EXPECT_EQ(rodar(240), 980);  // two units up
+  EXPECT_EQ(rodar(-30), 990);  // a small movement still scrolls one unit
+  janela.definir_canvas_rolagem(nullptr);
+  EXPECT_EQ(rodar(-240), 990);  // without an active area nothing moves
+}
+
+}  // namespace
+}  // namespace korva
