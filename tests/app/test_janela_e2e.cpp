@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 
 #include "app/arquivo_json.h"
@@ -21,7 +22,18 @@ namespace {
 // With KORVA_CAPTURAS set, saves a picture of the window there for a person to look at.
 void capturar(QWidget* janela, const char* nome) {
   const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
-  if (!pasta.isEmpty()) janela->grab().save(pasta + "/" + nome + ".png");
+  if (pasta.isEmpty()) return;
+  // The sizes a lab PC's window gets: 1366 x 768 and full HD work areas, and the smallest.
+  const QSize antes = janela->size();
+  for (const QSize tamanho : {QSize(1332, 646), QSize(1360, 860), QSize(640, 440)}) {
+    janela->resize(tamanho);
+    QCoreApplication::processEvents();
+    janela->grab().save(QStringLiteral("%1/%2_%3x%4.png")
+                            .arg(pasta, nome)
+                            .arg(tamanho.width())
+                            .arg(tamanho.height()));
+  }
+  janela->resize(antes);
 }
 
 bool esperar(const std::function<bool()>& condicao, int timeout_ms) {
@@ -80,10 +92,13 @@ TEST_F(JanelaContraSimulador, EnsaioAteRompimentoRegistrado) {
                       {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
                        "--taxa", "4", "--pico", "8", "--repouso-inicial", "3"});
   ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  QElapsedTimer desde_abertura;
+  desde_abertura.start();
   abrir_janela();
   EXPECT_EQ(janela_->windowTitle(), "KDX Korva | KDX Zezadodid");
   ASSERT_TRUE(esperar([&] { return status_topbar().endsWith("ONLINE"); }, 5000))
       << qPrintable(status_topbar());
+  std::printf("status ONLINE %lld ms depois de abrir a janela\n", desde_abertura.elapsed());
   EXPECT_EQ(status_topbar(), "●  PRENSA 100t · Série - · ONLINE");
 
   preparar_e_iniciar("CP 10x20");
