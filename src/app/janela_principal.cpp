@@ -149,9 +149,9 @@ bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
 }
 
 void JanelaPrincipal::aplicar_prensa_do_perfil() {
-  // Until the equipment profile exists the press is named by its capacity.
-  status_.definir_prensa(
-      QStringLiteral("PRENSA %1t").arg(capacidade_prensa_tf(caminho_config_equipamento())), "-");
+  const auto [nome, serie] = nome_e_serie_prensa(
+      caminhos::PASTA_DADOS() + "/perfil_equipamento.json", caminho_config_equipamento());
+  status_.definir_prensa(nome, serie);
 }
 
 void JanelaPrincipal::agendar_tarefas() {

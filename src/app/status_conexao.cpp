@@ -52,8 +52,26 @@ int capacidade_prensa_tf(const QString& caminho) {
   } else {
     return 100;
   }
-  if (!std::isfinite(cap) || cap <= 0) return 100;
-  return int(std::lround(cap));
+  if (!std::isfinite(cap) || cap < 1 || cap > 1e6) return 100;
+  return int(cap);
+}
+
+std::pair<QString, QString> nome_e_serie_prensa(const QString& caminho_perfil,
+                                                const QString& caminho_config) {
+  auto texto = [](const Json& j, const char* chave, const char* padrao) {
+    if (!j.contains(chave)) return QString::fromUtf8(padrao);
+    const Json& v = j[chave];
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
+    if (v.is_null()) return QString();
+    return QString::fromStdString(v.dump()).trimmed();
+  };
+  if (const auto perfil = ler_objeto_json(caminho_perfil)) {
+    // A profile counts once it names both the model and the serial.
+    const QString modelo = texto(*perfil, "modelo", "TRL 100t");
+    const QString serie = texto(*perfil, "numero_serie", "");
+    if (!modelo.isEmpty() && !serie.isEmpty()) return {modelo, serie};
+  }
+  return {QStringLiteral("PRENSA %1t").arg(capacidade_prensa_tf(caminho_config)), "-"};
 }
 
 }  // namespace korva

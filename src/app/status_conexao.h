@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "press/tipos_n1500.h"
 
@@ -44,7 +45,13 @@ class StatusConexao {
   std::optional<std::tuple<bool, QString, QString>> anterior_;
 };
 
-// Press capacity in whole tonnes from the equipment configuration file (100 when missing).
+// Press capacity in whole tonnes (truncated) from the equipment configuration file (100 when
+// missing or not a positive number).
 int capacidade_prensa_tf(const QString& caminho_config_equipamento);
+
+// Press name and serial for the status line: the equipment profile's model ("PRENSA KDX" when
+// blank) and serial when the profile has both, otherwise "PRENSA {capacidade}t" and "-".
+std::pair<QString, QString> nome_e_serie_prensa(const QString& caminho_perfil_equipamento,
+                                                const QString& caminho_config_equipamento);
 
 }  // namespace korva

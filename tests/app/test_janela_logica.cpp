@@ -45,12 +45,35 @@ TEST(StatusConexao, CapacidadeDaConfiguracao) {
   struct Caso {
     Json valor;
     int esperado;
-  } casos[] = {{150, 150}, {"200", 200}, {"70,0", 70}, {"abc", 100}, {0, 100}, {nullptr, 100}};
+  } casos[] = {{150, 150},   {"200", 200}, {"70,0", 70},  {150.9, 150},
+               {"abc", 100}, {0, 100},     {nullptr, 100}};
   for (const auto& c : casos) {
     Json j;
     j["capacidade_tf"] = c.valor;
     ASSERT_TRUE(gravar_json_atomico(p, j));
     EXPECT_EQ(capacidade_prensa_tf(p), c.esperado) << c.valor.dump();
+  }
+}
+
+TEST(StatusConexao, NomeDaPrensaPeloPerfilOuPelaCapacidade) {
+  QTemporaryDir tmp;
+  const QString perfil = tmp.filePath("perfil_equipamento.json");
+  const QString config = tmp.filePath("configuracao_equipamento.json");
+  ASSERT_TRUE(gravar_json_atomico(config, Json{{"capacidade_tf", 150}}));
+  using Par = std::pair<QString, QString>;
+  EXPECT_EQ(nome_e_serie_prensa(perfil, config), (Par{"PRENSA 150t", "-"}));  // no profile
+  struct Caso {
+    Json perfil;
+    Par esperado;
+  } casos[] = {
+      {{{"modelo", "TRL 200t"}, {"numero_serie", "S-77"}}, {"TRL 200t", "S-77"}},
+      {{{"numero_serie", "S-1"}}, {"TRL 100t", "S-1"}},  // the model's default
+      {{{"modelo", "TRV PLUS 70t"}, {"numero_serie", "  "}}, {"PRENSA 150t", "-"}},
+      {{{"modelo", ""}, {"numero_serie", "S-2"}}, {"PRENSA 150t", "-"}},
+  };
+  for (const auto& c : casos) {
+    ASSERT_TRUE(gravar_json_atomico(perfil, c.perfil));
+    EXPECT_EQ(nome_e_serie_prensa(perfil, config), c.esperado) << c.perfil.dump();
   }
 }
 
