@@ -23,6 +23,8 @@ struct DadosEnsaio {
   std::optional<DadosBloco> bloco;
   std::optional<double> paver_diametro_placa_mm;
   std::optional<double> paver_fator_p;
+  // Specified characteristic strength (fbk/fck) in MPa; chooses the masonry block's rate band.
+  std::optional<double> resistencia_especificada;
 
   // Identification. A null QString is a missing value (sent as null to the cloud); an empty one
   // is a field the operator left blank.
