@@ -2,30 +2,64 @@
 // The test screen, "Painel de ensaio": renders the run's panel state and forwards the operator's
 // clicks to the run. The run itself (ExecucaoEnsaio) lives here and knows nothing of widgets.
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/blocos.h"
 #include "run/execucao_ensaio.h"
+#include "run/grafico_ensaio.h"
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace korva {
 
 class BotaoArredondado;
 
-// The curve canvas. It paints its background; the curve is drawn on it by the live-curve code.
-class CanvasCurvaEnsaio : public QWidget {
-  Q_OBJECT
- public:
-  explicit CanvasCurvaEnsaio(QWidget* parent);
-  void redesenhar() { update(); }
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
+// How the curve card and the rate card share their row.
+enum class ArranjoCartoes {
+  SoCurva,       // rate card hidden: the curve card takes the whole row
+  Empilhados,    // rate card under the curve card, across the width
+  LadoALado2x1,  // side by side, weights 2 and 1
+  LadoALado3x1,  // side by side, weights 3 and 1
 };
+
+// How the footer places the status block, the run buttons and the report buttons.
+enum class ArranjoRodape {
+  TresLinhas,  // status; run buttons in a 2 x 2 grid; report buttons stacked
+  DuasLinhas,  // status; run buttons left and report buttons right on one row
+  Lateral,     // status on the left over two rows; run buttons and report buttons on the right
+  Compacto,    // status; run buttons on one row; report buttons on one row (short windows)
+};
+
+// The arrangement of the test screen for one window size.
+struct ArranjoEnsaio {
+  ArranjoCartoes cartoes = ArranjoCartoes::LadoALado3x1;
+  bool resultados_uma_linha = true;  // else two per row, the third alone in the second
+  ArranjoRodape rodape = ArranjoRodape::Lateral;
+  int altura_curva = 215;        // the curve canvas's height from the height rules
+  bool curva_estica = false;     // the curve card takes the spare height (narrow windows)
+  int pontos_taxa = 22;          // the current rate's font size
+  int quebra_identificacao = 0;  // width at which the identification line wraps
+  int quebra_referencia = 0;     // width at which the rate reference line wraps (0: hidden)
+  // 0: the rules as they are. When the window is too short for them: 1 half the vertical
+  // margins; 2 tight margins and no subtitles; 3 also the narrow arrangements folded into the
+  // wide ones; 4 also a vertical scroll bar, the last resort of a window too small for all.
+  int nivel = 0;
+  bool operator==(const ArranjoEnsaio&) const = default;
+};
+
+// The arrangement the width and height rules give (level 0). `altura` < 0: no height known.
+ArranjoEnsaio arranjo_ensaio_por_tamanho(int largura, int altura, bool taxa_visivel);
+
+// The curve canvas of the test screen is the stress-time chart, fed from the run's histories.
+using CanvasCurvaEnsaio = GraficoEnsaio;
 
 // The loading-rate gauge canvas, redrawn on resize with the current rate.
 class CanvasMedidorTaxa : public QWidget {
@@ -68,6 +102,17 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
 
   // Re-reads the run's panel state into the widgets.
   void renderizar();
+
+  // Redraws the run's curve (only the canvas is repainted).
+  void desenhar_grafico();
+  // Shows or hides the rate card (the new-test form passes the test's "mostrar_taxa_carregamento",
+  // true when missing). Only the display changes: the rate is still computed and recorded.
+  void aplicar_visibilidade_taxa_ensaio(bool mostrar = true);
+  bool taxa_visivel() const { return taxa_visivel_; }
+  // Arranges the screen for the given size (`altura` < 0: the current height); called on every
+  // resize.
+  void layout_ensaio_responsivo(int largura, int altura = -1);
+  const ArranjoEnsaio& arranjo() const { return arranjo_; }
 
   // For the parts that fill in the screen (curve, rate card, automatic start, layout) and tests.
   CanvasCurvaEnsaio* canvas_curva() const { return canvas_curva_; }
@@ -117,6 +162,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void erro_ensaio(const QString& titulo, const QString& texto) override;
 
   bool eventFilter(QObject* alvo, QEvent* evento) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void montar_card_curva(QWidget* pai);
@@ -124,13 +170,44 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void montar_card_resultado(QWidget* pai);
   void montar_rodape(QWidget* pai);
   void passo_loop();
+  void aplicar_arranjo(const ArranjoEnsaio& a);
+  void aplicar_densidade(int densidade);
+  void definir_altura_curva(int altura);
+  int altura_necessaria(int largura);
+  int altura_conteudo(int largura);
+  void atualizar_larguras_minimas();
 
   std::unique_ptr<ExecucaoEnsaio> execucao_;
   ApresentadorErro apresentador_;
   QTimer loop_;
   bool loop_ligado_ = false;
 
+  bool taxa_visivel_ = true;
+  ArranjoEnsaio arranjo_;
+  bool arranjo_aplicado_ = false;
+  int densidade_ = -1;  // -1 not applied yet; else the level's margins, 0..2
+  bool arranjando_ = false;
+  std::vector<QWidget*> caixas_estaveis_;  // holders of the labels that change every sample
+
   TopBar* topbar_ = nullptr;
+  QScrollArea* rolagem_ = nullptr;
+  QWidget* conteudo_ = nullptr;
+  QVBoxLayout* layout_conteudo_ = nullptr;
+  QGridLayout* grade_cartoes_ = nullptr;
+  QGridLayout* grade_resultados_ = nullptr;
+  QGridLayout* grade_rodape_ = nullptr;
+  QGridLayout* grade_botoes_ = nullptr;
+  QGridLayout* grade_relatorios_ = nullptr;
+  QWidget* bloco_status_ = nullptr;
+  QWidget* botoes_ = nullptr;
+  QWidget* relatorios_ = nullptr;
+  QWidget* cabecalho_resultado_ = nullptr;
+  QLabel* nota_resultado_ = nullptr;
+  QWidget* caixas_resultado_[3] = {};
+  QWidget* titulo_curva_ = nullptr;
+  QWidget* titulo_taxa_ = nullptr;
+  QWidget* corpo_curva_ = nullptr;
+  QWidget* corpo_taxa_ = nullptr;
   QLabel* identificacao_ = nullptr;
   QFrame* card_curva_ = nullptr;
   QFrame* card_taxa_ = nullptr;

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/formato.h"
+#include "app/paleta.h"
+#include "run/impressao_teste.h"
+#include "run/tela_ensaio.h"
+#include "widgets/botao_arredondado.h"
+
+namespace korva {
+namespace {
+
+// Writes the rate card the way the rate monitor does, so the labels change at every sample.
+class MonitorDeTeste : public MonitorTaxaEnsaio {
+ public:
+  double calcular_taxa_mpa_s(const ExecucaoEnsaio& run) override {
+    return 0.3 + 0.01 * double(run.estado().historico_tempo.size() % 20);
+  }
+  void atualizar_medidor_taxa(ExecucaoEnsaio& run, double taxa) override {
+    VistaTaxa& v = run.vista_taxa();
+    v.taxa = formatar_ponto(taxa, 2) + QStringLiteral(" MPa/s");
+    v.media = QStringLiteral("Média: ") + formatar_ponto(taxa * 0.9, 2) + QStringLiteral(" MPa/s");
+    v.dentro_faixa = QStringLiteral("Tendência na faixa normativa: ") +
+                     formatar_ponto(50 + taxa * 10, 1) + QStringLiteral("%");
+    v.medidor_taxa = taxa;
+  }
+};
+
+class Layout : public ::testing::Test {
+ protected:
+  double agora = 100.0;
+  SnapshotN1500 snap;
+  std::unique_ptr<TelaEnsaio> tela;
+
+  void SetUp() override {
+    snap.online = true;
+    snap.erro = "";
+    snap.seq = 1;
+    snap.valor_tf = 0.0;
+    snap.sample_time = agora;
+    tela = std::make_unique<TelaEnsaio>(
+        nullptr, [] {}, [](QLabel* l) { l->setText("●  PRENSA KDX · Série 12345 · ONLINE"); },
+        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}});
+    tela->execucao().definir_monitor_taxa(std::make_shared<MonitorDeTeste>());
+    tela->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
+    tela->execucao().zerar_painel_para_novo_ensaio(true);
+    tela->definir_identificacao(
+        QStringLiteral("CP 10x20  ·  Amostra 12  ·  Construtora Exemplo  ·  ensaio rápido"));
+    // As inside the main window: its minimum is 640 x 440 whatever the screen would like.
+    tela->setMinimumSize(640, 440);
+    tela->show();
+  }
+
+  void redimensionar(QSize s) {
+    tela->resize(s);
+    QApplication::processEvents();
+  }
+
+  void leitura(double tf) {
+    agora += 0.2;
+    snap.seq++;
+    snap.valor_tf = tf;
+    snap.sample_time = agora;
+    tela->execucao().passo();
+  }
+
+  QScrollArea* rolagem() const { return tela->findChild<QScrollArea*>(); }
+};
+
+// Every visible text of the screen gets at least the room it asks for, and no widget sticks out
+// of its parent (a parent clips what sticks out).
+void verificar_sem_corte(QWidget* raiz) {
+  for (QWidget* w : raiz->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(raiz)) continue;
+    auto* l = qobject_cast<QLabel*>(w);
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if ((!l && !b) || (l && l->text().isEmpty())) continue;
+    const QString nome = l ? l->text() : b->text();
+    if (l && l->wordWrap()) {
+      EXPECT_GE(l->height(), l->heightForWidth(l->width())) << nome.toStdString();
+    } else {
+      EXPECT_GE(w->width(), w->sizeHint().width()) << nome.toStdString();
+      EXPECT_GE(w->height(), w->sizeHint().height()) << nome.toStdString();
+    }
+    for (QWidget* c = w; c != raiz && c->parentWidget(); c = c->parentWidget()) {
+      if (qobject_cast<QScrollArea*>(c->parentWidget()->parentWidget())) break;  // scrolls
+      EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry()))
+          << nome.toStdString() << ": " << c->metaObject()->className() << " fora de "
+          << c->parentWidget()->metaObject()->className();
+    }
+  }
+}
+
+struct CasoLayout {
+  QSize tamanho;
+  bool taxa_visivel;
+  ArranjoCartoes cartoes;
+  bool resultados_uma_linha;
+  ArranjoRodape rodape;
+  int nivel;
+  int altura_curva;
+};
+
+TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
+  using C = ArranjoCartoes;
+  using R = ArranjoRodape;
+  const CasoLayout casos[] = {
+      // The rules as they are.
+      {{1920, 1040}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
+      {{1360, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
+      {{1280, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
+      {{1024, 700}, true, C::LadoALado3x1, true, R::Lateral, 0, 175},
+      {{700, 1400}, true, C::Empilhados, false, R::TresLinhas, 0, 215},
+      {{1360, 860}, false, C::SoCurva, true, R::Lateral, 0, 215},
+      {{700, 1400}, false, C::SoCurva, false, R::TresLinhas, 0, 215},
+      // Run and report buttons cannot share a row below about 950 px.
+      {{860, 900}, true, C::LadoALado3x1, true, R::Compacto, 0, 215},
+      // Short windows: half margins, then folding, then scrolling as the last resort.
+      {{1332, 646}, true, C::LadoALado3x1, true, R::Lateral, 1, 175},
+      {{1024, 560}, true, C::LadoALado3x1, true, R::Lateral, 2, 145},
+      {{700, 500}, true, C::LadoALado2x1, true, R::Compacto, 4, 145},
+      {{640, 440}, true, C::LadoALado2x1, true, R::Compacto, 4, 145},
+  };
+  for (const CasoLayout& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.tamanho.width() << "x" << c.tamanho.height()
+                                    << (c.taxa_visivel ? "" : " sem taxa"));
+    tela->aplicar_visibilidade_taxa_ensaio(c.taxa_visivel);
+    redimensionar(c.tamanho);
+    ASSERT_EQ(tela->size(), c.tamanho);
+    const ArranjoEnsaio& a = tela->arranjo();
+    EXPECT_EQ(a.cartoes, c.cartoes);
+    EXPECT_EQ(a.resultados_uma_linha, c.resultados_uma_linha);
+    EXPECT_EQ(a.rodape, c.rodape);
+    EXPECT_EQ(a.nivel, c.nivel);
+    EXPECT_EQ(a.altura_curva, c.altura_curva);
+    EXPECT_GE(tela->canvas_curva()->height(), c.altura_curva);
+    EXPECT_EQ(tela->card_taxa()->isVisible(), c.taxa_visivel);
+    if (c.cartoes == C::LadoALado3x1 && c.nivel == 0 && c.tamanho.width() >= 1280) {
+      EXPECT_EQ(tela->canvas_curva()->height(), c.altura_curva);
+      EXPECT_NEAR(double(tela->card_curva()->width()) / tela->card_taxa()->width(), 3.0, 0.35);
+    }
+    if (c.cartoes == C::Empilhados) {
+      EXPECT_GT(tela->card_taxa()->y(), tela->card_curva()->geometry().bottom());
+    }
+    if (!c.resultados_uma_linha) {
+      EXPECT_GT(tela->label_resistencia()->mapTo(tela.get(), QPoint()).y(),
+                tela->label_forca()->mapTo(tela.get(), QPoint()).y() + 20);
+    }
+
+    QWidget* conteudo = rolagem()->widget();
+    EXPECT_LE(conteudo->width(), rolagem()->viewport()->width());
+    if (c.nivel < 4) {
+      // Everything fits: no scrolling, the footer ends inside the window.
+      EXPECT_EQ(conteudo->height(), rolagem()->viewport()->height());
+      EXPECT_LE(tela->rodape()->mapTo(tela.get(), QPoint(0, tela->rodape()->height())).y(),
+                c.tamanho.height());
+    } else {
+      EXPECT_GT(rolagem()->verticalScrollBar()->maximum(), 0);
+    }
+    verificar_sem_corte(tela.get());
+  }
+}
+
+TEST_F(Layout, TextosLongosDoRodapeQuebramSemCortar) {
+  tela->execucao().definir_status_painel(
+      {QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"), COR_VERMELHO},
+      QStringLiteral("Aquisição interrompida. Este ensaio não pode ser salvo. Aguarde o N1500 "
+                     "voltar ONLINE e inicie um novo ensaio."));
+  tela->execucao().definir_status_inicio_automatico(
+      QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf · CONFIRMA EM 0.6 s"), COR_VERDE);
+  tela->execucao().definir_legendas_relatorio_por_modo();
+  for (QSize s : {QSize(640, 440), QSize(760, 640), QSize(920, 700), QSize(1366, 728)}) {
+    SCOPED_TRACE(testing::Message() << s.width() << "x" << s.height());
+    redimensionar(s);
+    EXPECT_GE(tela->check_inicio_automatico()->width(),
+              tela->check_inicio_automatico()->sizeHint().width());
+    verificar_sem_corte(tela.get());
+  }
+}
+
+// A sample repaints the curve and the changed labels, and lays nothing out again.
+TEST_F(Layout, AmostraSoRepintaSemRefazerOLayout) {
+  redimensionar({1360, 860});
+  tela->botao_iniciar()->click();
+  for (double tf : {6.0, 6.2, 6.4}) leitura(tf);  // the labels reserve their room
+  // A layout change climbs one level of widgets per pass of the event loop.
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+
+  struct Contador : QObject {
+    QWidget* raiz = nullptr;
+    QWidget* canvas = nullptr;
+    int layouts = 0, pinturas = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || (w != raiz && !raiz->isAncestorOf(w))) return false;
+      if (e->type() == QEvent::LayoutRequest && w->layout()) {
+        ++layouts;
+      }
+      if (e->type() == QEvent::Paint && w == canvas) ++pinturas;
+      return false;
+    }
+  } contador;
+  contador.raiz = tela.get();
+  contador.canvas = tela->canvas_curva();
+  qApp->installEventFilter(&contador);
+  const QString taxa_antes = tela->label_taxa()->text();
+  for (int i = 0; i < 5; ++i) {
+    leitura(6.5 + 0.3 * i);
+    tela->repaint();  // paints what is pending now, like the next frame would
+    QApplication::processEvents();
+  }
+  qApp->removeEventFilter(&contador);
+  EXPECT_NE(tela->label_taxa()->text(), taxa_antes);
+  EXPECT_EQ(tela->label_carga()->text(), QStringLiteral("7,70 tf"));
+  EXPECT_EQ(contador.layouts, 0);
+  EXPECT_GE(contador.pinturas, 5);
+}
+
+// The curve on the screen during a run; with KORVA_CAPTURA_DIR set, pictures for a person to look
+// at are written there.
+TEST_F(Layout, CurvaDoEnsaioNaTela) {
+  const QByteArray pasta = qgetenv("KORVA_CAPTURA_DIR");
+  for (QSize s : {QSize(1366, 728), QSize(700, 500)}) {
+    redimensionar(s);
+    tela->botao_iniciar()->click();
+    // A hand-pumped load: rising in strokes to about 24 tf, then the rupture and its tail.
+    double carga = 0.0;
+    for (int i = 0; i < 300 && tela->execucao().estado().ensaio_ativo; ++i) {
+      carga = i < 260 ? 0.09 * i + 0.4 * std::sin(i * 0.9) : carga * 0.8;
+      if (tela->execucao().registrar_amostra_ensaio(std::max(0.0, carga), 0.2)) break;
+    }
+    QApplication::processEvents();
+    const EscalaGrafico e = tela->canvas_curva()->escala();
+    ASSERT_TRUE(e.indice_pico);
+    const QImage img = tela->canvas_curva()->grab().toImage();
+    const int x = int(e.x(tela->execucao().estado().historico_tempo[*e.indice_pico]));
+    const int y = int(e.y(e.pico_mpa));
+    EXPECT_EQ(img.pixelColor(x, y), QColor(COR_AMARELO)) << "marcador do pico";
+    if (!pasta.isEmpty())
+      tela->grab().save(QString::fromLocal8Bit(pasta) +
+                        QStringLiteral("/tela_ensaio_%1x%2.png").arg(s.width()).arg(s.height()));
+  }
+}
+
+}  // namespace
+}  // namespace korva
