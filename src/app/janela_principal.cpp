@@ -18,6 +18,8 @@
 #include "app/paleta.h"
 #include "platform/plataforma.h"
 #include "press/hardware_n1500.h"
+#include "run/controle_inicio_automatico.h"
+#include "run/monitor_taxa.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
 
@@ -109,6 +111,11 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   fontes.casas_decimais = [] { return casas_decimais_configuradas(); };
   ensaio_ = new TelaEnsaio(
       telas_, [this] { abrir_inicio(); }, nav.registrar_status, fontes);
+  // The press family (from its name) sets the rate window and the guidance's patience.
+  ensaio_->execucao().definir_monitor_taxa(
+      std::make_shared<MonitorTaxaNorma>([this] { return status_.nome(); }));
+  inicio_auto_ = new ControleInicioAutomatico(ensaio_, caminho_automacao_ensaio(),
+                                              [this] { return tela_atual() == ensaio_; });
   historico_ = new TelaEmPreparo(
       telas_, nav, "Histórico de ensaios",
       "Consulte resultados, curvas e gere laudos a partir dos registros salvos.",
@@ -191,7 +198,10 @@ void JanelaPrincipal::abrir_inicio() {
   mostrar_tela(inicio_);
   sincronizar_status_hardware_n1500();
 }
-void JanelaPrincipal::abrir_novo_ensaio() { mostrar_tela(novo_); }
+void JanelaPrincipal::abrir_novo_ensaio() {
+  inicio_auto_->desarmar();
+  mostrar_tela(novo_);
+}
 void JanelaPrincipal::abrir_agenda_amostras() { mostrar_tela(agenda_); }
 void JanelaPrincipal::abrir_historico() { mostrar_tela(historico_); }
 void JanelaPrincipal::abrir_suporte() { mostrar_tela(suporte_); }
@@ -201,13 +211,14 @@ void JanelaPrincipal::abrir_ensaio(const QString& tipo) {
   DadosEnsaio dados;
   dados.modo_ensaio = "rapido";
   run.definir_ensaio(tipo, dados);
-  run.zerar_painel_para_novo_ensaio(false);
+  run.zerar_painel_para_novo_ensaio(inicio_auto_->ligado());
   run.definir_legendas_relatorio_por_modo();
   ensaio_->definir_identificacao(QStringLiteral("%1  ·  ensaio rápido").arg(tipo));
   mostrar_tela(ensaio_);
   sincronizar_status_hardware_n1500();
   run.atualizar_medidor_taxa(0.0);
   ensaio_->canvas_curva()->redesenhar();
+  inicio_auto_->armar();
 }
 
 SnapshotN1500 JanelaPrincipal::snapshot_hardware_n1500() const {

@@ -18,6 +18,7 @@ namespace korva {
 
 class N1500HardwareService;
 class TelaEnsaio;
+class ControleInicioAutomatico;
 class TelaInicio;
 class TelaNovoEnsaio;
 class TelaEmPreparo;
@@ -57,6 +58,7 @@ class JanelaPrincipal : public QWidget {
   TelaInicio* tela_inicio() const { return inicio_; }
   TelaNovoEnsaio* tela_novo_ensaio() const { return novo_; }
   TelaEnsaio* tela_ensaio() const { return ensaio_; }
+  ControleInicioAutomatico* inicio_automatico() const { return inicio_auto_; }
 
   // The acquisition snapshot, or one that says why there is none.
   SnapshotN1500 snapshot_hardware_n1500() const;
@@ -95,6 +97,7 @@ class JanelaPrincipal : public QWidget {
   TelaEmPreparo* suporte_ = nullptr;
   TelaNovoEnsaio* novo_ = nullptr;
   TelaEnsaio* ensaio_ = nullptr;
+  ControleInicioAutomatico* inicio_auto_ = nullptr;
   TelaEmPreparo* historico_ = nullptr;
   QPointer<QAbstractScrollArea> canvas_rolagem_ativo_;
   std::vector<TarefaPeriodica*> tarefas_;

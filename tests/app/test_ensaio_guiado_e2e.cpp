@@ -1,0 +1,151 @@
+// The main window (offscreen) against the simulated indicator: loading-rate guidance over a whole
+// test on an electric press, and the automatic start from a press that begins loaded.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "app/arquivo_json.h"
+#include "app/caminhos.h"
+#include "app/janela_principal.h"
+#include "press/hardware_n1500.h"
+#include "run/tela_ensaio.h"
+#include "screens/telas_basicas.h"
+#include "support/pty_par.h"
+#include "widgets/botao_arredondado.h"
+
+namespace korva {
+namespace {
+
+bool esperar(const std::function<bool()>& condicao, int timeout_ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!condicao()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class EnsaioGuiado : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static QTemporaryDir dados;
+    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
+    ASSERT_EQ(caminhos::PASTA_DADOS(), dados.path());
+    ASSERT_TRUE(par_.ok());
+    Json cfg = CONFIG_PADRAO;
+    cfg["porta"] = par_.lado_a().toStdString();
+    ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/comunicacao_n1500.json", cfg));
+    // An electric press: its family sets the rate window and the guidance's patience.
+    ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/perfil_equipamento.json",
+                                    Json{{"modelo", "TRL 100t"}, {"numero_serie", "E2E-1"}}));
+  }
+
+  void ligar_inicio_automatico(bool ligado) {
+    ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/automacao_ensaio.json",
+                                    Json{{"inicio_automatico_ativo", ligado}}));
+  }
+
+  void abrir_janela() {
+    janela_ = std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>(0.2, 1.5));
+    janela_->tela_ensaio()->definir_apresentador_erro(
+        [this](const QString& titulo, const QString& texto) {
+          dialogos_ << titulo + "\n" + texto;
+        });
+    janela_->iniciar();
+    ASSERT_TRUE(esperar(
+        [&] { return janela_->tela_inicio()->topbar()->status()->text().endsWith("ONLINE"); },
+        5000));
+    EXPECT_EQ(janela_->tela_inicio()->topbar()->status()->text(),
+              "●  TRL 100t · Série E2E-1 · ONLINE");
+  }
+
+  void preparar(const QString& tipo) {
+    janela_->abrir_novo_ensaio();
+    janela_->tela_novo_ensaio()->combo_tipo()->setCurrentText(tipo);
+    janela_->tela_novo_ensaio()->continuar();
+    ASSERT_EQ(janela_->tela_atual(), janela_->tela_ensaio());
+  }
+
+  void TearDown() override {
+    if (janela_) janela_->close();
+  }
+
+  teste::ParPty par_;
+  std::unique_ptr<JanelaPrincipal> janela_;
+  QStringList dialogos_;
+};
+
+TEST_F(EnsaioGuiado, RampaConstanteFicaNaFaixaDoInicioAoRompimento) {
+  ligar_inicio_automatico(false);
+  teste::Processo sim(teste::caminho_simulador(),
+                      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
+                       "--taxa", "0.45", "--pico", "6", "--repouso-inicial", "2"});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela();
+  preparar("CP 10x20");
+  auto* tela = janela_->tela_ensaio();
+  tela->botao_iniciar()->click();
+  ASSERT_EQ(tela->label_status()->text(), "ENSAIO EM ANDAMENTO · N1500 ONLINE");
+  EXPECT_EQ(tela->label_faixa()->text().isEmpty(), false);
+
+  // Half-way the operator is told to keep the pace.
+  ASSERT_TRUE(esperar([&] { return tela->execucao().estado().carga_maxima_tf > 3.0; }, 20000));
+  EXPECT_EQ(tela->label_orientacao()->text(), "✓ MANTENHA O RITMO");
+
+  ASSERT_TRUE(
+      esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 40000))
+      << qPrintable(tela->label_status()->text()) << "\n"
+      << sim.saida().constData();
+  const auto& taxa = tela->execucao().estado().taxa;
+  std::printf("taxa média %.3f MPa/s, %.1f %% do tempo na faixa\n", taxa.taxa_media_mpa_s,
+              taxa.percentual_tempo_faixa);
+  EXPECT_NEAR(taxa.taxa_media_mpa_s, 0.45, 0.03);
+  EXPECT_GE(taxa.percentual_tempo_faixa, 97.0);
+  EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
+}
+
+TEST_F(EnsaioGuiado, InicioAutomaticoEsperaAPrensaDescarregar) {
+  ligar_inicio_automatico(true);
+  // Loaded at 3 tf when the test is prepared; the first loading is not a test of ours. After it
+  // the press rests unloaded, then loads again.
+  teste::Processo sim(
+      teste::caminho_simulador(),
+      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20", "--carga-inicial", "3",
+       "--repouso-inicial", "4", "--taxa", "3", "--pico", "6", "--repetir", "--pausa", "4"});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela();
+  preparar("CP 10x20");
+  auto* tela = janela_->tela_ensaio();
+  EXPECT_EQ(tela->label_status()->text(), "AGUARDANDO ATIVIDADE NA PRENSA");
+  EXPECT_TRUE(tela->check_inicio_automatico()->isChecked());
+
+  // While the press carries the leftover load nothing starts.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 3000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(tela->execucao().estado().ensaio_ativo);
+  }
+
+  ASSERT_TRUE(esperar([&] { return tela->execucao().estado().ensaio_ativo; }, 30000))
+      << qPrintable(tela->label_status_auto()->text()) << "\n"
+      << sim.saida().constData();
+  EXPECT_EQ(tela->label_resultado()->text(),
+            "Iniciado automaticamente após confirmação de carga · aquisição real ativa");
+  EXPECT_EQ(tela->label_status_auto()->text(), "AUTO · ENSAIO INICIADO");
+  // It started on the fresh loading: the leftover one had already broken and unloaded.
+  EXPECT_TRUE(sim.saida().contains("ruptura")) << sim.saida().constData();
+
+  ASSERT_TRUE(
+      esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 30000));
+  EXPECT_GT(tela->execucao().estado().carga_maxima_tf, 5.5);
+  EXPECT_TRUE(tela->botao_salvar()->isEnabled());
+}
+
+}  // namespace
+}  // namespace korva
