@@ -50,12 +50,18 @@ double calcular_mpa(double carga_tf, const QString& tipo, const DadosEnsaio& dad
   return base * positivo(fator).value_or(1.0);
 }
 
-std::optional<double> converter_float(const QString& valor) {
+std::optional<double> ler_numero(const QString& valor) {
   const QString t = valor.trimmed();
   if (t.isEmpty()) return std::nullopt;
   bool ok = false;
   const double v = QString(t).replace(',', '.').toDouble(&ok);
-  if (!ok || !std::isfinite(v) || v == 0.0) return std::nullopt;
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> converter_float(const QString& valor) {
+  const auto v = ler_numero(valor);
+  if (!v || *v == 0.0) return std::nullopt;
   return v;
 }
 

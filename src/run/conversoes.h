@@ -21,6 +21,9 @@ double calcular_mpa_base(double carga_tf, const QString& tipo, const DadosEnsaio
 // Stress with the specimen's correction factor (shown and saved).
 double calcular_mpa(double carga_tf, const QString& tipo, const DadosEnsaio& dados);
 
+// A finite number from user text ("12,5" or "12.5"), zero and negatives included; nothing for
+// empty, blank, unreadable or infinite text. The one parser of typed numbers.
+std::optional<double> ler_numero(const QString& valor);
 // A number from user text ("12,5" or "12.5"); nothing for empty, zero or unreadable text.
 std::optional<double> converter_float(const QString& valor);
 std::optional<double> converter_float(std::optional<double> valor);

@@ -6,10 +6,30 @@
 
 namespace korva {
 
-// Measured data of a cylindrical specimen.
+// The cylinder record (one per advanced cylinder test; lengths in mm, area in mm²). The run reads
+// only the area and the h/d factor; the rest is what the form collected and saving stores. A value
+// read back from storage may be missing anywhere, hence optionals even for calculated figures.
+// Every member has an initializer: `DadosCp{area, fator}` leaves the rest empty without warnings.
 struct DadosCp {
-  std::optional<double> area_mm2;
-  std::optional<double> fator_correcao_hd;
+  std::optional<double> area_mm2{};
+  std::optional<double> fator_correcao_hd{};
+
+  std::optional<double> diametro_1_mm{};
+  std::optional<double> diametro_2_mm{};
+  std::optional<double> diametro_medio_mm{};
+  std::optional<double> altura_medida_mm{};
+  std::optional<double> diametro_calculo_mm{};
+  std::optional<double> altura_calculo_mm{};
+  std::optional<double> relacao_hd{};
+  QString origem_dimensoes{};  // "medida" or "nominal"
+  bool medidas_informadas = false;
+  bool valido = true;  // the h/d factor exists; older records without the flag count as valid
+  QString preparacao_extremidades{};
+  QString classe_maquina{};
+  QString tipo_ruptura{};
+  QString exemplar{};
+  QString referencia_norma{};
+  bool dados_avancados_completos = false;
 };
 
 // Measured data of a masonry block.
