@@ -2,6 +2,7 @@
 // The current test's record as the test run reads it. The new-test form fills it before the test
 // screen opens; the run only reads it.
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace korva {
@@ -37,10 +38,47 @@ struct DadosBloco {
   std::optional<double> area_bruta_mm2;
 };
 
+// The paving-block record (one per advanced paving-block test; lengths in mm, masses in g, area
+// in mm², strengths in MPa). The run reads only the plate diameter and the factor p, copied into
+// `paver_diametro_placa_mm` and `paver_fator_p`; a record read back from storage may miss any value.
+struct DadosPaver {
+  QString modelo;
+  QString perfil_classe;
+  QString codigo_classe;
+  QString tipo_pavimento;
+  QString tipo_componente;
+  QString tipo_solicitacao;
+  std::optional<double> comprimento_nominal_mm;
+  std::optional<double> largura_nominal_mm;
+  std::optional<double> espessura_nominal_mm;
+  std::optional<double> indice_forma;
+  std::optional<double> massa_medida_g;
+  std::optional<double> massa_referencia_g;
+  std::optional<double> desvio_massa_percentual;
+  std::array<std::optional<double>, 3> comprimento_mm;  // the three readings of each dimension
+  std::array<std::optional<double>, 3> largura_mm;
+  std::array<std::optional<double>, 3> espessura_mm;
+  std::optional<double> comprimento_medio_mm;
+  std::optional<double> largura_media_mm;
+  std::optional<double> espessura_media_mm;
+  std::optional<double> fator_p;
+  std::optional<double> diametro_placa_mm;
+  std::optional<double> area_carregamento_mm2;
+  std::optional<double> resistencia_minima_28_dias_mpa;
+  std::optional<double> resistencia_minima_aplicavel_mpa;
+  bool instalacao_antecipada = false;
+  std::optional<bool> dimensoes_conformes;  // missing on records that never went through the check
+  QString observacao_dimensional;
+  QString referencia_norma;
+  bool dados_avancados_completos = false;
+  std::optional<double> tensao_base_mpa;  // set at saving: peak load over the plate, before p
+};
+
 struct DadosEnsaio {
   QString modo_ensaio = QStringLiteral("rapido");  // "rapido" or "avancado"
   std::optional<DadosCp> cp;
   std::optional<DadosBloco> bloco;
+  std::optional<DadosPaver> paver;
   std::optional<double> paver_diametro_placa_mm;
   std::optional<double> paver_fator_p;
   // Specified characteristic strength (fbk/fck) in MPa; chooses the masonry block's rate band.
