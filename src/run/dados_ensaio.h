@@ -33,9 +33,40 @@ struct DadosCp {
   bool dados_avancados_completos = false;
 };
 
-// Measured data of a masonry block.
+// The masonry-block record (one per advanced block test; lengths in mm, area in mm², humidity in
+// %). The run reads only the gross area; the rest is what the form collected and saving stores.
+// A value read back from storage may be missing anywhere, hence optionals.
 struct DadosBloco {
   std::optional<double> area_bruta_mm2;
+
+  QString classe_uso;
+  QString amostra_tipo;  // "Prova" or "Contraprova"
+  std::optional<double> comprimento_nominal_mm;
+  std::optional<double> largura_nominal_mm;
+  std::optional<double> altura_nominal_mm;
+  std::optional<double> comprimento_1_mm;
+  std::optional<double> comprimento_2_mm;
+  std::optional<double> comprimento_3_mm;
+  std::optional<double> largura_1_mm;
+  std::optional<double> largura_2_mm;
+  std::optional<double> largura_3_mm;
+  std::optional<double> altura_1_mm;
+  std::optional<double> altura_2_mm;
+  std::optional<double> altura_3_mm;
+  std::optional<double> comprimento_medio_mm;
+  std::optional<double> largura_media_mm;
+  std::optional<double> altura_media_mm;
+  QString regularizacao;
+  QString preparo;
+  bool preparo_estufa = false;
+  std::optional<double> umidade_1_pct;
+  std::optional<double> umidade_2_pct;
+  std::optional<double> umidade_3_pct;
+  std::optional<double> umidade_media_pct;
+  QString validacao_umidade;
+  QString inspecao_visual;  // "Conforme", "Não conforme" or empty
+  QString referencia_norma;
+  bool dados_avancados_completos = false;
 };
 
 // The paving-block record (one per advanced paving-block test; lengths in mm, masses in g, area

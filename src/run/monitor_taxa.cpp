@@ -6,6 +6,7 @@
 
 #include "app/formato.h"
 #include "app/paleta.h"
+#include "rules/blocos.h"
 
 namespace korva {
 
@@ -29,11 +30,11 @@ bool comeca_com(const QString& s, const char* prefixo) {
 
 // ---- band and settings ----------------------------------------------------------------------
 
+// The masonry-block rules own the band; the monitor only needs its limits and reference.
 std::optional<FaixaTaxa> faixa_taxa_bloco(std::optional<double> fbk) {
-  if (!fbk || !std::isfinite(*fbk) || !(*fbk > 0.0)) return std::nullopt;
-  if (*fbk >= 8.0)
-    return FaixaTaxa{0.12, 0.18, QStringLiteral("ABNT NBR 6136-2:2026 · C.6 · fbk ≥ 8 MPa")};
-  return FaixaTaxa{0.04, 0.06, QStringLiteral("ABNT NBR 6136-2:2026 · C.6 · fbk < 8 MPa")};
+  const auto f = blocos::faixa_taxa(fbk);
+  if (!f) return std::nullopt;
+  return FaixaTaxa{f->min, f->max, f->referencia};
 }
 
 std::optional<FaixaTaxa> obter_faixa_taxa(const QString& tipo, const DadosEnsaio& dados) {

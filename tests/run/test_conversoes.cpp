@@ -17,9 +17,9 @@ DadosEnsaio com_cp(std::optional<double> area, std::optional<double> fator) {
 TEST(Conversoes, TensaoPorTipoAreaEFator) {
   DadosEnsaio vazio;
   DadosEnsaio bloco;
-  bloco.bloco = DadosBloco{39000.0};
+  bloco.bloco.emplace().area_bruta_mm2 = 39000.0;
   DadosEnsaio bloco_sem_area;
-  bloco_sem_area.bloco = DadosBloco{0.0};
+  bloco_sem_area.bloco.emplace().area_bruta_mm2 = 0.0;
   DadosEnsaio paver;
   paver.paver_diametro_placa_mm = 100.0;
   paver.paver_fator_p = 0.95;
