@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "app/paleta.h"
+#include "run/medidor_taxa.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 
@@ -235,7 +236,8 @@ void CanvasMedidorTaxa::definir(double taxa, std::optional<double> min, std::opt
 }
 
 void CanvasMedidorTaxa::paintEvent(QPaintEvent*) {
-  // The gauge itself is drawn by the loading-rate code; until then the canvas stays blank.
+  QPainter p(this);
+  desenhar_barra_taxa(p, rect(), taxa_, min_, max_);
 }
 
 // ---- screen ---------------------------------------------------------------------------------
