@@ -17,7 +17,7 @@ struct Ponto {
 // the line drawn through them covers the same pixels as the line through all of them.
 std::vector<Ponto> afinar_por_coluna(const std::vector<Ponto>& pontos) {
   std::vector<Ponto> saida;
-  saida.reserve(4 * 2048);
+  saida.reserve(pontos.size());
   std::size_t i = 0;
   while (i < pontos.size()) {
     const double coluna = std::floor(pontos[i].x);
@@ -37,6 +37,45 @@ std::vector<Ponto> afinar_por_coluna(const std::vector<Ponto>& pontos) {
     }
     i = fim;
   }
+  return saida;
+}
+
+// Drops the points that lie within `tolerancia` px of the line through their neighbours kept
+// (Ramer-Douglas-Peucker): the drawn line moves by less than that, and the pen draws far fewer
+// joins. Extremes such as the peak always stay.
+std::vector<Ponto> simplificar(const std::vector<Ponto>& p, double tolerancia) {
+  if (p.size() < 3) return p;
+  std::vector<char> manter(p.size(), 0);
+  manter.front() = manter.back() = 1;
+  std::vector<std::pair<std::size_t, std::size_t>> pilha{{0, p.size() - 1}};
+  const double t2 = tolerancia * tolerancia;
+  while (!pilha.empty()) {
+    const auto [a, b] = pilha.back();
+    pilha.pop_back();
+    if (b <= a + 1) continue;
+    const double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y;
+    const double d2 = dx * dx + dy * dy;
+    double pior = -1;
+    std::size_t indice = a;
+    for (std::size_t k = a + 1; k < b; ++k) {
+      const double ex = p[k].x - p[a].x, ey = p[k].y - p[a].y;
+      // Squared distance to the chord (to the end point when the chord has no length).
+      const double cruz = ex * dy - ey * dx;
+      const double dist2 = d2 > 0 ? cruz * cruz / d2 : ex * ex + ey * ey;
+      if (dist2 > pior) {
+        pior = dist2;
+        indice = k;
+      }
+    }
+    if (pior > t2) {
+      manter[indice] = 1;
+      pilha.push_back({a, indice});
+      pilha.push_back({indice, b});
+    }
+  }
+  std::vector<Ponto> saida;
+  for (std::size_t k = 0; k < p.size(); ++k)
+    if (manter[k]) saida.push_back(p[k]);
   return saida;
 }
 
@@ -75,7 +114,7 @@ EscalaGrafico calcular_escala_grafico(int largura, int altura, std::span<const d
 }
 
 CaminhoCurva calcular_caminho_curva(const EscalaGrafico& escala, std::span<const double> tempos,
-                                    std::span<const double> resistencias, double pontos_por_px) {
+                                    std::span<const double> resistencias, double tolerancia_px) {
   CaminhoCurva c;
   const std::size_t n = std::min({escala.pontos, tempos.size(), resistencias.size()});
   std::vector<Ponto> p;
@@ -84,47 +123,47 @@ CaminhoCurva calcular_caminho_curva(const EscalaGrafico& escala, std::span<const
     if (!std::isfinite(tempos[i]) || !std::isfinite(resistencias[i])) continue;
     p.push_back({escala.x(tempos[i]), escala.y(resistencias[i])});
   }
-  if (p.empty()) return c;
-  c.inicio = {p[0].x, p[0].y};
   if (p.size() < 2) return c;
 
+  std::vector<Ponto> linha;
   const double largura_plot = std::max(1.0, escala.x1 - escala.x0);
-  if (double(p.size()) > pontos_por_px * largura_plot) {
-    const std::vector<Ponto> finos = afinar_por_coluna(p);
-    c.segmentos.reserve(finos.size());
-    for (std::size_t k = 1; k < finos.size(); ++k) {
-      const QPointF a(finos[k - 1].x, finos[k - 1].y), b(finos[k].x, finos[k].y);
-      c.segmentos.push_back({a, b, b});
+  if (double(p.size()) > largura_plot) {
+    // More points than pixel columns: smoothing would not show.
+    linha = afinar_por_coluna(p);
+  } else {
+    // Monotone cubic Hermite through the points (Fritsch-Butland slopes), sampled every few
+    // pixels along each segment.
+    const std::size_t m = p.size();
+    std::vector<double> h(m - 1), d(m - 1), inclinacao(m, 0.0);
+    for (std::size_t k = 0; k + 1 < m; ++k) {
+      h[k] = p[k + 1].x - p[k].x;
+      d[k] = h[k] > 0 ? (p[k + 1].y - p[k].y) / h[k] : 0.0;
     }
-    c.retas = true;
-    return c;
-  }
-
-  // Monotone cubic Hermite (Fritsch-Butland slopes), written as Bezier segments.
-  const std::size_t m = p.size();
-  std::vector<double> h(m - 1), d(m - 1), inclinacao(m, 0.0);
-  for (std::size_t k = 0; k + 1 < m; ++k) {
-    h[k] = p[k + 1].x - p[k].x;
-    d[k] = h[k] > 0 ? (p[k + 1].y - p[k].y) / h[k] : 0.0;
-  }
-  inclinacao[0] = d[0];
-  inclinacao[m - 1] = d[m - 2];
-  for (std::size_t k = 1; k + 1 < m; ++k) {
-    if (d[k - 1] * d[k] <= 0 || h[k - 1] <= 0 || h[k] <= 0) continue;
-    inclinacao[k] =
-        3 * (h[k - 1] + h[k]) / ((2 * h[k] + h[k - 1]) / d[k - 1] + (h[k] + 2 * h[k - 1]) / d[k]);
-  }
-  c.segmentos.reserve(m - 1);
-  for (std::size_t k = 0; k + 1 < m; ++k) {
-    const QPointF a(p[k].x, p[k].y), b(p[k + 1].x, p[k + 1].y);
-    if (h[k] <= 0) {
-      c.segmentos.push_back({a, b, b});
-      continue;
+    inclinacao[0] = d[0];
+    inclinacao[m - 1] = d[m - 2];
+    for (std::size_t k = 1; k + 1 < m; ++k) {
+      if (d[k - 1] * d[k] <= 0 || h[k - 1] <= 0 || h[k] <= 0) continue;
+      inclinacao[k] =
+          3 * (h[k - 1] + h[k]) / ((2 * h[k] + h[k - 1]) / d[k - 1] + (h[k] + 2 * h[k - 1]) / d[k]);
     }
-    const double terco = h[k] / 3;
-    c.segmentos.push_back({QPointF(a.x() + terco, a.y() + inclinacao[k] * terco),
-                           QPointF(b.x() - terco, b.y() - inclinacao[k + 1] * terco), b});
+    linha.reserve(m * 2);
+    linha.push_back(p[0]);
+    for (std::size_t k = 0; k + 1 < m; ++k) {
+      const double dy = p[k + 1].y - p[k].y;
+      const int pedacos =
+          h[k] <= 0 ? 1 : std::clamp(int(std::ceil(std::hypot(h[k], dy) / 3.0)), 1, 24);
+      for (int j = 1; j < pedacos; ++j) {
+        const double t = double(j) / pedacos, t2 = t * t, t3 = t2 * t;
+        const double y = (2 * t3 - 3 * t2 + 1) * p[k].y + (t3 - 2 * t2 + t) * h[k] * inclinacao[k] +
+                         (-2 * t3 + 3 * t2) * p[k + 1].y + (t3 - t2) * h[k] * inclinacao[k + 1];
+        linha.push_back({p[k].x + t * h[k], y});
+      }
+      linha.push_back(p[k + 1]);
+    }
   }
+  if (tolerancia_px > 0) linha = simplificar(linha, tolerancia_px);
+  c.pontos.reserve(linha.size());
+  for (const Ponto& q : linha) c.pontos.emplace_back(q.x, q.y);
   return c;
 }
 

@@ -49,24 +49,18 @@ struct EscalaGrafico {
 EscalaGrafico calcular_escala_grafico(int largura, int altura, std::span<const double> tempos,
                                       std::span<const double> resistencias);
 
-// One cubic segment of the smoothed curve, ending at `fim`.
-struct SegmentoCurva {
-  QPointF controle1, controle2, fim;
-};
-
-// The curve in canvas coordinates: the first point and the cubic segments after it. The curve
-// passes through every point and never overshoots between two of them (monotone cubic
-// interpolation), so it neither rises above the marked peak nor dips below the time axis. When
-// the points are denser than `pontos_por_px` per pixel of plot width, they are thinned to the
-// lowest and highest of each pixel column and joined by straight segments, which is what the eye
-// sees anyway at that density and keeps the cost bounded by the canvas width.
+// The curve in canvas coordinates, as a line to stroke. Through sparse points it is a monotone
+// cubic (it passes through every point and never overshoots between two of them, so it neither
+// rises above the marked peak nor dips below the time axis), sampled every few pixels. Points
+// denser than the pixel columns are thinned to the first, lowest, highest and last of each
+// column, since smoothing would not show there. Then the points that lie within `tolerancia_px`
+// of the line through their kept neighbours are dropped (0: none), so the pen's cost follows
+// the drawing's detail, not the number of samples.
 struct CaminhoCurva {
-  QPointF inicio;
-  std::vector<SegmentoCurva> segmentos;
-  bool retas = false;  // thinned: straight segments from one end point to the next
+  std::vector<QPointF> pontos;  // empty with fewer than two points
 };
 CaminhoCurva calcular_caminho_curva(const EscalaGrafico& escala, std::span<const double> tempos,
                                     std::span<const double> resistencias,
-                                    double pontos_por_px = 1.0);
+                                    double tolerancia_px = 0.3);
 
 }  // namespace korva

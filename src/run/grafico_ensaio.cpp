@@ -2,7 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <algorithm>
 
 #include "app/paleta.h"
 
@@ -59,14 +59,20 @@ void camada_grade(QPainter& p, const ParametrosPintura& pp) {
     p.drawLine(QLineF(e.x_grade(i), e.y1, e.x_grade(i), e.y0));
 }
 
-void camada_area(QPainter& p, const ParametrosPintura& pp, const QPainterPath& curva) {
-  if (curva.isEmpty()) return;
+// The area under the curve, down to the time axis. Its top edge lies under the curve's pen, so
+// it is filled without antialiasing.
+void camada_area(QPainter& p, const ParametrosPintura& pp, const std::vector<QPointF>& linha) {
+  if (linha.size() < 2) return;
   const EscalaGrafico& e = pp.escala;
-  QPainterPath area(QPointF(e.x0, e.y0));
-  area.connectPath(curva);
-  area.lineTo(curva.currentPosition().x(), e.y0);
-  area.closeSubpath();
-  p.fillPath(area, pp.area);
+  QPolygonF area;
+  area.reserve(qsizetype(linha.size()) + 2);
+  area << QPointF(e.x0, e.y0);
+  for (const QPointF& q : linha) area << q;
+  area << QPointF(linha.back().x(), e.y0);
+  p.setPen(Qt::NoPen);
+  p.setBrush(pp.area);
+  p.drawPolygon(area);
+  p.setBrush(Qt::NoBrush);
 }
 
 void camada_eixos(QPainter& p, const ParametrosPintura& pp) {
@@ -92,10 +98,10 @@ void camada_eixos(QPainter& p, const ParametrosPintura& pp) {
   p.restore();
 }
 
-void camada_curva(QPainter& p, const ParametrosPintura& pp, const QPainterPath& curva) {
-  if (curva.isEmpty()) return;
-  QPen caneta(pp.curva, pp.espessura_curva, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.strokePath(curva, caneta);
+void camada_curva(QPainter& p, const ParametrosPintura& pp, const std::vector<QPointF>& linha) {
+  if (linha.size() < 2) return;
+  p.setPen(QPen(pp.curva, pp.espessura_curva, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(linha.data(), int(linha.size()));
 }
 
 void camada_pico(QPainter& p, const ParametrosPintura& pp) {
@@ -107,23 +113,11 @@ void camada_pico(QPainter& p, const ParametrosPintura& pp) {
   p.drawEllipse(c, pp.raio_pico, pp.raio_pico);
   p.setPen(pp.curva);
   p.setFont(pp.fonte_pico);
-  texto(p, {c.x(), c.y() - 15}, e.rotulo_pico);
-}
-
-// The smoothed curve; empty with fewer than two points.
-QPainterPath caminho(const ParametrosPintura& pp) {
-  QPainterPath path;
-  if (pp.escala.pontos < 2) return path;
-  const CaminhoCurva c = calcular_caminho_curva(pp.escala, pp.tempos, pp.resistencias);
-  if (c.segmentos.empty()) return path;
-  path.reserve(int(c.segmentos.size()) + 1);
-  path.moveTo(c.inicio);
-  if (c.retas) {
-    for (const SegmentoCurva& s : c.segmentos) path.lineTo(s.fim);
-  } else {
-    for (const SegmentoCurva& s : c.segmentos) path.cubicTo(s.controle1, s.controle2, s.fim);
-  }
-  return path;
+  // Centred over the marker, but kept inside the canvas: while the load rises the peak is the
+  // last point, at the plot's right end, and half the label would fall off.
+  const double meia = p.fontMetrics().horizontalAdvance(e.rotulo_pico) / 2.0 + 2;
+  const double x = std::clamp(c.x(), meia, std::max(meia, e.largura - meia));
+  texto(p, {x, c.y() - 15}, e.rotulo_pico);
 }
 
 }  // namespace
@@ -136,17 +130,16 @@ void desenhar_grafico_ensaio(QPainter& p, QSize tamanho, std::span<const double>
   pp.resistencias = resistencias;
   pp.titulo = titulo;
 
+  const std::vector<QPointF> linha = calcular_caminho_curva(pp.escala, tempos, resistencias).pontos;
+
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   camada_fundo(p, pp);
   camada_grade(p, pp);
-  const QPainterPath curva = caminho(pp);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  camada_area(p, pp, curva);
-  p.setRenderHint(QPainter::Antialiasing, false);
+  camada_area(p, pp, linha);
   camada_eixos(p, pp);
   p.setRenderHint(QPainter::Antialiasing, true);
-  camada_curva(p, pp, curva);
+  camada_curva(p, pp, linha);
   camada_pico(p, pp);
   p.restore();
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -113,51 +114,45 @@ TEST(EscalaGrafico, AreaDoGraficoEMedidaPadraoDeCanvasNaoDimensionado) {
   EXPECT_EQ(baixo.altura, 350);
 }
 
-// Points of a cubic segment at parameter u.
-QPointF no_segmento(QPointF a, const SegmentoCurva& s, double u) {
-  const double v = 1 - u;
-  return v * v * v * a + 3 * v * v * u * s.controle1 + 3 * v * u * u * s.controle2 +
-         u * u * u * s.fim;
-}
-
 TEST(CaminhoCurva, PassaPelosPontosSemUltrapassarOPicoNemOEixo) {
   // A loading ramp, the peak, the sharp drop of the rupture and the tail.
   const std::vector<double> t{0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.2, 1.4, 1.6};
   const std::vector<double> mpa{0, 0.5, 3, 9, 15, 18, 4, 0.5, 0};
   const EscalaGrafico e = calcular_escala_grafico(700, 300, t, mpa);
-  const CaminhoCurva c = calcular_caminho_curva(e, t, mpa);
-  ASSERT_EQ(c.segmentos.size(), t.size() - 1);
-  EXPECT_FALSE(c.retas);
-  EXPECT_EQ(c.inicio, QPointF(e.x(0), e.y(0)));
-  QPointF anterior = c.inicio;
-  for (std::size_t k = 0; k < c.segmentos.size(); ++k) {
-    EXPECT_NEAR(c.segmentos[k].fim.x(), e.x(t[k + 1]), 1e-9);
-    EXPECT_NEAR(c.segmentos[k].fim.y(), e.y(mpa[k + 1]), 1e-9);
-    for (double u = 0; u <= 1.0; u += 0.05) {
-      const QPointF p = no_segmento(anterior, c.segmentos[k], u);
-      EXPECT_GE(p.y(), e.y(18) - 1e-9) << "acima do pico no segmento " << k;
-      EXPECT_LE(p.y(), e.y0 + 1e-9) << "abaixo do eixo no segmento " << k;
-    }
-    anterior = c.segmentos[k].fim;
+  const std::vector<QPointF> linha = calcular_caminho_curva(e, t, mpa, 0).pontos;
+  ASSERT_GT(linha.size(), t.size());  // sampled between the points
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const QPointF p(e.x(t[i]), e.y(mpa[i]));
+    EXPECT_TRUE(std::any_of(linha.begin(), linha.end(),
+                            [&](QPointF q) { return (q - p).manhattanLength() < 1e-9; }))
+        << "ponto " << i;
   }
+  for (const QPointF& q : linha) {
+    EXPECT_GE(q.y(), e.y(18) - 1e-9) << "acima do pico em x = " << q.x();
+    EXPECT_LE(q.y(), e.y0 + 1e-9) << "abaixo do eixo em x = " << q.x();
+  }
+  for (std::size_t k = 1; k < linha.size(); ++k) EXPECT_GE(linha[k].x(), linha[k - 1].x());
 }
 
-TEST(CaminhoCurva, PontosDensosSaoAfinadosPorColunaSemPerderOPico) {
+TEST(CaminhoCurva, PontosDensosCustamOQueODesenhoMostra) {
   std::vector<double> t, mpa;
   for (int i = 0; i < 6000; ++i) {
     t.push_back(0.2 * i);
     mpa.push_back(30.0 * std::sin(i / 6000.0 * 3.14159) + 0.3 * (i % 7));
   }
-  const auto pico = std::max_element(mpa.begin(), mpa.end());
+  const double pico = *std::max_element(mpa.begin(), mpa.end());
   const EscalaGrafico e = calcular_escala_grafico(600, 300, t, mpa);
-  const CaminhoCurva c = calcular_caminho_curva(e, t, mpa);
-  EXPECT_TRUE(c.retas);
-  const double colunas = e.x1 - e.x0 + 1;
-  EXPECT_LE(double(c.segmentos.size()), 4 * colunas);
-  double mais_alto = c.inicio.y();
-  for (const SegmentoCurva& s : c.segmentos) mais_alto = std::min(mais_alto, s.fim.y());
-  EXPECT_DOUBLE_EQ(mais_alto, e.y(*pico));
-  EXPECT_DOUBLE_EQ(c.segmentos.back().fim.x(), e.x(t.back()));
+  const std::vector<QPointF> linha = calcular_caminho_curva(e, t, mpa).pontos;
+  EXPECT_LE(double(linha.size()), 4 * (e.x1 - e.x0 + 1));
+  double mais_alto = e.y0;
+  for (const QPointF& q : linha) mais_alto = std::min(mais_alto, q.y());
+  EXPECT_NEAR(mais_alto, e.y(pico), 0.3);
+  EXPECT_DOUBLE_EQ(linha.back().x(), e.x(t.back()));
+
+  // A smooth curve needs few points whatever the number of samples.
+  for (int i = 0; i < 6000; ++i) mpa[i] = 30.0 * std::sin(i / 6000.0 * 3.14159);
+  const std::vector<QPointF> degraus = calcular_caminho_curva(e, t, mpa).pontos;
+  EXPECT_LT(degraus.size(), 200u);
 }
 
 int pixels_da_cor(const QImage& img, QColor cor) {
@@ -190,6 +185,21 @@ TEST(GraficoEnsaio, PontoInicialSoDesenhaAGradeECurvaMarcaOPico) {
   // The marker is a filled circle on the peak; the area under the curve is filled.
   EXPECT_EQ(curva.pixelColor(int(e.x(40)) - 1, int(e.y(30)) + 1), amarelo);
   EXPECT_EQ(curva.pixelColor(int(e.x(20)), int(e.y0) - 3), QColor("#302A0B"));
+}
+
+TEST(GraficoEnsaio, RotuloDoPicoNoFimDaCurvaFicaDentroDoCanvas) {
+  // While the load rises the peak is the last point, at the plot's right end.
+  const std::vector<double> t{0, 5, 12}, mpa{0, 10, 31.25};
+  const QImage img = desenhar({500, 215}, t, mpa);
+  const EscalaGrafico e = calcular_escala_grafico(500, 215, t, mpa);
+  auto amarelado = [](QColor c) { return c.red() > 140 && c.green() > 110 && c.blue() < 90; };
+  int no_rotulo = 0;
+  for (int y = int(e.y(31.25)) - 24; y < int(e.y(31.25)) - 6; ++y) {
+    EXPECT_FALSE(amarelado(img.pixelColor(img.width() - 1, y))) << "cortado na borda, y " << y;
+    for (int x = img.width() - 90; x < img.width(); ++x)
+      no_rotulo += amarelado(img.pixelColor(x, y));
+  }
+  EXPECT_GT(no_rotulo, 40);
 }
 
 TEST(GraficoEnsaio, WidgetLeDaFonteACadaPinturaETemTituloProprio) {
