@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "app/arquivo_json.h"
 #include "app/blocos.h"
 #include "app/caminhos.h"
+#include "app/formato.h"
 #include "app/geometria.h"
 #include "app/paleta.h"
 #include "platform/plataforma.h"
@@ -21,6 +23,7 @@
 #include "run/controle_inicio_automatico.h"
 #include "run/monitor_taxa.h"
 #include "run/tela_ensaio.h"
+#include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 
 namespace korva {
@@ -43,6 +46,61 @@ int casas_decimais_configuradas() {
     return ok ? n : 2;
   }
   return 2;
+}
+
+QString caminho_perfil_equipamento() {
+  return caminhos::PASTA_DADOS() + "/perfil_equipamento.json";
+}
+
+QString texto_json(const Json& j, const char* chave) {
+  if (!j.contains(chave) || j[chave].is_null()) return {};
+  const Json& v = j[chave];
+  if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
+  return QString::fromStdString(v.dump()).trimmed();
+}
+
+std::optional<double> numero_json(const Json& j, const char* chave) {
+  if (!j.contains(chave)) return std::nullopt;
+  const Json& v = j[chave];
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return ler_numero_digitado(QString::fromStdString(v.get<std::string>()));
+  return std::nullopt;
+}
+
+// What the new-test form needs of the equipment profile until its own module reads it: whether
+// it names model and serial, its capacity and its one-line summary.
+struct PerfilEquipamentoResumo {
+  bool configurado = false;
+  std::optional<double> capacidade_tf;
+  QString resumo;
+};
+
+PerfilEquipamentoResumo ler_perfil_equipamento() {
+  PerfilEquipamentoResumo r;
+  const Json perfil = ler_objeto_json(caminho_perfil_equipamento()).value_or(Json::object());
+  const QString modelo = texto_json(perfil, "modelo");
+  const QString serie = texto_json(perfil, "numero_serie");
+  const QString certificado = texto_json(perfil, "certificado_calibracao_numero");
+  r.configurado = !modelo.isEmpty() && !serie.isEmpty();
+  r.capacidade_tf = numero_json(perfil, "capacidade_tf");
+  const QString nome = modelo.isEmpty() ? QStringLiteral("PRENSA KDX") : modelo;
+  if (serie.isEmpty()) {
+    r.resumo = nome + QStringLiteral(" · número de série não cadastrado");
+  } else {
+    r.resumo = nome + QStringLiteral(" · Série ") + serie;
+    if (!certificado.isEmpty()) r.resumo += QStringLiteral(" · Cert. ") + certificado;
+  }
+  return r;
+}
+
+// The configuration's identification and capacity, until the configuration module gives its own
+// summary.
+QString resumo_configuracao_basico() {
+  const Json config = ler_objeto_json(caminho_config_equipamento()).value_or(Json::object());
+  QString id = texto_json(config, "identificacao");
+  if (id.isEmpty()) id = QStringLiteral("PRENSA KDX");
+  const double capacidade = numero_json(config, "capacidade_tf").value_or(100.0);
+  return id + QStringLiteral("  |  ") + formatar_virgula(capacidade, 0) + QStringLiteral(" tf");
 }
 
 // Work area of the monitor holding `janela`: the system's own query where there is one, else the
@@ -105,7 +163,16 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
       "Abra chamados, anexe fotos e acompanhe o histórico. Chamados sem internet entram "
       "automaticamente na fila.",
       "A central de suporte estará disponível em uma próxima versão do KDX Korva.");
-  novo_ = new TelaNovoEnsaio(telas_, nav, [this](const QString& tipo) { abrir_ensaio(tipo); });
+  GanchosNovoEnsaio ganchos;
+  ganchos.perfil_configurado = [] { return ler_perfil_equipamento().configurado; };
+  ganchos.capacidade_perfil_tf = [] { return ler_perfil_equipamento().capacidade_tf; };
+  ganchos.resumo_perfil = [] { return ler_perfil_equipamento().resumo; };
+  ganchos.resumo_configuracao = [] { return resumo_configuracao_basico(); };
+  ganchos.capacidade_atual_tf = [this] { return capacidade_prensa_tf_; };
+  ganchos.definir_capacidade_atual_tf = [this](double c) { capacidade_prensa_tf_ = c; };
+  ganchos.abrir_historico = [this] { abrir_historico(); };
+  ganchos.iniciar_ensaio = [this](const DadosEnsaio& d) { abrir_ensaio(d); };
+  novo_ = new TelaNovoEnsaio(telas_, nav, std::move(ganchos));
   FontesEnsaio fontes;
   fontes.snapshot = [this] { return snapshot_hardware_n1500(); };
   fontes.casas_decimais = [] { return casas_decimais_configuradas(); };
@@ -126,7 +193,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
     telas_->addWidget(t);
   telas_->setCurrentWidget(inicio_);
 
-  connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { mostrar_tela(novo_); });
+  connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { voltar_novo_ensaio(); });
   connect(ensaio_, &TelaEnsaio::atualizar_status_conexao, this,
           [this] { sincronizar_status_hardware_n1500(); });
   agendar_tarefas();
@@ -156,9 +223,16 @@ bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
 }
 
 void JanelaPrincipal::aplicar_prensa_do_perfil() {
-  const auto [nome, serie] = nome_e_serie_prensa(
-      caminhos::PASTA_DADOS() + "/perfil_equipamento.json", caminho_config_equipamento());
+  const auto [nome, serie] =
+      nome_e_serie_prensa(caminho_perfil_equipamento(), caminho_config_equipamento());
   status_.definir_prensa(nome, serie);
+  const auto perfil = ler_perfil_equipamento();
+  if (perfil.configurado) {
+    capacidade_prensa_tf_ = perfil.capacidade_tf.value_or(100.0);
+  } else {
+    const Json config = ler_objeto_json(caminho_config_equipamento()).value_or(Json::object());
+    capacidade_prensa_tf_ = numero_json(config, "capacidade_tf").value_or(100.0);
+  }
 }
 
 void JanelaPrincipal::agendar_tarefas() {
@@ -198,27 +272,46 @@ void JanelaPrincipal::abrir_inicio() {
   mostrar_tela(inicio_);
   sincronizar_status_hardware_n1500();
 }
-void JanelaPrincipal::abrir_novo_ensaio() {
+void JanelaPrincipal::abrir_novo_ensaio() { abrir_formulario_novo_ensaio(false, true); }
+
+void JanelaPrincipal::abrir_formulario_novo_ensaio(bool preservar_agenda, bool limpar) {
   inicio_auto_->desarmar();
-  mostrar_tela(novo_);
+  if (!preservar_agenda) novo_->definir_amostra_programada_id(std::nullopt);
+  if (limpar) novo_->limpar_formulario_novo_ensaio();
+  novo_->marcar_guia_taxa();
+  mostrar_tela(novo_, novo_->rolagem());
+  novo_->rolar_para_topo();
 }
+
 void JanelaPrincipal::abrir_agenda_amostras() { mostrar_tela(agenda_); }
 void JanelaPrincipal::abrir_historico() { mostrar_tela(historico_); }
 void JanelaPrincipal::abrir_suporte() { mostrar_tela(suporte_); }
 
-void JanelaPrincipal::abrir_ensaio(const QString& tipo) {
+void JanelaPrincipal::voltar_novo_ensaio() {
+  inicio_auto_->desarmar();
+  mostrar_tela(novo_, novo_->rolagem());
+}
+
+void JanelaPrincipal::abrir_ensaio(const DadosEnsaio& dados) {
   auto& run = ensaio_->execucao();
-  DadosEnsaio dados;
-  dados.modo_ensaio = "rapido";
-  run.definir_ensaio(tipo, dados);
+  run.definir_ensaio(dados.tipo, dados);
   run.zerar_painel_para_novo_ensaio(inicio_auto_->ligado());
   run.definir_legendas_relatorio_por_modo();
-  ensaio_->definir_identificacao(QStringLiteral("%1  ·  ensaio rápido").arg(tipo));
+  ensaio_->definir_identificacao(linha_identificacao_ensaio(dados));
   mostrar_tela(ensaio_);
+  ensaio_->aplicar_visibilidade_taxa_ensaio(dados.mostrar_taxa_carregamento);
   sincronizar_status_hardware_n1500();
+  atualizar_card_conexao();
   run.atualizar_medidor_taxa(0.0);
-  ensaio_->canvas_curva()->redesenhar();
+  ensaio_->desenhar_grafico();
   inicio_auto_->armar();
+}
+
+void JanelaPrincipal::preparar_novo_ensaio_semelhante(const DadosEnsaio& modelo) {
+  // A copy: the model may be the record of the run the form is about to replace.
+  const DadosEnsaio copia = modelo;
+  abrir_formulario_novo_ensaio(false, true);
+  novo_->preencher_semelhante(copia);
 }
 
 SnapshotN1500 JanelaPrincipal::snapshot_hardware_n1500() const {

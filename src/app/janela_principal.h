@@ -13,6 +13,7 @@
 #include "app/status_conexao.h"
 #include "app/tarefas.h"
 #include "press/tipos_n1500.h"
+#include "run/dados_ensaio.h"
 
 namespace korva {
 
@@ -47,12 +48,24 @@ class JanelaPrincipal : public QWidget {
 
   // Screen switching: each ends an active run silently.
   void abrir_inicio();
+  // The new-test form, cleared, forgetting the scheduled sample (the home screen's "NOVO ENSAIO").
   void abrir_novo_ensaio();
+  // The new-test form: the automatic start disarmed, the scheduled sample kept only when
+  // `preservar_agenda`, the fields cleared only when `limpar`, the rate guide ticked, scrolled to
+  // the top, the wheel on its scrolling area.
+  void abrir_formulario_novo_ensaio(bool preservar_agenda, bool limpar);
   void abrir_agenda_amostras();
   void abrir_historico();
   void abrir_suporte();
-  // The new-test form's continue action: prepares a fresh panel for `tipo` and shows it.
-  void abrir_ensaio(const QString& tipo);
+  // The test screen's "← NOVO" (the run has already stopped): back to the form as it was left.
+  void voltar_novo_ensaio();
+  // The form's continue action: a fresh panel for the checked record, then the test screen.
+  void abrir_ensaio(const DadosEnsaio& dados);
+  // After a save: the form prepared for the next sample of the same kind.
+  void preparar_novo_ensaio_semelhante(const DadosEnsaio& modelo);
+  // The press capacity in use (from the profile or the configuration; the form's choice once a
+  // test is prepared).
+  double capacidade_prensa_tf() const { return capacidade_prensa_tf_; }
 
   QWidget* tela_atual() const;
   TelaInicio* tela_inicio() const { return inicio_; }
@@ -104,6 +117,7 @@ class JanelaPrincipal : public QWidget {
   std::function<void()> parar_cloud_;
   QStringList etapas_executadas_;
   bool encerrado_ = false;
+  double capacidade_prensa_tf_ = 100.0;
 };
 
 }  // namespace korva

@@ -71,7 +71,8 @@ struct DadosBloco {
 
 // The paving-block record (one per advanced paving-block test; lengths in mm, masses in g, area
 // in mm², strengths in MPa). The run reads only the plate diameter and the factor p, copied into
-// `paver_diametro_placa_mm` and `paver_fator_p`; a record read back from storage may miss any value.
+// `paver_diametro_placa_mm` and `paver_fator_p`; a record read back from storage may miss any
+// value.
 struct DadosPaver {
   QString modelo;
   QString perfil_classe;
@@ -124,6 +125,21 @@ struct DadosEnsaio {
   QString numero_nf;
   QString operador;
   QString rompimento;  // test date, day/month/year as typed
+
+  // The rest of the record the new-test form builds (saving stores it whole).
+  QString tipo;                       // the test type, as `ExecucaoEnsaio::tipo_selecionado`
+  bool controle_estatistico = false;  // cylinder in the lot's statistical control
+  QString exemplar;                   // exemplar number when controlled, else empty
+  QString tipo_amostragem;            // "Parcial" or "Total (100%)" when controlled, else empty
+  QString condicao_preparo;           // "A", "B" or "C" for partial sampling, else empty
+  QString moldagem;                   // casting / manufacturing date as typed
+  QString resistencia_especificada_texto;  // "Resistência especificada (MPa)" as typed
+  QString observacoes;
+  std::optional<int> idade;  // days from casting to test, when both dates read
+  double capacidade_prensa_tf = 100.0;
+  std::optional<long long> amostra_programada_id;  // the scheduled sample being tested
+  bool controle_taxa_carregamento = true;          // the rate is always measured and recorded
+  bool mostrar_taxa_carregamento = true;           // the rate guide is shown during the test
 };
 
 }  // namespace korva

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "app/paleta.h"
-#include "run/tipos_ensaio.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -79,43 +78,6 @@ TelaEmPreparo::TelaEmPreparo(QWidget* parent, const Navegacao& nav, const QStrin
   grade->addWidget(l, 1, 0);
   conteudo->addWidget(card);
   conteudo->addStretch(1);
-}
-
-TelaNovoEnsaio::TelaNovoEnsaio(QWidget* parent, const Navegacao& nav,
-                               std::function<void(const QString&)> ao_continuar)
-    : QWidget(parent), continuar_(std::move(ao_continuar)) {
-  auto* v = corpo(this);
-  topbar_ = criar_topbar(this, "Novo ensaio",
-                         "Cadastre a amostra, selecione a prensa e prepare o ensaio.", true,
-                         nav.abrir_inicio, nav.registrar_status);
-  v->addWidget(topbar_);
-  auto* conteudo = area_conteudo(v);
-  auto* card = criar_card(this);
-  auto* grade = qobject_cast<QGridLayout*>(card->layout());
-  criar_titulo_card(card, "TIPO DE ENSAIO", "Escolha o corpo de prova a romper.", 0, 3);
-  auto* campos = new QWidget(card);
-  auto* g = new QGridLayout(campos);
-  g->setContentsMargins(22, 0, 22, 10);
-  QStringList tipos;
-  for (const auto& t : TIPOS_ENSAIO)
-    tipos << QString::fromUtf8(t.chave.data(), qsizetype(t.chave.size()));
-  tipo_ = criar_combo_campo(g, "Tipo", tipos, 0, 0);
-  tipo_->setCurrentText("CP 10x20");
-  g->setColumnStretch(2, 1);
-  grade->addWidget(campos, 1, 0, 1, 3);
-  auto* acoes = new QWidget(card);
-  auto* h = new QHBoxLayout(acoes);
-  h->setContentsMargins(22, 0, 22, 22);
-  h->addStretch(1);
-  h->addWidget(botao_korva(
-      acoes, "CONTINUAR PARA O ENSAIO", [this] { this->continuar(); }, true, 26));
-  grade->addWidget(acoes, 2, 0, 1, 3);
-  conteudo->addWidget(card);
-  conteudo->addStretch(1);
-}
-
-void TelaNovoEnsaio::continuar() {
-  if (continuar_) continuar_(tipo_->currentText());
 }
 
 }  // namespace korva

@@ -1,7 +1,6 @@
 #pragma once
 // The home screen's navigation and the screens whose full content comes later (schedule,
-// history, support), plus the short new-test form that prepares a test by its type.
-#include <QComboBox>
+// history, support).
 #include <QWidget>
 #include <functional>
 
@@ -39,22 +38,6 @@ class TelaEmPreparo : public QWidget {
 
  private:
   TopBar* topbar_ = nullptr;
-};
-
-// The new-test form in its short form: the test type, then "CONTINUAR PARA O ENSAIO".
-class TelaNovoEnsaio : public QWidget {
-  Q_OBJECT
- public:
-  TelaNovoEnsaio(QWidget* parent, const Navegacao& nav,
-                 std::function<void(const QString& tipo)> continuar);
-  TopBar* topbar() const { return topbar_; }
-  QComboBox* combo_tipo() const { return tipo_; }
-  void continuar();
-
- private:
-  TopBar* topbar_ = nullptr;
-  QComboBox* tipo_ = nullptr;
-  std::function<void(const QString&)> continuar_;
 };
 
 }  // namespace korva

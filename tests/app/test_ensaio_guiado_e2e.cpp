@@ -11,6 +11,7 @@
 #include "app/arquivo_json.h"
 #include "app/caminhos.h"
 #include "app/janela_principal.h"
+#include "app/preencher_formulario.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
@@ -66,8 +67,7 @@ class EnsaioGuiado : public ::testing::Test {
 
   void preparar(const QString& tipo) {
     janela_->abrir_novo_ensaio();
-    janela_->tela_novo_ensaio()->combo_tipo()->setCurrentText(tipo);
-    janela_->tela_novo_ensaio()->continuar();
+    teste::continuar_ensaio_rapido(janela_->tela_novo_ensaio(), tipo);
     ASSERT_EQ(janela_->tela_atual(), janela_->tela_ensaio());
   }
 

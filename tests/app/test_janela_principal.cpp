@@ -10,6 +10,7 @@
 #include "app/formato.h"
 #include "app/janela_principal.h"
 #include "app/paleta.h"
+#include "app/preencher_formulario.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
@@ -34,7 +35,8 @@ TEST(JanelaPrincipal, SemServicoFicaOfflineComOMotivo) {
   QStringList dialogos;
   janela.tela_ensaio()->definir_apresentador_erro(
       [&](const QString& titulo, const QString&) { dialogos << titulo; });
-  janela.abrir_ensaio("CP 10x20");
+  janela.abrir_novo_ensaio();
+  teste::continuar_ensaio_rapido(janela.tela_novo_ensaio(), "CP 10x20");
   EXPECT_EQ(janela.tela_atual(), janela.tela_ensaio());
   janela.tela_ensaio()->botao_iniciar()->click();
   EXPECT_EQ(dialogos, QStringList{"N1500 indisponível"});
@@ -56,7 +58,8 @@ TEST(JanelaPrincipal, TrocaDeTelaEncerraOEnsaioEmSilencio) {
   QStringList dialogos;
   janela.tela_ensaio()->definir_apresentador_erro(
       [&](const QString& titulo, const QString&) { dialogos << titulo; });
-  janela.abrir_ensaio("CP 10x20");
+  janela.abrir_novo_ensaio();
+  teste::continuar_ensaio_rapido(janela.tela_novo_ensaio(), "CP 10x20");
   run.iniciar_ensaio();
   ASSERT_TRUE(run.estado().ensaio_ativo);
   const QString status = janela.tela_ensaio()->label_status()->text();

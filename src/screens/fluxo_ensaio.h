@@ -1,0 +1,146 @@
+#pragma once
+// The new-test form's logic without widgets: the lists it offers, the checks that run when the
+// operator continues (in their fixed order, with the texts the operator reads), the test record
+// built from the form's plain values, the identification line of the test screen, the date mask,
+// the age from the two dates and the next sample number of a similar test.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "run/dados_ensaio.h"
+
+namespace korva {
+
+// Press capacities offered when no equipment profile fixes the capacity.
+inline const QStringList CAPACIDADES_PRENSA{QStringLiteral("70 tf"), QStringLiteral("100 tf"),
+                                            QStringLiteral("150 tf"), QStringLiteral("200 tf")};
+
+// Sampling types and concrete preparation conditions of the cylinders' statistical control.
+inline const QStringList TIPOS_AMOSTRAGEM{QStringLiteral("Parcial"),
+                                          QStringLiteral("Total (100%)")};
+inline const QStringList CONDICOES_PREPARO{QStringLiteral("A"), QStringLiteral("B"),
+                                           QStringLiteral("C")};
+inline const QString AMOSTRAGEM_TOTAL = QStringLiteral("Total (100%)");
+
+inline const QString MODO_RAPIDO = QStringLiteral("rapido");
+inline const QString MODO_AVANCADO = QStringLiteral("avancado");
+
+// The statistical control's test of a cylinder: the trimmed, upper-cased type starts with "CP ".
+bool eh_tipo_cp(const QString& tipo);
+
+// Families by the type text.
+enum class FamiliaTipo { Nenhuma, Cilindro, Paver, Bloco };
+FamiliaTipo familia_do_tipo(const QString& tipo);
+
+// The categories in the form's order ("Corpo de prova", "Piso intertravado", "Bloco") and the
+// types of one category in the order of the test types.
+QStringList categorias_ensaio();
+QStringList tipos_da_categoria(const QString& categoria);
+// The category of a type (empty for an unknown type).
+QString categoria_do_tipo(const QString& tipo);
+
+// A finite number from a text typed with a decimal comma or point (blanks ignored); absent for an
+// empty or unreadable text.
+std::optional<double> ler_numero_digitado(const QString& texto);
+
+// The form as the operator left it: texts as typed (trimmed when the record is built), the
+// selections and the boxes.
+struct FormularioNovoEnsaio {
+  QString tipo;  // empty: no type chosen
+  QString modo;  // "rapido", "avancado" or empty
+  QString numero;
+  QString cliente;
+  QString obra;
+  QString lote;
+  QString numero_nf;
+  QString moldagem;
+  QString rompimento;
+  QString resistencia_especificada;
+  QString operador;
+  QString observacoes;
+  bool controle_estatistico = false;
+  QString exemplar;
+  QString tipo_amostragem;
+  QString condicao_preparo;
+  bool mostrar_taxa_carregamento = true;
+};
+
+// A warning (or, for `pergunta`, a yes/no question) shown over the main window.
+struct AvisoFormulario {
+  QString titulo;
+  QString texto;
+  bool pergunta = false;
+  bool operator==(const AvisoFormulario&) const = default;
+};
+
+// The advanced test's identification fields left empty, in the order the warning lists them
+// ("cliente", "obra", "lote / traço", "data de moldagem / fabricação", "data do ensaio",
+// "operador").
+QStringList campos_avancados_pendentes(const FormularioNovoEnsaio& f);
+
+// Checks 1 to 5 (type, mode, sample number, advanced identification, advanced dates): the first
+// that fails, or nothing.
+std::optional<AvisoFormulario> verificar_cadastro(const FormularioNovoEnsaio& f);
+// Check 6: the family section's collection failed with these messages.
+AvisoFormulario aviso_coleta_familia(const QString& tipo, const QStringList& mensagens);
+// Check 6 of a paving block whose dimensions do not conform: the question to go on.
+AvisoFormulario pergunta_nao_conformidade(const QString& observacao_dimensional);
+// Checks 7 to 10 (exemplar, sampling, preparation condition, block strength).
+std::optional<AvisoFormulario> verificar_controle_e_resistencia(const FormularioNovoEnsaio& f);
+
+// Whole days from the casting date to the test date (both day/month/four-digit year); absent
+// when either cannot be read or the test date comes first.
+std::optional<int> calcular_idade(const QString& moldagem, const QString& rompimento);
+
+// The capacity of this test: a configured equipment profile's own (100 when it has none), else
+// the number of the "CAPACIDADE NOMINAL" choice ("150 tf" -> 150; 100 when unreadable).
+double capacidade_prensa_ensaio(bool perfil_configurado, std::optional<double> capacidade_perfil,
+                                const QString& escolha);
+// "{capacidade} tf" with the capacity truncated to whole tonnes.
+QString texto_capacidade(double capacidade_tf);
+
+// The family record that the advanced sections collected (at most one is set).
+struct RegistrosFamilia {
+  std::optional<DadosCp> cp;
+  std::optional<DadosBloco> bloco;
+  std::optional<DadosPaver> paver;
+};
+
+// The test record from the form (texts trimmed), the capacity, the age, the scheduled sample and
+// the family record. The specified strength is the paver's applicable minimum for an advanced
+// paving block, otherwise the number typed (absent when empty or unreadable); its text is kept as
+// typed beside it.
+DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade_tf,
+                                std::optional<int> idade,
+                                std::optional<long long> amostra_programada_id,
+                                const RegistrosFamilia& familia);
+
+// The test screen's sample line for a record.
+QString linha_identificacao_ensaio(const DadosEnsaio& d);
+
+// Texts of the form's status lines.
+QString texto_linha_tipo(const QString& tipo, const QString& texto_area);
+QString texto_linha_modo(const QString& modo);
+// The area text of the selected type; `area_placa_dm2` is the plate area for the plate diameter
+// field (used only for the paving block).
+QString texto_area_tipo(const QString& tipo, bool avancado, double area_placa_dm2);
+
+// The date mask: only digits, at most eight, slashes after the day and the month.
+QString mascara_data(const QString& texto);
+struct EdicaoMascara {
+  QString texto;
+  int cursor = 0;
+};
+// What a key release does to a date field: the new text and cursor, or nothing when the text is
+// already masked.
+std::optional<EdicaoMascara> formatar_data_digitada(const QString& texto, int cursor);
+
+// The sample number of the next similar test: trailing digits plus one keeping their width
+// (CP-001 -> CP-002, 099 -> 100, A9 -> A10), "-2" appended to a text without them, "2" for none.
+QString numero_amostra_subsequente(const QString& numero);
+
+// A number of a record written back into a form field: the shortest text that reads back as the
+// same number, with a decimal comma and at least one decimal (35.0 -> "35,0", 100.2 -> "100,2").
+QString texto_numero_formulario(std::optional<double> valor);
+
+}  // namespace korva

@@ -1,0 +1,184 @@
+// The pieces the new-test form's sections share: labels, notes, boxes, inputs, the titled
+// section with its two arrangements and the grid of three readings.
+#include <QFrame>
+#include <QHBoxLayout>
+
+#include "app/blocos.h"
+#include "app/paleta.h"
+#include "screens/secoes_novo_ensaio.h"
+
+namespace korva {
+
+namespace formulario {
+
+QFont fonte(int pontos, bool negrito) {
+  return QFont(QStringLiteral("Arial"), pontos, negrito ? QFont::Bold : QFont::Normal);
+}
+
+QLabel* rotulo(QWidget* pai, const QString& texto, int pontos, bool negrito, const QString& cor,
+               bool quebra) {
+  auto* l = new QLabel(texto, pai);
+  l->setFont(fonte(pontos, negrito));
+  l->setWordWrap(quebra);
+  definir_cor_label(l, cor);
+  return l;
+}
+
+QLabel* nota(QWidget* pai, const QString& texto) {
+  return rotulo(pai, texto, 8, false, COR_TEXTO_SECUNDARIO, true);
+}
+
+QCheckBox* caixa(QWidget* pai, const QString& texto) {
+  auto* c = new QCheckBox(texto, pai);
+  c->setFont(fonte(8, true));
+  c->setCursor(Qt::PointingHandCursor);
+  QPalette p = c->palette();
+  p.setColor(QPalette::WindowText, QColor(COR_TEXTO));
+  p.setColor(QPalette::Base, QColor(COR_INPUT));
+  p.setColor(QPalette::Text, QColor(COR_AMARELO));
+  c->setPalette(p);
+  return c;
+}
+
+QLineEdit* entrada(QWidget* pai, int largura) {
+  // Built through criar_campo so every input of the form looks the same; only the label is
+  // dropped.
+  QWidget temporario;
+  auto* grade = new QGridLayout(&temporario);
+  QLineEdit* e = criar_campo(grade, QString(), 0, 0, largura);
+  grade->removeWidget(e);
+  e->setParent(pai);
+  e->setProperty("rotulo", QVariant());
+  e->setMinimumWidth(48);
+  return e;
+}
+
+void limpar_combo(QComboBox* combo) { combo->setCurrentIndex(-1); }
+
+void escolher(QComboBox* combo, const QString& texto) {
+  combo->setCurrentIndex(combo->findText(texto.trimmed()));
+}
+
+}  // namespace formulario
+
+// ---- SecaoFormulario ----
+
+SecaoFormulario::SecaoFormulario(QWidget* pai, const QString& titulo, const QString& nota)
+    : QWidget(pai) {
+  corpo_ = new QVBoxLayout(this);
+  corpo_->setContentsMargins(0, 6, 0, 6);
+  corpo_->setSpacing(8);
+  auto* linha = new QFrame(this);
+  linha->setFixedHeight(1);
+  linha->setAutoFillBackground(true);
+  QPalette p = linha->palette();
+  p.setColor(QPalette::Window, QColor(COR_BORDA));
+  linha->setPalette(p);
+  corpo_->addWidget(linha);
+  titulo_ = formulario::rotulo(this, titulo, 9, true, COR_AMARELO, true);
+  corpo_->addWidget(titulo_);
+  if (!nota.isEmpty()) corpo_->addWidget(formulario::nota(this, nota));
+  grade_widget_ = new QWidget(this);
+  grade_ = new QGridLayout(grade_widget_);
+  grade_->setContentsMargins(0, 0, 0, 0);
+  grade_->setHorizontalSpacing(14);
+  grade_->setVerticalSpacing(4);
+}
+
+void SecaoFormulario::adicionar_grade() { corpo_->addWidget(grade_widget_); }
+
+QLineEdit* SecaoFormulario::adicionar_campo(const QString& texto, int linha, int coluna, int span,
+                                            int largura) {
+  QLineEdit* e = criar_campo(grade_, texto, 0, 0, largura);
+  e->setMinimumWidth(60);
+  adicionar(e->property("rotulo").value<QLabel*>(), e, linha, coluna, span);
+  return e;
+}
+
+QComboBox* SecaoFormulario::adicionar_combo(const QString& texto, const QStringList& valores,
+                                            int linha, int coluna, int span, int largura) {
+  QComboBox* c = criar_combo_campo(grade_, texto, valores, 0, 0, largura);
+  adicionar(c->property("rotulo").value<QLabel*>(), c, linha, coluna, span);
+  return c;
+}
+
+void SecaoFormulario::adicionar(QWidget* rotulo, QWidget* campo, int linha, int coluna, int span) {
+  // Long labels wrap rather than widening their column past the window.
+  if (auto* l = qobject_cast<QLabel*>(rotulo)) l->setWordWrap(true);
+  itens_.push_back({rotulo, campo, linha, coluna, span});
+  colunas_ = std::max(colunas_, coluna + span);
+  reposicionar();
+}
+
+void SecaoFormulario::aplicar_estreito(bool estreito) {
+  if (estreito == estreito_) return;
+  estreito_ = estreito;
+  reposicionar();
+}
+
+void SecaoFormulario::reposicionar() {
+  for (const Item& i : itens_) {
+    grade_->removeWidget(i.rotulo);
+    grade_->removeWidget(i.campo);
+  }
+  for (int c = 0; c < grade_->columnCount(); ++c) grade_->setColumnStretch(c, 0);
+  if (estreito_) {
+    int linha = 0;
+    for (const Item& i : itens_) {
+      grade_->addWidget(i.rotulo, linha++, 0);
+      grade_->addWidget(i.campo, linha++, 0);
+    }
+    grade_->setColumnStretch(0, 1);
+    return;
+  }
+  for (const Item& i : itens_) {
+    grade_->addWidget(i.rotulo, 2 * i.linha, i.coluna, 1, i.span);
+    grade_->addWidget(i.campo, 2 * i.linha + 1, i.coluna, 1, i.span);
+  }
+  for (int c = 0; c < colunas_; ++c) grade_->setColumnStretch(c, 1);
+}
+
+// ---- GradeLeituras ----
+
+GradeLeituras::GradeLeituras(QWidget* pai, const QStringList& linhas) : QWidget(pai) {
+  auto* g = new QGridLayout(this);
+  g->setContentsMargins(0, 4, 0, 4);
+  g->setHorizontalSpacing(10);
+  g->setVerticalSpacing(6);
+  const char* cabecalhos[] = {"DIMENSÃO", "MEDIÇÃO 1", "MEDIÇÃO 2", "MEDIÇÃO 3", "MÉDIA"};
+  for (int c = 0; c < 5; ++c)
+    g->addWidget(
+        formulario::rotulo(this, QString::fromUtf8(cabecalhos[c]), 8, true, COR_TEXTO_SECUNDARIO),
+        0, c);
+  for (int l = 0; l < linhas.size(); ++l) {
+    g->addWidget(formulario::rotulo(this, linhas[l], 9, false, COR_TEXTO), l + 1, 0);
+    std::array<QLineEdit*, 3> trio{};
+    for (int m = 0; m < 3; ++m) {
+      trio[m] = formulario::entrada(this, 8);
+      connect(trio[m], &QLineEdit::textEdited, this, [this] { Q_EMIT editado(); });
+      g->addWidget(trio[m], l + 1, m + 1);
+    }
+    campos_.push_back(trio);
+    auto* media = formulario::rotulo(this, QStringLiteral("-"), 9, true, COR_TEXTO);
+    media->setMinimumWidth(70);
+    medias_.push_back(media);
+    g->addWidget(media, l + 1, 4);
+  }
+  for (int c = 1; c < 4; ++c) g->setColumnStretch(c, 1);
+}
+
+std::array<QString, 3> GradeLeituras::textos(int linha) const {
+  return {campos_[linha][0]->text(), campos_[linha][1]->text(), campos_[linha][2]->text()};
+}
+
+void GradeLeituras::definir(int linha, const std::array<QString, 3>& textos) {
+  for (int m = 0; m < 3; ++m) campos_[linha][m]->setText(textos[m]);
+}
+
+void GradeLeituras::limpar() {
+  for (auto& trio : campos_)
+    for (QLineEdit* e : trio) e->clear();
+  for (QLabel* m : medias_) m->setText(QStringLiteral("-"));
+}
+
+}  // namespace korva

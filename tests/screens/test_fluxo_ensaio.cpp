@@ -1,0 +1,417 @@
+// The new-test form's logic: the checks in their order with the operator's texts, the record, the
+// sample line, the date mask, the age and the next sample number.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "screens/fluxo_ensaio.h"
+
+namespace korva {
+namespace {
+
+// What the form does on "CONTINUAR": checks 1-5, the family's messages (advanced only), 7-10.
+std::optional<AvisoFormulario> primeira_falha(const FormularioNovoEnsaio& f,
+                                              const QStringList& mensagens_familia = {}) {
+  if (auto a = verificar_cadastro(f)) return a;
+  if (f.modo == MODO_AVANCADO && !mensagens_familia.isEmpty())
+    return aviso_coleta_familia(f.tipo, mensagens_familia);
+  return verificar_controle_e_resistencia(f);
+}
+
+FormularioNovoEnsaio avancado_completo(const QString& tipo = "CP 10x20") {
+  FormularioNovoEnsaio f;
+  f.tipo = tipo;
+  f.modo = MODO_AVANCADO;
+  f.numero = "CP-001";
+  f.cliente = "Construtora Alfa";
+  f.obra = "Torre B";
+  f.lote = "L-12";
+  f.moldagem = "14/07/2026";
+  f.rompimento = "11/08/2026";
+  f.operador = "Ana";
+  return f;
+}
+
+TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
+  struct Caso {
+    const char* nome;
+    std::function<void(FormularioNovoEnsaio&)> ajuste;
+    QStringList mensagens_familia;
+    std::optional<AvisoFormulario> esperado;
+  };
+  const AvisoFormulario controle_amostragem{"Controle do concreto",
+                                            "Selecione o tipo de amostragem do lote."};
+  const AvisoFormulario resistencia_bloco{
+      "Resistência do bloco",
+      "Para ensaios em blocos, informe a resistência especificada em MPa.\n\nEla é necessária "
+      "para definir a faixa de carregamento."};
+  const std::vector<Caso> casos = {
+      {"formulário vazio",
+       [](auto& f) { f = {}; },
+       {},
+       AvisoFormulario{"Novo ensaio", "Selecione o tipo de amostra."}},
+      {"sem modo",
+       [](auto& f) { f.modo.clear(); },
+       {},
+       AvisoFormulario{"Novo ensaio",
+                       "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar."}},
+      {"modo desconhecido",
+       [](auto& f) { f.modo = "normal"; },
+       {},
+       AvisoFormulario{"Novo ensaio",
+                       "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar."}},
+      // The number is checked before the advanced identification.
+      {"sem número e sem cliente",
+       [](auto& f) {
+         f.numero = "   ";
+         f.cliente.clear();
+       },
+       {},
+       AvisoFormulario{"Novo ensaio", "Informe o número da amostra."}},
+      {"avançado sem cliente, lote e operador",
+       [](auto& f) {
+         f.cliente = " ";
+         f.lote.clear();
+         f.operador.clear();
+       },
+       {},
+       AvisoFormulario{"Ensaio avançado",
+                       "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- lote / traço\n- "
+                       "operador"}},
+      {"avançado sem nenhuma identificação",
+       [](auto& f) { f.cliente = f.obra = f.lote = f.moldagem = f.rompimento = f.operador = ""; },
+       {},
+       AvisoFormulario{"Ensaio avançado",
+                       "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- obra\n- lote / "
+                       "traço\n- data de moldagem / fabricação\n- data do ensaio\n- operador"}},
+      {"avançado com ensaio antes da moldagem",
+       [](auto& f) {
+         f.moldagem = "20/08/2026";
+         f.rompimento = "11/08/2026";
+       },
+       {},
+       AvisoFormulario{"Ensaio avançado",
+                       "Revise as datas. Use o formato DD/MM/AAAA e informe uma data de ensaio "
+                       "igual ou posterior à moldagem / fabricação."}},
+      {"avançado com data ilegível",
+       [](auto& f) { f.moldagem = "14/07/26"; },
+       {},
+       AvisoFormulario{"Ensaio avançado",
+                       "Revise as datas. Use o formato DD/MM/AAAA e informe uma data de ensaio "
+                       "igual ou posterior à moldagem / fabricação."}},
+      {"rápido aceita as mesmas datas invertidas",
+       [](auto& f) {
+         f.modo = MODO_RAPIDO;
+         f.moldagem = "20/08/2026";
+       },
+       {},
+       std::nullopt},
+      {"rápido só com o número",
+       [](auto& f) {
+         const QString numero = f.numero;
+         f = {};
+         f.tipo = "CP 10x20";
+         f.modo = MODO_RAPIDO;
+         f.numero = numero;
+       },
+       {},
+       std::nullopt},
+      {"coleta do cilindro falhou", [](auto&) {},
+       QStringList{"informe o diâmetro 1 medido", "informe a altura medida"},
+       AvisoFormulario{"Dados do corpo de prova",
+                       "Revise os dados antes de continuar:\n\n- informe o diâmetro 1 medido\n- "
+                       "informe a altura medida"}},
+      {"coleta do bloco falhou", [](auto& f) { f.tipo = "Bloco 14"; },
+       QStringList{"selecione o preparo dos blocos"},
+       AvisoFormulario{"Dados do bloco",
+                       "Revise os dados antes de continuar:\n\n- selecione o preparo dos blocos"}},
+      {"coleta do piso falhou", [](auto& f) { f.tipo = "Piso intertravado"; },
+       QStringList{"Informe a massa medida da peça em gramas."},
+       AvisoFormulario{"Dados do piso intertravado",
+                       "Revise os dados antes de continuar:\n\n- Informe a massa medida da peça "
+                       "em gramas."}},
+      {"controle sem exemplar",
+       [](auto& f) { f.controle_estatistico = true; },
+       {},
+       AvisoFormulario{"Exemplar do concreto",
+                       "Informe o número do exemplar.\n\nUse o mesmo número nos dois corpos de "
+                       "prova moldados para representar o mesmo exemplar."}},
+      {"controle sem amostragem",
+       [](auto& f) {
+         f.controle_estatistico = true;
+         f.exemplar = "E-07";
+       },
+       {},
+       controle_amostragem},
+      {"controle parcial sem condição",
+       [](auto& f) {
+         f.controle_estatistico = true;
+         f.exemplar = "E-07";
+         f.tipo_amostragem = "Parcial";
+       },
+       {},
+       AvisoFormulario{"Controle do concreto",
+                       "Selecione a condição de preparo do concreto.\n\nSe o operador não possui "
+                       "essa informação, desative o controle estatístico e realize o ensaio "
+                       "normalmente."}},
+      {"controle total dispensa a condição",
+       [](auto& f) {
+         f.controle_estatistico = true;
+         f.exemplar = "E-07";
+         f.tipo_amostragem = "Total (100%)";
+       },
+       {},
+       std::nullopt},
+      {"bloco rápido sem resistência",
+       [](auto& f) {
+         f.tipo = "Bloco 9";
+         f.modo = MODO_RAPIDO;
+       },
+       {},
+       resistencia_bloco},
+      {"bloco com resistência ilegível",
+       [](auto& f) {
+         f.tipo = "Bloco 9";
+         f.modo = MODO_RAPIDO;
+         f.resistencia_especificada = "abc";
+       },
+       {},
+       resistencia_bloco},
+      {"bloco com resistência em vírgula",
+       [](auto& f) {
+         f.tipo = "Bloco 9";
+         f.modo = MODO_RAPIDO;
+         f.resistencia_especificada = " 6,5 ";
+       },
+       {},
+       std::nullopt},
+      // The box left ticked on a block is not statistical control; the strength still counts.
+      {"controle ignorado fora do cilindro",
+       [](auto& f) {
+         f.tipo = "Bloco 19";
+         f.controle_estatistico = true;
+       },
+       {},
+       resistencia_bloco},
+  };
+  for (const Caso& c : casos) {
+    FormularioNovoEnsaio f = avancado_completo();
+    c.ajuste(f);
+    EXPECT_EQ(primeira_falha(f, c.mensagens_familia), c.esperado) << c.nome;
+  }
+}
+
+TEST(FluxoEnsaio, PerguntaDeNaoConformidadeDimensional) {
+  const auto q = pergunta_nao_conformidade("comprimento médio fora da tolerância de ± 3 mm");
+  EXPECT_TRUE(q.pergunta);
+  EXPECT_EQ(q.titulo, "Não conformidade dimensional");
+  EXPECT_EQ(q.texto,
+            "A peça possui não conformidade dimensional:\n\ncomprimento médio fora da tolerância "
+            "de ± 3 mm\n\nO ensaio pode ser realizado e o relatório registrará a não "
+            "conformidade. Deseja continuar?");
+}
+
+TEST(FluxoEnsaio, RegistroDoEnsaio) {
+  FormularioNovoEnsaio f = avancado_completo();
+  f.numero = "  CP-001 ";
+  f.numero_nf = " 4411 ";
+  f.observacoes = " sem observações ";
+  f.resistencia_especificada = "30,5";
+  f.controle_estatistico = true;
+  f.exemplar = " E-07 ";
+  f.tipo_amostragem = "Total (100%)";
+  f.condicao_preparo = "B";  // left over from partial sampling: not carried
+  f.mostrar_taxa_carregamento = false;
+  DadosCp cp;
+  cp.area_mm2 = 7853.98;
+  cp.fator_correcao_hd = 1.0;
+  const DadosEnsaio d = montar_dados_ensaio(f, 150.0, 28, 42, {cp, {}, {}});
+  EXPECT_EQ(d.tipo, "CP 10x20");
+  EXPECT_EQ(d.modo_ensaio, "avancado");
+  EXPECT_EQ(d.numero, "CP-001");
+  EXPECT_EQ(d.numero_nf, "4411");
+  EXPECT_EQ(d.observacoes, "sem observações");
+  EXPECT_TRUE(d.controle_estatistico);
+  EXPECT_EQ(d.exemplar, "E-07");
+  EXPECT_EQ(d.tipo_amostragem, "Total (100%)");
+  EXPECT_EQ(d.condicao_preparo, "");
+  EXPECT_EQ(d.resistencia_especificada, 30.5);
+  EXPECT_EQ(d.resistencia_especificada_texto, "30,5");
+  EXPECT_EQ(d.idade, 28);
+  EXPECT_EQ(d.capacidade_prensa_tf, 150.0);
+  EXPECT_EQ(d.amostra_programada_id, 42);
+  EXPECT_TRUE(d.controle_taxa_carregamento);
+  EXPECT_FALSE(d.mostrar_taxa_carregamento);
+  ASSERT_TRUE(d.cp);
+  EXPECT_EQ(d.cp->area_mm2, 7853.98);
+  EXPECT_FALSE(d.bloco);
+  EXPECT_FALSE(d.paver);
+
+  // Statistical control exists only for cylinders; blank fields stay blank, not missing.
+  f.tipo = "Bloco 14";
+  f.modo = MODO_RAPIDO;
+  f.numero_nf.clear();
+  const DadosEnsaio bloco = montar_dados_ensaio(f, 100.0, std::nullopt, std::nullopt, {});
+  EXPECT_FALSE(bloco.controle_estatistico);
+  EXPECT_EQ(bloco.exemplar, "");
+  EXPECT_EQ(bloco.tipo_amostragem, "");
+  EXPECT_FALSE(bloco.numero_nf.isNull());
+  EXPECT_FALSE(bloco.amostra_programada_id);
+
+  // An advanced paving block takes the applicable minimum as its specified strength.
+  DadosPaver paver;
+  paver.fator_p = 1.05;
+  paver.diametro_placa_mm = 85.0;
+  paver.resistencia_minima_aplicavel_mpa = 50.0;
+  f.tipo = "Piso intertravado";
+  f.modo = MODO_AVANCADO;
+  f.resistencia_especificada = "12";
+  const DadosEnsaio piso = montar_dados_ensaio(f, 100.0, 10, std::nullopt, {{}, {}, paver});
+  EXPECT_EQ(piso.resistencia_especificada, 50.0);
+  EXPECT_EQ(piso.resistencia_especificada_texto, "50,0");
+  EXPECT_EQ(piso.paver_fator_p, 1.05);
+  EXPECT_EQ(piso.paver_diametro_placa_mm, 85.0);
+  ASSERT_TRUE(piso.paver);
+}
+
+TEST(FluxoEnsaio, LinhaDaAmostraNaTelaDeEnsaio) {
+  DadosEnsaio d;
+  d.tipo = "CP 10x20";
+  d.modo_ensaio = "avancado";
+  d.numero = "CP-001";
+  d.cliente = "Construtora Alfa";
+  d.capacidade_prensa_tf = 100.0;
+  d.controle_estatistico = true;
+  d.exemplar = "E-07";
+  d.tipo_amostragem = "Parcial";
+  d.condicao_preparo = "B";
+  d.idade = 28;
+  EXPECT_EQ(linha_identificacao_ensaio(d),
+            "CP 10x20  |  Amostra: CP-001  |  Exemplar: E-07  |  Controle: Parcial · Cond. B  |  "
+            "Cliente: Construtora Alfa  |  Prensa: 100 tf  |  Modo: AVANÇADO · LAUDO TÉCNICO  |  "
+            "Aquisição: REAL · N1500 | Idade: 28 dias");
+  d.tipo_amostragem = "Total (100%)";
+  d.condicao_preparo.clear();
+  d.controle_estatistico = false;
+  d.modo_ensaio = "rapido";
+  d.cliente = "";
+  d.idade.reset();
+  d.capacidade_prensa_tf = 150.0;
+  EXPECT_EQ(linha_identificacao_ensaio(d),
+            "CP 10x20  |  Amostra: CP-001  |  Cliente: -  |  Prensa: 150 tf  |  Modo: RÁPIDO · "
+            "CONTROLE INTERNO  |  Aquisição: REAL · N1500");
+  d.controle_estatistico = true;
+  d.tipo_amostragem = "Total (100%)";
+  EXPECT_TRUE(linha_identificacao_ensaio(d).contains("|  Controle: Total (100%)  |  Cliente"));
+}
+
+TEST(FluxoEnsaio, TextosDeTipoEModo) {
+  EXPECT_EQ(texto_linha_tipo("CP 10x20", texto_area_tipo("CP 10x20", false, 0)),
+            "✓  CP 10x20 selecionado   ·   Área nominal para controle interno: 0.78500 dm²");
+  EXPECT_EQ(texto_area_tipo("CP 15x30", true, 0),
+            "Área nominal inicial: 1.76715 dm² · medidas reais obrigatórias");
+  EXPECT_EQ(texto_area_tipo("Bloco 14", false, 0), "Área padrão do modelo: 5.46000 dm²");
+  EXPECT_EQ(texto_area_tipo("Bloco 14", true, 0),
+            "Área bruta: calculada pelas três medições de C × L");
+  EXPECT_EQ(texto_area_tipo("Piso intertravado", false, 0.567450),
+            "Área padrão para controle interno: 0.56745 dm²");
+  EXPECT_EQ(texto_area_tipo("Piso intertravado", true, 0.567450),
+            "Área da placa de ensaio: 0.56745 dm²");
+  EXPECT_EQ(texto_linha_modo("avancado"),
+            "✓ ENSAIO AVANÇADO · coleta normativa completa · saída: Laudo Técnico de Ensaio");
+  EXPECT_EQ(texto_linha_modo("rapido"),
+            "✓ ENSAIO RÁPIDO · controle interno de qualidade · saída: Relatório de Ensaio");
+}
+
+TEST(FluxoEnsaio, MascaraDeData) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"", ""},
+      {"1", "1"},
+      {"11", "11"},
+      {"110", "11/0"},
+      {"1108", "11/08"},
+      {"11082", "11/08/2"},
+      {"11082026", "11/08/2026"},
+      {"110820261", "11/08/2026"},  // a ninth digit is dropped
+      {"11/08/2026", "11/08/2026"},
+      {"1a1b0", "11/0"},  // letters are dropped as they are typed
+      {"11/0826", "11/08/26"},
+  };
+  for (const auto& [entrada, saida] : casos) EXPECT_EQ(mascara_data(entrada), saida) << entrada;
+
+  // Typing the third digit puts the cursor after it, past the new slash.
+  const auto e = formatar_data_digitada("110", 3);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->texto, "11/0");
+  EXPECT_EQ(e->cursor, 4);
+  // A letter typed at the end: the cursor stays at the end of the shorter text.
+  const auto letra = formatar_data_digitada("11/0x", 5);
+  ASSERT_TRUE(letra);
+  EXPECT_EQ(letra->texto, "11/0");
+  EXPECT_EQ(letra->cursor, 4);
+  EXPECT_FALSE(formatar_data_digitada("11/08", 5));
+}
+
+TEST(FluxoEnsaio, IdadeEmDias) {
+  struct Caso {
+    const char* moldagem;
+    const char* ensaio;
+    std::optional<int> idade;
+  };
+  const Caso casos[] = {
+      {"14/07/2026", "11/08/2026", 28}, {"11/08/2026", "11/08/2026", 0},
+      {"1/8/2026", "11/08/2026", 10},   {"31/12/2025", "01/01/2026", 1},
+      {"20/08/2026", "11/08/2026", {}},  // test before casting
+      {"31/02/2026", "11/08/2026", {}},  // no such day
+      {"11082026", "11/08/2026", {}},   {"", "11/08/2026", {}},
+      {"11/08/26", "11/08/2026", {}},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(calcular_idade(c.moldagem, c.ensaio), c.idade) << c.moldagem << " " << c.ensaio;
+}
+
+TEST(FluxoEnsaio, NumeroDaAmostraSeguinte) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"CP-001", "CP-002"},
+      {"099", "100"},
+      {"A9", "A10"},
+      {"999", "1000"},
+      {"12-3", "12-4"},
+      {"ABC", "ABC-2"},
+      {"", "2"},
+      {"   ", "2"},
+      {" CP-019 ", "CP-020"},
+      {"7", "8"},
+      {"LOTE 2 CP", "LOTE 2 CP-2"},
+      {"99999999999999999999", "100000000000000000000"},
+  };
+  for (const auto& [atual, proximo] : casos)
+    EXPECT_EQ(numero_amostra_subsequente(atual), proximo) << atual;
+}
+
+TEST(FluxoEnsaio, CapacidadeENumerosDoFormulario) {
+  EXPECT_EQ(capacidade_prensa_ensaio(true, 150.0, "70 tf"), 150.0);
+  EXPECT_EQ(capacidade_prensa_ensaio(true, std::nullopt, "70 tf"), 100.0);
+  EXPECT_EQ(capacidade_prensa_ensaio(false, 150.0, "70 tf"), 70.0);
+  EXPECT_EQ(capacidade_prensa_ensaio(false, std::nullopt, ""), 100.0);
+  EXPECT_EQ(texto_capacidade(150.9), "150 tf");
+  EXPECT_EQ(texto_numero_formulario(35.0), "35,0");
+  EXPECT_EQ(texto_numero_formulario(100.2), "100,2");
+  EXPECT_EQ(texto_numero_formulario(std::nullopt), "");
+  EXPECT_EQ(ler_numero_digitado(" 6,5 "), 6.5);
+  EXPECT_FALSE(ler_numero_digitado("inf"));
+  EXPECT_FALSE(ler_numero_digitado("6,5 MPa"));
+}
+
+TEST(FluxoEnsaio, FamiliasECategorias) {
+  EXPECT_EQ(categorias_ensaio(), (QStringList{"Corpo de prova", "Piso intertravado", "Bloco"}));
+  EXPECT_EQ(tipos_da_categoria("Bloco"), (QStringList{"Bloco 9", "Bloco 14", "Bloco 19"}));
+  EXPECT_EQ(tipos_da_categoria("Corpo de prova"), (QStringList{"CP 5x10", "CP 10x20", "CP 15x30"}));
+  EXPECT_EQ(categoria_do_tipo("Piso intertravado"), "Piso intertravado");
+  EXPECT_TRUE(eh_tipo_cp(" cp 10x20"));
+  EXPECT_FALSE(eh_tipo_cp("CP10x20"));
+  EXPECT_FALSE(eh_tipo_cp("Bloco 9"));
+}
+
+}  // namespace
+}  // namespace korva

@@ -1,0 +1,551 @@
+// The new-test form through its real widgets (offscreen): the checks as the operator meets them,
+// the visibility rules, the paving block's minimum, the similar test, the responsive arrangement,
+// and one test from the form to the test screen of the real main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+#include "app/blocos.h"
+#include "app/caminhos.h"
+#include "app/janela_principal.h"
+#include "app/paleta.h"
+#include "app/preencher_formulario.h"
+#include "press/hardware_n1500.h"
+#include "run/tela_ensaio.h"
+#include "screens/secoes_novo_ensaio.h"
+#include "screens/tela_novo_ensaio.h"
+#include "widgets/botao_arredondado.h"
+
+namespace korva {
+namespace {
+
+using teste::botao_com_texto;
+using teste::escolher_ensaio;
+
+// Every file the window reads goes to a folder of this test process.
+void pasta_dados_temporaria() {
+  static QTemporaryDir dados;
+  qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
+}
+
+// Types as a person does: one key press and release per character.
+void digitar(QLineEdit* e, const QString& texto) {
+  e->setFocus();
+  e->setCursorPosition(int(e->text().size()));
+  for (const QChar c : texto) {
+    const int tecla = c.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(e, &press);
+    QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(e, &solta);
+  }
+}
+
+QString hoje() { return QDate::currentDate().toString("dd/MM/yyyy"); }
+
+class Formulario : public ::testing::Test {
+ protected:
+  void SetUp() override { montar(); }
+
+  void montar() {
+    GanchosNovoEnsaio g;
+    g.perfil_configurado = [this] { return perfil_configurado_; };
+    g.capacidade_perfil_tf = [this] { return capacidade_perfil_; };
+    g.resumo_perfil = [] { return QStringLiteral("TRL 100t · Série 77"); };
+    g.capacidade_atual_tf = [this] { return capacidade_atual_; };
+    g.definir_capacidade_atual_tf = [this](double c) { capacidade_atual_ = c; };
+    g.iniciar_ensaio = [this](const DadosEnsaio& d) { recebido_ = d; };
+    form_ = std::make_unique<TelaNovoEnsaio>(nullptr, Navegacao{}, std::move(g));
+    form_->definir_apresentador_aviso(
+        [this](const QString& t, const QString& x) { avisos_ << t + "\n" + x; });
+    form_->definir_apresentador_pergunta([this](const QString& t, const QString&) {
+      perguntas_ << t;
+      return responder_sim_;
+    });
+  }
+
+  // Continues and returns the warning shown (empty when none).
+  QString continuar() {
+    avisos_.clear();
+    recebido_.reset();
+    form_->botao_continuar()->click();
+    return avisos_.isEmpty() ? QString() : avisos_.last();
+  }
+
+  void identificar() {
+    form_->campo_cliente()->setText("Construtora Alfa");
+    form_->campo_obra()->setText("Torre B");
+    form_->campo_lote()->setText("L-12");
+    form_->campo_moldagem()->setText("14/07/2026");
+    form_->campo_rompimento()->setText("11/08/2026");
+    form_->campo_operador()->setText("Ana");
+  }
+
+  std::unique_ptr<TelaNovoEnsaio> form_;
+  QStringList avisos_;
+  QStringList perguntas_;
+  bool responder_sim_ = true;
+  std::optional<DadosEnsaio> recebido_;
+  bool perfil_configurado_ = false;
+  std::optional<double> capacidade_perfil_;
+  double capacidade_atual_ = 100.0;
+};
+
+TEST_F(Formulario, VerificacoesNaOrdemPelosCamposReais) {
+  EXPECT_EQ(continuar(), "Novo ensaio\nSelecione o tipo de amostra.");
+  botao_com_texto(form_->botoes_categoria(), "CORPO DE PROVA")->click();
+  botao_com_texto(form_->botoes_tipo(), "CP 10x20")->click();
+  EXPECT_EQ(continuar(),
+            "Novo ensaio\nSelecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar.");
+  form_->botao_modo_avancado()->click();
+  EXPECT_EQ(continuar(), "Novo ensaio\nInforme o número da amostra.");
+  form_->campo_numero()->setText("CP-001");
+  // The test date starts as today, so it is not among the missing.
+  EXPECT_EQ(continuar(),
+            "Ensaio avançado\nPara emitir o Laudo Técnico, complete:\n\n- cliente\n- obra\n- "
+            "lote / traço\n- data de moldagem / fabricação\n- operador");
+  identificar();
+  form_->campo_moldagem()->clear();
+  digitar(form_->campo_moldagem(), "20082026");
+  form_->campo_rompimento()->clear();
+  digitar(form_->campo_rompimento(), "11082026");
+  EXPECT_EQ(continuar(),
+            "Ensaio avançado\nRevise as datas. Use o formato DD/MM/AAAA e informe uma data de "
+            "ensaio igual ou posterior à moldagem / fabricação.");
+  form_->campo_moldagem()->setText("14/07/2026");
+  EXPECT_EQ(continuar(),
+            "Dados do corpo de prova\nRevise os dados antes de continuar:\n\n- informe o "
+            "diâmetro 1 medido\n- informe o diâmetro 2 medido\n- informe os dois diâmetros "
+            "medidos\n- informe a altura medida\n- selecione a preparação das extremidades\n- "
+            "selecione a classe da máquina de ensaio");
+  EXPECT_FALSE(recebido_);
+  // Nothing typed was lost on the way.
+  EXPECT_EQ(form_->campo_numero()->text(), "CP-001");
+  EXPECT_EQ(form_->campo_rompimento()->text(), "11/08/2026");
+
+  // Quick mode goes through with only the number; the cylinder uses its nominal area.
+  form_->botao_modo_rapido()->click();
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->modo_ensaio, "rapido");
+  EXPECT_FALSE(recebido_->cp);
+  EXPECT_EQ(recebido_->idade, 28);
+
+  // A block needs its specified strength in either mode.
+  botao_com_texto(form_->botoes_categoria(), "BLOCO")->click();
+  botao_com_texto(form_->botoes_tipo(), "Bloco 9")->click();
+  EXPECT_EQ(continuar(),
+            "Resistência do bloco\nPara ensaios em blocos, informe a resistência especificada em "
+            "MPa.\n\nEla é necessária para definir a faixa de carregamento.");
+  digitar(form_->campo_resistencia(), "6,5");
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->resistencia_especificada, 6.5);
+}
+
+TEST_F(Formulario, DatasDigitadasRecebemAMascara) {
+  QLineEdit* data = form_->campo_moldagem();
+  digitar(data, "1108");
+  EXPECT_EQ(data->text(), "11/08");
+  digitar(data, "x2026");  // the letter is dropped as it is typed
+  EXPECT_EQ(data->text(), "11/08/2026");
+  EXPECT_EQ(data->cursorPosition(), 10);
+  digitar(data, "9");
+  EXPECT_EQ(data->text(), "11/08/2026");
+}
+
+TEST_F(Formulario, RegrasDeVisibilidade) {
+  // Blank form.
+  EXPECT_EQ(form_->campo_rompimento()->text(), hoje());
+  EXPECT_TRUE(form_->check_guia_taxa()->isChecked());
+  EXPECT_TRUE(form_->secao_cp()->isHidden());
+  EXPECT_TRUE(form_->secao_bloco()->isHidden());
+  EXPECT_TRUE(form_->secao_paver()->isHidden());
+  EXPECT_TRUE(form_->secao_controle()->isHidden());
+  EXPECT_TRUE(form_->label_banner()->isHidden());
+  EXPECT_EQ(form_->label_tipo()->text(), "Selecione uma categoria e depois a peça.");
+  EXPECT_EQ(form_->label_modo()->text(), "Selecione como este ensaio será utilizado.");
+
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO);
+  EXPECT_EQ(form_->label_tipo()->text(),
+            "✓  CP 10x20 selecionado   ·   Área nominal inicial: 0.78500 dm² · medidas reais "
+            "obrigatórias");
+  EXPECT_FALSE(form_->secao_cp()->isHidden());
+  EXPECT_FALSE(form_->secao_controle()->isHidden());
+  EXPECT_TRUE(form_->detalhes_controle()->isHidden());
+  EXPECT_TRUE(form_->cartao_avancado()->escolhido());
+  EXPECT_EQ(form_->cartao_avancado()->cor_borda(), QColor(COR_AMARELO));
+  EXPECT_EQ(form_->cartao_avancado()->espessura_borda(), 2);
+  EXPECT_EQ(form_->botao_modo_avancado()->bg(), QColor(COR_AMARELO));
+  EXPECT_EQ(form_->botao_modo_rapido()->bg(), QColor(COR_CARD_2));
+  EXPECT_EQ(form_->cartao_rapido()->espessura_borda(), 1);
+
+  // Statistical control: partial sampling asks for the condition, total does not.
+  form_->check_controle()->click();
+  EXPECT_FALSE(form_->detalhes_controle()->isHidden());
+  EXPECT_EQ(form_->combo_amostragem()->currentText(), "Parcial");
+  EXPECT_FALSE(form_->combo_condicao()->isHidden());
+  form_->combo_condicao()->setCurrentText("B");
+  form_->combo_amostragem()->setCurrentText("Total (100%)");
+  EXPECT_TRUE(form_->combo_condicao()->isHidden());
+  EXPECT_EQ(form_->combo_condicao()->currentText(), "");
+  form_->combo_amostragem()->setCurrentText("Parcial");
+  EXPECT_FALSE(form_->combo_condicao()->isHidden());
+  EXPECT_EQ(form_->combo_condicao()->currentText(), "");
+
+  // A typed strength is emptied by choosing another type or another mode.
+  form_->campo_resistencia()->setText("30");
+  botao_com_texto(form_->botoes_tipo(), "CP 15x30")->click();
+  EXPECT_EQ(form_->campo_resistencia()->text(), "");
+  EXPECT_TRUE(form_->check_controle()->isChecked());
+  form_->campo_resistencia()->setText("25");
+  form_->botao_modo_rapido()->click();
+  EXPECT_EQ(form_->campo_resistencia()->text(), "");
+  EXPECT_TRUE(form_->secao_cp()->isHidden());
+
+  // A block unticks and hides statistical control; its section fills the nominal dimensions.
+  form_->campo_exemplar()->setText("E-07");
+  botao_com_texto(form_->botoes_categoria(), "BLOCO")->click();
+  botao_com_texto(form_->botoes_tipo(), "Bloco 14")->click();
+  QStringList tipos_visiveis;  // the cylinder buttons are gone at once, not at the next loop
+  for (auto* b : form_->botoes_tipo().front()->parentWidget()->findChildren<BotaoArredondado*>())
+    if (!b->isHidden()) tipos_visiveis << b->text();
+  EXPECT_EQ(tipos_visiveis, (QStringList{"Bloco 9", "Bloco 14", "Bloco 19"}));
+  EXPECT_TRUE(form_->secao_controle()->isHidden());
+  EXPECT_FALSE(form_->check_controle()->isChecked());
+  EXPECT_EQ(form_->campo_exemplar()->text(), "");
+  EXPECT_TRUE(form_->secao_bloco()->isHidden());  // quick mode: no family section
+  form_->botao_modo_avancado()->click();
+  EXPECT_FALSE(form_->secao_bloco()->isHidden());
+  EXPECT_TRUE(form_->secao_cp()->isHidden());
+  EXPECT_EQ(form_->secao_bloco()->comprimento_nominal()->text(), "390");
+  EXPECT_EQ(form_->secao_bloco()->largura_nominal()->text(), "140");
+  EXPECT_EQ(form_->secao_bloco()->altura_nominal()->text(), "190");
+  EXPECT_EQ(form_->label_tipo()->text(),
+            "✓  Bloco 14 selecionado   ·   Área bruta: calculada pelas três medições de C × L");
+  EXPECT_EQ(form_->secao_bloco()->resumo()->text(),
+            "Informe as três medições de comprimento, largura e altura.");
+
+  // Clearing brings the blank form back.
+  form_->limpar_formulario_novo_ensaio();
+  EXPECT_TRUE(form_->tipo_selecionado().isEmpty());
+  EXPECT_TRUE(form_->secao_bloco()->isHidden());
+  EXPECT_FALSE(form_->cartao_avancado()->escolhido());
+  EXPECT_EQ(form_->secao_bloco()->comprimento_nominal()->text(), "");
+  EXPECT_EQ(form_->campo_rompimento()->text(), hoje());
+}
+
+TEST_F(Formulario, PisoAvancadoComMinimoDoPerfilENaoConformidade) {
+  escolher_ensaio(form_.get(), "Piso intertravado", MODO_AVANCADO, "P-009");
+  SecaoPaver* piso = form_->secao_paver();
+  EXPECT_FALSE(piso->isHidden());
+  EXPECT_EQ(piso->perfil()->currentText(), "Intertravado · veículos comerciais");
+  EXPECT_EQ(piso->espessura()->currentText(), "80");
+  EXPECT_EQ(piso->diametro_placa()->text(), "85,0");
+  EXPECT_EQ(form_->campo_resistencia()->text(), "35,0");
+  piso->perfil()->setCurrentText("Intertravado · veículos especiais / abrasão");
+  EXPECT_EQ(piso->espessura()->currentText(), "80");
+  EXPECT_EQ(form_->campo_resistencia()->text(), "50,0");
+
+  identificar();
+  piso->modelo()->setText("Holandês");
+  piso->comprimento_nominal()->setText("200");
+  piso->largura_nominal()->setText("100");
+  piso->massa_medida()->setText("3800");
+  for (int m = 0; m < 3; ++m) {
+    piso->leituras()->campo(0, m)->setText("204");  // 4 mm over: a finding, not a refusal
+    piso->leituras()->campo(1, m)->setText("100");
+    piso->leituras()->campo(2, m)->setText("80");
+  }
+  responder_sim_ = false;
+  EXPECT_EQ(continuar(), "");
+  EXPECT_EQ(perguntas_, QStringList{"Não conformidade dimensional"});
+  EXPECT_FALSE(recebido_);
+  responder_sim_ = true;
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->resistencia_especificada, 50.0);
+  EXPECT_EQ(recebido_->paver_fator_p, 1.0);
+  EXPECT_EQ(recebido_->paver_diametro_placa_mm, 85.0);
+  ASSERT_TRUE(recebido_->paver);
+  EXPECT_EQ(recebido_->paver->dimensoes_conformes, false);
+
+  // The next similar sample keeps the piece's data and moves the number on.
+  const DadosEnsaio modelo = *recebido_;
+  form_->limpar_formulario_novo_ensaio();
+  form_->preencher_semelhante(modelo);
+  EXPECT_EQ(form_->tipo_selecionado(), "Piso intertravado");
+  EXPECT_TRUE(form_->eh_modo_avancado());
+  EXPECT_EQ(form_->campo_numero()->text(), "P-010");
+  EXPECT_EQ(form_->campo_cliente()->text(), "Construtora Alfa");
+  EXPECT_EQ(form_->campo_rompimento()->text(), "11/08/2026");
+  EXPECT_EQ(piso->perfil()->currentText(), "Intertravado · veículos especiais / abrasão");
+  EXPECT_EQ(piso->espessura()->currentText(), "80");
+  EXPECT_EQ(piso->massa_medida()->text(), "3800,0");
+  EXPECT_EQ(piso->leituras()->campo(0, 2)->text(), "204,0");
+  EXPECT_EQ(form_->campo_resistencia()->text(), "50,0");
+  EXPECT_EQ(form_->label_banner()->text(),
+            "NOVO ENSAIO SEMELHANTE · confira a identificação e clique em continuar.");
+  EXPECT_FALSE(form_->label_banner()->isHidden());
+
+  // A negative plate diameter leaves the type line on the standard plate.
+  piso->diametro_placa()->setText("-5");
+  form_->selecionar_tipo("Piso intertravado");
+  EXPECT_TRUE(form_->label_tipo()->text().endsWith("Área da placa de ensaio: 0.56745 dm²"));
+}
+
+TEST_F(Formulario, CilindroSemelhanteMantemOExemplar) {
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO, "CP-019");
+  identificar();
+  SecaoCp* cp = form_->secao_cp();
+  cp->diametro_1()->setText("100,2");
+  cp->diametro_2()->setText("99,8");
+  cp->altura()->setText("200");
+  cp->preparacao()->setCurrentText("Retificação");
+  cp->classe_maquina()->setCurrentText("1");
+  form_->check_controle()->click();
+  form_->campo_exemplar()->setText("E-07");
+  EXPECT_EQ(continuar(),
+            "Controle do concreto\nSelecione a condição de preparo do concreto.\n\nSe o "
+            "operador não possui essa informação, desative o controle estatístico e realize o "
+            "ensaio normalmente.");
+  form_->combo_condicao()->setCurrentText("B");
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  ASSERT_TRUE(recebido_->cp);
+  EXPECT_EQ(recebido_->cp->exemplar, "E-07");
+  EXPECT_NEAR(*recebido_->cp->area_mm2, 7853.98, 0.01);
+
+  const DadosEnsaio modelo = *recebido_;
+  form_->limpar_formulario_novo_ensaio();
+  form_->preencher_semelhante(modelo);
+  EXPECT_EQ(form_->campo_numero()->text(), "CP-020");
+  EXPECT_TRUE(form_->check_controle()->isChecked());
+  EXPECT_EQ(form_->campo_exemplar()->text(), "E-07");
+  EXPECT_EQ(form_->combo_amostragem()->currentText(), "Parcial");
+  EXPECT_EQ(form_->combo_condicao()->currentText(), "B");
+  EXPECT_EQ(cp->diametro_1()->text(), "100,2");
+  EXPECT_EQ(cp->altura()->text(), "200,0");
+  EXPECT_EQ(cp->preparacao()->currentText(), "Retificação");
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->numero, "CP-020");
+}
+
+TEST_F(Formulario, CapacidadeDoPerfilConfigurado) {
+  EXPECT_EQ(form_->combo_capacidade()->count(), 4);
+  EXPECT_TRUE(form_->combo_capacidade()->isEnabled());
+  EXPECT_EQ(form_->combo_capacidade()->currentText(), "100 tf");
+  EXPECT_EQ(form_->label_perfil()->text(), "Perfil: TRL 100t · Série 77\nConfiguração: -");
+  form_->combo_capacidade()->setCurrentText("70 tf");
+  escolher_ensaio(form_.get(), "CP 10x20");
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->capacidade_prensa_tf, 70.0);
+  EXPECT_EQ(capacidade_atual_, 70.0);
+
+  perfil_configurado_ = true;
+  capacidade_perfil_ = 150.9;
+  form_->atualizar_equipamento();
+  EXPECT_EQ(form_->combo_capacidade()->count(), 1);
+  EXPECT_EQ(form_->combo_capacidade()->currentText(), "150 tf");
+  EXPECT_FALSE(form_->combo_capacidade()->isEnabled());
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->capacidade_prensa_tf, 150.9);
+}
+
+TEST_F(Formulario, ArranjoPelaLargura) {
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO);
+  auto posicao = [](QWidget* w) {
+    auto* g = qobject_cast<QGridLayout*>(w->parentWidget()->layout());
+    int linha = -1, coluna = -1, rs = 0, cs = 0;
+    g->getItemPosition(g->indexOf(w), &linha, &coluna, &rs, &cs);
+    return std::pair{linha, coluna};
+  };
+  struct Caso {
+    int largura;
+    int categorias_por_linha;
+    bool tipos_numa_linha;
+    bool modos_lado_a_lado;
+    bool cartoes_lado_a_lado;
+    bool campos_duas_colunas;
+    std::optional<bool> acoes_numa_linha;  // between 760 and the row's width: as it fits
+    bool secoes_estreitas;
+  };
+  const Caso casos[] = {
+      {600, 1, false, false, false, false, false, true},
+      {700, 2, false, false, false, false, false, true},
+      {740, 2, false, true, false, false, false, false},
+      {800, 2, false, true, false, false, std::nullopt, false},
+      {840, 3, true, true, false, false, std::nullopt, false},
+      {1200, 3, true, true, true, true, true, false},
+  };
+  for (const Caso& c : casos) {
+    form_->layout_novo_ensaio_responsivo(c.largura);
+    const auto& cats = form_->botoes_categoria();
+    const auto& tipos = form_->botoes_tipo();
+    EXPECT_EQ(posicao(cats[1]).first == 0, c.categorias_por_linha >= 2) << c.largura;
+    EXPECT_EQ(posicao(cats[2]).first == 0, c.categorias_por_linha == 3) << c.largura;
+    EXPECT_EQ(posicao(tipos[2]).first == 0, c.tipos_numa_linha) << c.largura;
+    EXPECT_EQ(posicao(form_->cartao_avancado()).first == 0, c.modos_lado_a_lado) << c.largura;
+    EXPECT_EQ(posicao(form_->card_conexao()).first == 0, c.cartoes_lado_a_lado) << c.largura;
+    EXPECT_EQ(posicao(form_->campo_cliente()).first == 0, c.campos_duas_colunas) << c.largura;
+    const bool acoes_numa_linha = posicao(form_->botoes_acao()[3]).first == 0;
+    if (c.acoes_numa_linha) {
+      EXPECT_EQ(acoes_numa_linha, *c.acoes_numa_linha) << c.largura;
+    }
+    if (acoes_numa_linha) {  // never wider than the body
+      int linha = 64 + 30;
+      for (auto* b : form_->botoes_acao()) linha += b->sizeHint().width();
+      EXPECT_LE(linha, c.largura);
+    }
+    EXPECT_EQ(form_->secao_cp()->estreito(), c.secoes_estreitas) << c.largura;
+  }
+  // One column keeps the reading order: the NF number last.
+  form_->layout_novo_ensaio_responsivo(600);
+  EXPECT_EQ(posicao(form_->campo_numero_nf()).first, 8);
+  EXPECT_EQ(posicao(form_->campo_resistencia()).first, 6);
+}
+
+// ---- through the main window ----
+
+class FormularioNaJanela : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { pasta_dados_temporaria(); }
+};
+
+TEST_F(FormularioNaJanela, CilindroAvancadoMedidoAteATensaoNaTelaDeEnsaio) {
+  JanelaPrincipal janela(nullptr);
+  TelaNovoEnsaio* form = janela.tela_novo_ensaio();
+  form->definir_apresentador_aviso([](const QString& t, const QString& x) {
+    ADD_FAILURE() << qPrintable(t) << "\n" << qPrintable(x);
+  });
+  janela.abrir_novo_ensaio();
+  ASSERT_EQ(janela.tela_atual(), form);
+  EXPECT_EQ(janela.canvas_rolagem_ativo(), form->rolagem());
+
+  escolher_ensaio(form, "CP 10x20", MODO_AVANCADO, "CP-001");
+  form->campo_cliente()->setText("Construtora Alfa");
+  form->campo_obra()->setText("Torre B");
+  form->campo_lote()->setText("L-12");
+  form->campo_moldagem()->setText("14/07/2026");
+  form->campo_rompimento()->setText("11/08/2026");
+  form->campo_operador()->setText("Ana");
+  form->secao_cp()->diametro_1()->setText("100,2");
+  form->secao_cp()->diametro_2()->setText("99,8");
+  form->secao_cp()->altura()->setText("200");
+  form->secao_cp()->preparacao()->setCurrentText("Retificação");
+  form->secao_cp()->classe_maquina()->setCurrentText("1");
+  form->check_guia_taxa()->setChecked(false);
+  form->definir_amostra_programada_id(7);  // as the schedule's flow leaves it
+  form->botao_continuar()->click();
+
+  TelaEnsaio* tela = janela.tela_ensaio();
+  ASSERT_EQ(janela.tela_atual(), tela);
+  EXPECT_EQ(janela.canvas_rolagem_ativo(), nullptr);
+  EXPECT_EQ(tela->label_identificacao()->text(),
+            "CP 10x20  |  Amostra: CP-001  |  Cliente: Construtora Alfa  |  Prensa: 100 tf  |  "
+            "Modo: AVANÇADO · LAUDO TÉCNICO  |  Aquisição: REAL · N1500 | Idade: 28 dias");
+  EXPECT_EQ(tela->botao_relatorio_individual()->text(), "LAUDO TÉCNICO");
+  EXPECT_EQ(tela->botao_relatorio_grupo()->text(), "LAUDO TÉCNICO DO GRUPO");
+  EXPECT_FALSE(tela->taxa_visivel());
+  auto& run = tela->execucao();
+  EXPECT_EQ(run.tipo_selecionado(), "CP 10x20");
+  EXPECT_EQ(run.dados_ensaio().amostra_programada_id, 7);
+  ASSERT_TRUE(run.dados_ensaio().cp);
+  EXPECT_NEAR(*run.dados_ensaio().cp->area_mm2, 7853.98, 0.01);
+  EXPECT_EQ(run.dados_ensaio().cp->fator_correcao_hd, 1.0);
+  run.registrar_amostra_ensaio(10.0, 0.2);
+  // 10 tf × 9806.65 / 7853.98 mm² × 1.00
+  EXPECT_EQ(tela->label_resistencia()->text(), "12.49 MPa");
+
+  // "← NOVO": the form as it was left, the schedule link kept.
+  tela->botao_novo()->click();
+  ASSERT_EQ(janela.tela_atual(), form);
+  EXPECT_EQ(janela.canvas_rolagem_ativo(), form->rolagem());
+  EXPECT_EQ(form->campo_numero()->text(), "CP-001");
+  EXPECT_EQ(form->secao_cp()->diametro_1()->text(), "100,2");
+  EXPECT_EQ(form->amostra_programada_id_ativa(), 7);
+
+  // A shorter specimen: h/d 1.50 brings the factor 0.96 into the stress.
+  form->secao_cp()->altura()->setText("150");
+  form->botao_continuar()->click();
+  ASSERT_EQ(janela.tela_atual(), tela);
+  EXPECT_NEAR(*run.dados_ensaio().cp->fator_correcao_hd, 0.96, 1e-12);
+  EXPECT_EQ(tela->label_resistencia()->text(), "0.00 MPa");  // a fresh panel
+  run.registrar_amostra_ensaio(10.0, 0.2);
+  EXPECT_EQ(tela->label_resistencia()->text(), "11.99 MPa");
+
+  // Opening the form from home forgets the scheduled sample and clears the fields.
+  janela.abrir_novo_ensaio();
+  EXPECT_FALSE(form->amostra_programada_id_ativa());
+  EXPECT_EQ(form->campo_numero()->text(), "");
+  EXPECT_TRUE(form->check_guia_taxa()->isChecked());
+}
+
+TEST_F(FormularioNaJanela, NovoEnsaioSemelhanteDepoisDeSalvar) {
+  JanelaPrincipal janela(nullptr);
+  TelaNovoEnsaio* form = janela.tela_novo_ensaio();
+  janela.abrir_novo_ensaio();
+  escolher_ensaio(form, "CP 15x30", MODO_RAPIDO, "099");
+  form->definir_amostra_programada_id(3);
+  form->botao_continuar()->click();
+  ASSERT_EQ(janela.tela_atual(), janela.tela_ensaio());
+  janela.preparar_novo_ensaio_semelhante(janela.tela_ensaio()->execucao().dados_ensaio());
+  ASSERT_EQ(janela.tela_atual(), form);
+  EXPECT_EQ(form->campo_numero()->text(), "100");
+  EXPECT_EQ(form->tipo_selecionado(), "CP 15x30");
+  EXPECT_EQ(form->modo_ensaio_selecionado(), "rapido");
+  EXPECT_FALSE(form->amostra_programada_id_ativa());
+}
+
+// With KORVA_CAPTURAS set, pictures of the form in its four kinds at two window sizes: the
+// screen as the operator sees it, and the whole scrolling body. The form stands alone here: the
+// main window's home screen does not go below 783 px.
+TEST_F(FormularioNaJanela, Capturas) {
+  const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
+  if (pasta.isEmpty()) GTEST_SKIP() << "KORVA_CAPTURAS não definido";
+  QDir().mkpath(pasta);
+  aplicar_estilos();
+  Navegacao nav;
+  nav.registrar_status = [](QLabel* l) {
+    l->setText("●  PRENSA 100t · Série - · OFFLINE");
+    definir_cor_label(l, COR_VERMELHO, COR_PAINEL);
+  };
+  TelaNovoEnsaio form(nullptr, nav, {});
+  form.show();
+  struct Cena {
+    const char* nome;
+    const char* tipo;
+    QString modo;
+  };
+  const Cena cenas[] = {{"rapido", "CP 10x20", MODO_RAPIDO},
+                        {"cp_avancado", "CP 10x20", MODO_AVANCADO},
+                        {"piso_avancado", "Piso intertravado", MODO_AVANCADO},
+                        {"bloco_avancado", "Bloco 14", MODO_AVANCADO}};
+  for (const Cena& c : cenas) {
+    form.limpar_formulario_novo_ensaio();
+    escolher_ensaio(&form, c.tipo, c.modo, "CP-001");
+    if (QString(c.nome) == "cp_avancado") form.check_controle()->click();
+    for (const QSize tamanho : {QSize(1332, 646), QSize(700, 500)}) {
+      form.resize(tamanho);
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      const QString base = QStringLiteral("%1/%2_%3x%4")
+                               .arg(pasta, c.nome)
+                               .arg(tamanho.width())
+                               .arg(tamanho.height());
+      form.grab().save(base + ".png");
+      form.rolagem()->widget()->grab().save(base + "_inteiro.png");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva
