@@ -50,14 +50,15 @@ TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) 
   auto* grade = qobject_cast<QGridLayout*>(card->layout());
   criar_titulo_card(card, "PRINCIPAL", "Escolha o que deseja fazer.", 0, 2);
   auto* botoes = new QWidget(card);
-  auto* linha = new QHBoxLayout(botoes);
+  // Two by two, so the home screen fits the window's smallest width.
+  auto* linha = new QGridLayout(botoes);
   linha->setContentsMargins(22, 0, 22, 22);
   linha->setSpacing(10);
-  linha->addWidget(botao_korva(botoes, "NOVO ENSAIO   →", nav.abrir_novo_ensaio, true, 18));
-  linha->addWidget(botao_korva(botoes, "AGENDA DE ROMPIMENTOS", nav.abrir_agenda, false, 22));
-  linha->addWidget(botao_korva(botoes, "HISTÓRICO E LAUDOS", nav.abrir_historico, false, 20));
-  linha->addWidget(botao_korva(botoes, "SUPORTE KDX", nav.abrir_suporte, false, 14));
-  linha->addStretch(1);
+  linha->addWidget(botao_korva(botoes, "NOVO ENSAIO   →", nav.abrir_novo_ensaio, true, 22), 0, 0);
+  linha->addWidget(botao_korva(botoes, "AGENDA DE ROMPIMENTOS", nav.abrir_agenda, false, 22), 0, 1);
+  linha->addWidget(botao_korva(botoes, "HISTÓRICO E LAUDOS", nav.abrir_historico, false, 22), 1, 0);
+  linha->addWidget(botao_korva(botoes, "SUPORTE KDX", nav.abrir_suporte, false, 22), 1, 1);
+  linha->setColumnStretch(2, 1);
   grade->addWidget(botoes, 1, 0, 1, 2);
   conteudo->addWidget(card);
   conteudo->addStretch(1);

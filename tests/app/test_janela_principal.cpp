@@ -23,6 +23,8 @@ TEST(JanelaPrincipal, SemServicoFicaOfflineComOMotivo) {
   JanelaPrincipal janela(nullptr);
   EXPECT_EQ(janela.windowTitle(), "KDX Korva | KDX Zezadodid");
   EXPECT_EQ(janela.tela_atual(), janela.tela_inicio());
+  // Every screen fits the smallest window the safe geometry allows.
+  EXPECT_LE(janela.minimumSizeHint().width(), 640);
   const auto snap = janela.snapshot_hardware_n1500();
   EXPECT_FALSE(snap.online);
   EXPECT_EQ(snap.seq, -1);
