@@ -21,15 +21,7 @@
 namespace korva {
 namespace {
 
-bool esperar(const std::function<bool()>& condicao, int timeout_ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!condicao()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using teste::esperar;
 
 class EnsaioGuiado : public ::testing::Test {
  protected:

@@ -37,15 +37,7 @@ void capturar(QWidget* janela, const char* nome) {
   janela->resize(antes);
 }
 
-bool esperar(const std::function<bool()>& condicao, int timeout_ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!condicao()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using teste::esperar;
 
 class JanelaContraSimulador : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 #include "support/pty_par.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -64,6 +65,16 @@ bool Processo::esperar_saida(const QByteArray& texto, int timeout_ms) {
     proc_.waitForReadyRead(50);
   }
   return saida().contains(texto);
+}
+
+bool esperar(const std::function<bool()>& condicao, int timeout_ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!condicao()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
 }
 
 QString caminho_peer_pymodbus() { return QStringLiteral(KORVA_TESTS_DIR "/peers/n1500_peer.py"); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace korva::teste {
@@ -41,6 +42,9 @@ class Processo {
   QByteArray acumulado_;
   bool iniciado_ = false;
 };
+
+// Runs the window's events until `condicao` holds or `timeout_ms` passes; true when it held.
+bool esperar(const std::function<bool()>& condicao, int timeout_ms);
 
 // The independent Modbus peer (pymodbus) in tests/peers/.
 QString caminho_peer_pymodbus();
