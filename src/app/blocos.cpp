@@ -11,6 +11,7 @@
 
 #include "app/caminhos.h"
 #include "app/paleta.h"
+#include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -353,6 +354,17 @@ QLabel* criar_resultado(QGridLayout* grade, int linha, int coluna, const QString
   v->addWidget(valor);
   grade->addWidget(margem, linha, coluna);
   return valor;
+}
+
+QScrollArea* criar_area_rolagem(QWidget* parent, Qt::ScrollBarPolicy vertical) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(vertical);
+  area->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
+  area->viewport()->setAutoFillBackground(false);
+  return area;
 }
 
 }  // namespace korva

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -91,6 +92,10 @@ QComboBox* criar_combo_campo(QGridLayout* grade, const QString& texto, const QSt
 // Returns the value label.
 QLabel* criar_resultado(QGridLayout* grade, int linha, int coluna, const QString& titulo,
                         const QString& texto, int tamanho);
+
+// A frameless scroll area on the rounded scroll bar, transparent over the screen's background,
+// that never scrolls sideways. Screens put their body in it.
+QScrollArea* criar_area_rolagem(QWidget* parent, Qt::ScrollBarPolicy vertical);
 
 // Sets a label's text colour (and optionally its background) without touching its font.
 void definir_cor_label(QLabel* label, const QString& cor, const QString& fundo = {});

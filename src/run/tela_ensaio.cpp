@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -16,7 +17,6 @@
 
 #include "app/paleta.h"
 #include "run/medidor_taxa.h"
-#include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -264,13 +264,7 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, std::function<void()> abrir_inicio,
 
   // The content sits in a scroll area that only scrolls as the last resort of a window too
   // small for the tightest arrangement; otherwise its bar is off and the content fits.
-  rolagem_ = new QScrollArea(this);
-  rolagem_->setFrameShape(QFrame::NoFrame);
-  rolagem_->setWidgetResizable(true);
-  rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  rolagem_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  rolagem_->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
-  rolagem_->viewport()->setAutoFillBackground(false);
+  rolagem_ = criar_area_rolagem(this, Qt::ScrollBarAlwaysOff);
   v->addWidget(rolagem_, 1);
 
   conteudo_ = new QWidget;

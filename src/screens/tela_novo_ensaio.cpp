@@ -14,7 +14,6 @@
 #include "rules/pavers.h"
 #include "run/tipos_ensaio.h"
 #include "screens/secoes_novo_ensaio.h"
-#include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -119,13 +118,7 @@ TelaNovoEnsaio::TelaNovoEnsaio(QWidget* parent, const Navegacao& nav, GanchosNov
                    true, nav.abrir_inicio, nav.registrar_status);
   if (v->indexOf(topbar_) < 0) v->insertWidget(0, topbar_);
 
-  rolagem_ = new QScrollArea(this);
-  rolagem_->setFrameShape(QFrame::NoFrame);
-  rolagem_->setWidgetResizable(true);
-  rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  rolagem_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  rolagem_->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
-  rolagem_->viewport()->setAutoFillBackground(false);
+  rolagem_ = criar_area_rolagem(this, Qt::ScrollBarAsNeeded);
   v->addWidget(rolagem_, 1);
 
   conteudo_ = new QWidget;
