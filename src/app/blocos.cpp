@@ -183,13 +183,56 @@ TopBar::TopBar(QWidget* parent, const QString& titulo, const QString& subtitulo,
   grade_->setContentsMargins(32, 22, 32, 14);
   grade_->setHorizontalSpacing(18);
   grade_->setVerticalSpacing(10);
+  acoes_->installEventFilter(this);
+  aplicar_largura(width());
+}
+
+void TopBar::definir_densidade(int densidade) {
+  densidade = std::clamp(densidade, 0, 3);
+  if (densidade == densidade_) return;
+  densidade_ = densidade;
+  static constexpr int lado[] = {32, 32, 16, 16}, topo[] = {22, 12, 8, 8}, base[] = {14, 9, 6, 6};
+  grade_->setContentsMargins(lado[densidade], topo[densidade], lado[densidade], base[densidade]);
+  grade_->setVerticalSpacing(densidade < 3 ? 10 : 6);
+  subtitulo_->setVisible(densidade < 2);
+  logo_->setVisible(densidade < 3);
+  arranjo_ = 0;  // rebuild the arrangement
+  aplicar_largura(width());
+}
+
+bool TopBar::eventFilter(QObject* alvo, QEvent* evento) {
+  // A longer status may no longer fit beside the compact title.
+  if (alvo == acoes_ && evento->type() == QEvent::LayoutRequest && densidade_ == 3)
+    aplicar_largura(width());
+  return QWidget::eventFilter(alvo, evento);
+}
+
+void TopBar::definir_substituto_titulo(QWidget* substituto) {
+  if (substituto == substituto_) return;
+  if (substituto_) grade_->removeWidget(substituto_);
+  substituto_ = substituto;
+  arranjo_ = 0;
   aplicar_largura(width());
 }
 
 void TopBar::aplicar_largura(int w) {
-  const int arranjo = w < 760 ? 3 : (w < 980 ? 2 : 1);
+  const bool compacta = densidade_ == 3;
+  // The substitute only stands in for the compact title.
+  QWidget* titulo = compacta && substituto_ ? substituto_ : titulos_;
+  titulos_->setVisible(titulo == titulos_);
+  int arranjo = w < 760 ? 3 : (w < 980 ? 2 : 1);
   int pontos = 20, quebra = 700;
-  if (arranjo == 3) {
+  if (compacta) {
+    pontos = 14;
+    if (titulo_->font().pointSize() != pontos) titulo_->setFont(fonte(pontos, true));
+    const QMargins m = grade_->contentsMargins();
+    // A substitute wraps, so it needs only a reasonable share of the row.
+    const int largura_titulo =
+        titulo == titulos_ ? titulos_->sizeHint().width() : std::min(200, titulo->sizeHint().width());
+    const int uma_linha = m.left() + largura_titulo + grade_->horizontalSpacing() +
+                          acoes_->sizeHint().width() + m.right();
+    arranjo = uma_linha <= w ? 4 : 5;
+  } else if (arranjo == 3) {
     pontos = 17;
     quebra = std::max(360, w - 70);
   } else if (arranjo == 2) {
@@ -201,7 +244,8 @@ void TopBar::aplicar_largura(int w) {
   if (arranjo == arranjo_) return;
   arranjo_ = arranjo;
 
-  for (QWidget* w : {logo_, titulos_, acoes_}) grade_->removeWidget(w);
+  for (QWidget* w : {logo_, titulos_, acoes_, substituto_})
+    if (w) grade_->removeWidget(w);
   for (int c = 0; c < 3; ++c) grade_->setColumnStretch(c, 0);
   switch (arranjo) {
     case 1:
@@ -216,10 +260,20 @@ void TopBar::aplicar_largura(int w) {
       grade_->addWidget(acoes_, 1, 0, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
       grade_->setColumnStretch(1, 1);
       break;
-    default:
+    case 3:
       grade_->addWidget(logo_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
       grade_->addWidget(titulos_, 1, 0);
       grade_->addWidget(acoes_, 2, 0, Qt::AlignLeft | Qt::AlignVCenter);
+      grade_->setColumnStretch(0, 1);
+      break;
+    case 4:  // the logo is hidden; the title keeps the space it leaves
+      grade_->addWidget(titulo, 0, 0, Qt::AlignVCenter);
+      grade_->addWidget(acoes_, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+      grade_->setColumnStretch(0, 1);
+      break;
+    default:
+      grade_->addWidget(titulo, 0, 0);
+      grade_->addWidget(acoes_, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
       grade_->setColumnStretch(0, 1);
       break;
   }

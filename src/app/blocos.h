@@ -33,6 +33,9 @@ QWidget* criar_titulo_card(QFrame* card, const QString& titulo, const QString& s
                            int linha = 0, int columnspan = 1);
 
 // The top bar of a screen. It rearranges itself with its width (below 760, 760..979, 980+).
+// A screen that runs short of height may make it denser (definir_densidade): 1 half the vertical
+// margins; 2 tight margins and no subtitle; 3 compact — no logo, a smaller title, and the button
+// and status on the title's row when they fit there (arrangement 4), else on a row under it (5).
 class TopBar : public QWidget {
   Q_OBJECT
  public:
@@ -42,11 +45,17 @@ class TopBar : public QWidget {
   QLabel* titulo() const { return titulo_; }
   QLabel* subtitulo() const { return subtitulo_; }
   BotaoArredondado* botao_inicio() const { return inicio_; }
-  int arranjo() const { return arranjo_; }  // 1, 2 or 3 rows
+  int arranjo() const { return arranjo_; }  // 1, 2 or 3 rows; compact: 4 (one) or 5 (two)
   void aplicar_largura(int w);
+  void definir_densidade(int densidade);  // 0..3, see above
+  int densidade() const { return densidade_; }
+  // While compact, `substituto` (a screen's own line, e.g. what is being tested) takes the
+  // title's place; null gives the title back. The caller takes its widget back afterwards.
+  void definir_substituto_titulo(QWidget* substituto);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* alvo, QEvent* evento) override;
 
  private:
   QWidget* logo_ = nullptr;
@@ -57,7 +66,9 @@ class TopBar : public QWidget {
   BotaoArredondado* inicio_ = nullptr;
   QLabel* status_ = nullptr;
   QGridLayout* grade_ = nullptr;
+  QWidget* substituto_ = nullptr;
   int arranjo_ = 0;
+  int densidade_ = 0;
 };
 
 // Builds a TopBar; `registrar_status` receives the compact status label

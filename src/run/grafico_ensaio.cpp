@@ -1,5 +1,6 @@
 #include "run/grafico_ensaio.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -45,8 +46,16 @@ void camada_fundo(QPainter& p, const ParametrosPintura& pp) {
   const EscalaGrafico& e = pp.escala;
   p.fillRect(QRectF(0, 0, e.largura, e.altura), pp.fundo);
   p.setPen(pp.texto);
-  p.setFont(pp.fonte_titulo);
-  texto(p, {e.largura / 2.0, 14}, pp.titulo);
+  // A narrow canvas (a small window) would cut the title at both ends: it steps down to 8 pt,
+  // then loses its end to an ellipsis.
+  const int livre = std::max(0, int(e.largura) - 8);
+  QFont f = pp.fonte_titulo;
+  QString titulo = pp.titulo;
+  while (f.pointSize() > 8 && QFontMetrics(f).horizontalAdvance(titulo) > livre)
+    f.setPointSize(f.pointSize() - 1);
+  titulo = QFontMetrics(f).elidedText(titulo, Qt::ElideRight, livre);
+  p.setFont(f);
+  texto(p, {e.largura / 2.0, 14}, titulo);
 }
 
 void camada_grade(QPainter& p, const ParametrosPintura& pp) {
@@ -116,6 +125,15 @@ void camada_pico(QPainter& p, const ParametrosPintura& pp) {
   // Centred over the marker, but kept inside the canvas: while the load rises the peak is the
   // last point, at the plot's right end, and half the label would fall off.
   const double meia = p.fontMetrics().horizontalAdvance(e.rotulo_pico) / 2.0 + 2;
+  // On a short canvas the label over the marker would run into the title: it moves beside the
+  // marker instead, on the side with room.
+  const double topo_livre = 22 + p.fontMetrics().height() / 2.0;
+  if (c.y() - 15 < topo_livre) {
+    const double afastamento = pp.raio_pico + 4 + meia;
+    const double x = c.x() - afastamento >= meia ? c.x() - afastamento : c.x() + afastamento;
+    texto(p, {x, std::max(c.y(), topo_livre)}, e.rotulo_pico);
+    return;
+  }
   const double x = std::clamp(c.x(), meia, std::max(meia, e.largura - meia));
   texto(p, {x, c.y() - 15}, e.rotulo_pico);
 }

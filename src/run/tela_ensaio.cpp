@@ -330,9 +330,14 @@ void TelaEnsaio::montar_card_taxa(QWidget* pai) {
   QWidget* corpo = v->parentWidget();
   corpo_taxa_ = corpo;
   auto& caixas = caixas_estaveis_;
-  v->addWidget(rotulo(corpo, QStringLiteral("TAXA ATUAL"), fonte(8, true), COR_TEXTO_SECUNDARIO));
+  // The caption sits over the rate, or beside it in the tightest window.
+  cabeca_taxa_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  cabeca_taxa_->setSpacing(4);
+  legenda_taxa_ = rotulo(corpo, QStringLiteral("TAXA ATUAL"), fonte(8, true), COR_TEXTO_SECUNDARIO);
+  cabeca_taxa_->addWidget(legenda_taxa_);
   taxa_ = rotulo_estavel(corpo, fonte(22, true), COR_TEXTO, caixas);
-  v->addWidget(caixa_de(taxa_));
+  cabeca_taxa_->addWidget(caixa_de(taxa_));
+  v->addLayout(cabeca_taxa_);
   faixa_ = rotulo_quebravel(corpo, fonte(8), COR_TEXTO_SECUNDARIO);
   v->addWidget(faixa_);
   orientacao_ = rotulo_quebravel(corpo, fonte(10, true), COR_TEXTO_SECUNDARIO);
@@ -531,27 +536,34 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
   if (densidade_ == densidade) return;
   densidade_ = densidade;
   // What a short window gives up first: vertical margins by half, then all of them with the
-  // subtitles. Each value below is {normal, half, tight}.
+  // subtitles, at last the cards' own titles (the chart, the rate caption and each result box
+  // still name what they show). Each value below is {normal, half, tight}.
   const int d = std::clamp(densidade, 0, 2);
+  const bool titulos = densidade < 3;
   using T = std::array<int, 3>;
   auto m = [d](T lado, T topo, T base) { return QMargins(lado[d], topo[d], lado[d], base[d]); };
   const bool subtitulos = d < 2;
-  topbar_->subtitulo()->setVisible(subtitulos);
   nota_resultado_->setVisible(subtitulos);
-  if (topbar_->layout())
-    topbar_->layout()->setContentsMargins(m({32, 32, 16}, {22, 12, 8}, {14, 9, 6}));
   layout_conteudo_->setContentsMargins(m({32, 32, 16}, {0, 0, 0}, {16, 10, 6}));
   layout_conteudo_->setSpacing(T{8, 6, 5}[d]);
   for (QWidget* titulo : {titulo_curva_, titulo_taxa_}) {
+    titulo->setVisible(titulos);
     titulo->layout()->setContentsMargins(m({22, 22, 14}, {18, 12, 8}, {10, 6, 4}));
     if (QLabel* sub = subtitulo_de(titulo)) sub->setVisible(subtitulos);
   }
+  // Without titles the bodies start at the card's edge: a small top margin instead.
   for (QWidget* corpo : {corpo_curva_, corpo_taxa_}) {
-    corpo->layout()->setContentsMargins(m({22, 22, 14}, {0, 0, 0}, {16, 11, 8}));
+    QMargins mc = m({22, 22, 14}, {0, 0, 0}, {16, 11, 8});
+    if (!titulos) mc.setTop(6);
+    corpo->layout()->setContentsMargins(mc);
     corpo->layout()->setSpacing(T{4, 3, 2}[d]);
   }
+  if (cabeca_taxa_->direction() == QBoxLayout::TopToBottom) cabeca_taxa_->setSpacing(T{4, 3, 2}[d]);
+  cabecalho_resultado_->setVisible(titulos);
   cabecalho_resultado_->layout()->setContentsMargins(m({22, 22, 14}, {14, 10, 6}, {4, 2, 0}));
-  grade_resultados_->setContentsMargins(m({6, 6, 4}, {0, 0, 0}, {10, 7, 5}));
+  QMargins mr = m({6, 6, 4}, {0, 0, 0}, {10, 7, 5});
+  if (!titulos) mr.setTop(5);
+  grade_resultados_->setContentsMargins(mr);
   for (QWidget* margem : caixas_resultado_) {
     margem->layout()->setContentsMargins(m({16, 16, 10}, {6, 4, 3}, {6, 4, 3}));
     QWidget* caixa = margem->layout()->itemAt(0)->widget();
@@ -562,6 +574,30 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
   bloco_status_->layout()->setSpacing(T{3, 2, 1}[d]);
 }
 
+void TelaEnsaio::aplicar_minimo(bool minimo) {
+  if (minimo == minimo_) return;
+  minimo_ = minimo;
+  // The identification line takes the compact top bar's title place; the rate caption goes
+  // beside the rate; the reference line (the standard's name and the trend window, both also
+  // behind the band shown above it) gives its lines up.
+  if (minimo) {
+    layout_conteudo_->removeWidget(identificacao_);
+    topbar_->definir_substituto_titulo(identificacao_);
+  } else {
+    topbar_->definir_substituto_titulo(nullptr);
+    layout_conteudo_->insertWidget(0, identificacao_);
+  }
+  identificacao_->show();
+  cabeca_taxa_->setDirection(minimo ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  cabeca_taxa_->setSpacing(minimo ? 10 : corpo_taxa_->layout()->spacing());
+  cabeca_taxa_->setAlignment(legenda_taxa_, minimo ? Qt::AlignVCenter : Qt::Alignment());
+  if (minimo)
+    cabeca_taxa_->addStretch(1);
+  else if (QLayoutItem* item = cabeca_taxa_->takeAt(2))
+    delete item;
+  referencia_->setVisible(!minimo);
+}
+
 void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
   const bool mudou_cartoes = !arranjo_aplicado_ || a.cartoes != arranjo_.cartoes ||
                              a.curva_estica != arranjo_.curva_estica;
@@ -570,7 +606,9 @@ void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
   const bool mudou_rodape = !arranjo_aplicado_ || a.rodape != arranjo_.rodape;
   arranjo_ = a;
   arranjo_aplicado_ = true;
-  aplicar_densidade(std::min(a.nivel, 2));
+  topbar_->definir_densidade(std::min(a.nivel, 3));
+  aplicar_densidade(a.nivel < 3 ? a.nivel : (a.nivel == 3 ? 2 : 3));
+  aplicar_minimo(a.nivel >= 5);
 
   identificacao_->setMaximumWidth(a.quebra_identificacao);
   if (a.quebra_referencia > 0) referencia_->setMaximumWidth(a.quebra_referencia);
@@ -666,6 +704,15 @@ void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
         grade_relatorios_->addWidget(rel[0], 0, 0);
         grade_relatorios_->addWidget(rel[1], 0, 1);
         break;
+      case ArranjoRodape::Apertado:
+        grade_rodape_->addWidget(bloco_status_, 0, 0);
+        grade_rodape_->addWidget(relatorios_, 0, 1, Qt::AlignRight | Qt::AlignTop);
+        grade_rodape_->addWidget(botoes_, 1, 0, 1, 2, Qt::AlignLeft);
+        grade_rodape_->setColumnStretch(0, 1);
+        for (int i = 0; i < 4; ++i) grade_botoes_->addWidget(run[i], 0, i);
+        grade_relatorios_->addWidget(rel[0], 0, 0);
+        grade_relatorios_->addWidget(rel[1], 1, 0);
+        break;
       case ArranjoRodape::DuasLinhas:
         grade_rodape_->addWidget(bloco_status_, 0, 0, 1, 2);
         grade_rodape_->addWidget(botoes_, 1, 0, Qt::AlignLeft);
@@ -742,21 +789,22 @@ void TelaEnsaio::layout_ensaio_responsivo(int largura, int altura) {
 
   // Down: the rules first; then, only while the screen does not fit, one concession at a time.
   bool coube = false;
-  for (int nivel = 0; nivel <= 3 && !coube; ++nivel) {
+  for (int nivel = 0; nivel <= 5 && !coube; ++nivel) {
     a.nivel = nivel;
     a.altura_curva = alvo;
-    if (nivel == 3) {
+    if (nivel >= 4) {
       // The narrow arrangements stack what the wide ones put side by side; a short window
       // cannot afford that height.
       if (a.cartoes == ArranjoCartoes::Empilhados) a.cartoes = ArranjoCartoes::LadoALado2x1;
       a.resultados_uma_linha = true;
-      if (a.rodape == ArranjoRodape::TresLinhas) a.rodape = ArranjoRodape::Compacto;
+      if (a.rodape == ArranjoRodape::TresLinhas || a.rodape == ArranjoRodape::Compacto)
+        a.rodape = ArranjoRodape::Apertado;
     }
     aplicar_arranjo(a);
     int necessaria = altura_necessaria(largura);
     coube = altura < 0 || necessaria <= altura;
     // Then the curve gives up height, down to the rules' smallest (lower only when tightest).
-    const int piso = nivel < 3 ? std::min(alvo, ALTURA_CURVA_MINIMA_REGRAS) : ALTURA_CURVA_MINIMA;
+    const int piso = nivel < 5 ? std::min(alvo, ALTURA_CURVA_MINIMA_REGRAS) : ALTURA_CURVA_MINIMA;
     for (int tentativa = 0; tentativa < 3 && !coube && a.altura_curva > piso; ++tentativa) {
       a.altura_curva = std::max(piso, a.altura_curva - (necessaria - altura));
       aplicar_arranjo(a);
@@ -766,7 +814,7 @@ void TelaEnsaio::layout_ensaio_responsivo(int largura, int altura) {
   }
   if (!coube) {
     // Nothing smaller is readable: the content keeps the tightest arrangement and scrolls.
-    a.nivel = 4;
+    a.nivel = 6;
     a.altura_curva = ALTURA_CURVA_MINIMA_REGRAS;
     aplicar_arranjo(a);
     rolagem_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,6 +1,7 @@
 #pragma once
 // The test screen, "Painel de ensaio": renders the run's panel state and forwards the operator's
 // clicks to the run. The run itself (ExecucaoEnsaio) lives here and knows nothing of widgets.
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -36,6 +37,7 @@ enum class ArranjoRodape {
   DuasLinhas,  // status; run buttons left and report buttons right on one row
   Lateral,     // status on the left over two rows; run buttons and report buttons on the right
   Compacto,    // status; run buttons on one row; report buttons on one row (short windows)
+  Apertado,    // status with the report buttons stacked at its right; run buttons on one row
 };
 
 // The arrangement of the test screen for one window size.
@@ -49,8 +51,10 @@ struct ArranjoEnsaio {
   int quebra_identificacao = 0;  // width at which the identification line wraps
   int quebra_referencia = 0;     // width at which the rate reference line wraps (0: hidden)
   // 0: the rules as they are. When the window is too short for them: 1 half the vertical
-  // margins; 2 tight margins and no subtitles; 3 also the narrow arrangements folded into the
-  // wide ones; 4 also a vertical scroll bar, the last resort of a window too small for all.
+  // margins; 2 tight margins and no subtitles; 3 also the compact top bar; 4 also the narrow
+  // arrangements folded into the wide ones and no card titles; 5 also the identification in the
+  // top bar, the rate caption beside the rate and no reference line; 6 also a vertical scroll
+  // bar, the last resort of a window too small for all.
   int nivel = 0;
   bool operator==(const ArranjoEnsaio&) const = default;
 };
@@ -172,6 +176,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void passo_loop();
   void aplicar_arranjo(const ArranjoEnsaio& a);
   void aplicar_densidade(int densidade);
+  void aplicar_minimo(bool minimo);
   void definir_altura_curva(int altura);
   int altura_necessaria(int largura);
   int altura_conteudo(int largura);
@@ -185,7 +190,10 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   bool taxa_visivel_ = true;
   ArranjoEnsaio arranjo_;
   bool arranjo_aplicado_ = false;
-  int densidade_ = -1;  // -1 not applied yet; else the level's margins, 0..2
+  bool minimo_ = false;
+  QBoxLayout* cabeca_taxa_ = nullptr;
+  QLabel* legenda_taxa_ = nullptr;
+  int densidade_ = -1;  // -1 not applied yet; else 0..2 the level's margins, 3 no card titles
   bool arranjando_ = false;
   std::vector<QWidget*> caixas_estaveis_;  // holders of the labels that change every sample
 

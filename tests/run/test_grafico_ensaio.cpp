@@ -202,6 +202,35 @@ TEST(GraficoEnsaio, RotuloDoPicoNoFimDaCurvaFicaDentroDoCanvas) {
   EXPECT_GT(no_rotulo, 40);
 }
 
+TEST(GraficoEnsaio, TituloCabeNoCanvasEstreito) {
+  // The title band (y 4..24) holds only the title: text there touching a side means it was cut.
+  auto claro = [](QColor c) { return c.lightness() > 120; };
+  for (int largura : {600, 240, 150}) {
+    SCOPED_TRACE(largura);
+    const QImage img = desenhar({largura, 215}, {0.0}, {0.0});
+    int no_titulo = 0;
+    for (int y = 4; y < 24; ++y) {
+      EXPECT_FALSE(claro(img.pixelColor(0, y)) || claro(img.pixelColor(largura - 1, y)));
+      for (int x = 0; x < largura; ++x) no_titulo += claro(img.pixelColor(x, y));
+    }
+    EXPECT_GT(no_titulo, 60);
+  }
+  // A short canvas: the peak label goes beside the marker rather than over the title.
+  auto amarelado = [](QColor c) { return c.red() > 140 && c.green() > 110 && c.blue() < 90; };
+  const std::vector<double> t{0, 5, 12}, mpa{0, 10, 31.25};
+  const QImage baixo = desenhar({240, 138}, t, mpa);
+  int no_titulo = 0, ao_lado = 0;
+  const EscalaGrafico e = calcular_escala_grafico(240, 138, t, mpa);
+  for (int x = 0; x < 240; ++x) {
+    for (int y = 0; y < 22; ++y) no_titulo += amarelado(baixo.pixelColor(x, y));
+    if (x < int(e.x(12)) - 8)
+      for (int y = int(e.y(31.25)) - 6; y <= int(e.y(31.25)) + 6; ++y)
+        ao_lado += amarelado(baixo.pixelColor(x, y));
+  }
+  EXPECT_EQ(no_titulo, 0);
+  EXPECT_GT(ao_lado, 40);
+}
+
 TEST(GraficoEnsaio, WidgetLeDaFonteACadaPinturaETemTituloProprio) {
   std::vector<double> t{0.0}, mpa{0.0};
   GraficoEnsaio g(nullptr);

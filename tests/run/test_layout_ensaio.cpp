@@ -29,6 +29,12 @@ class MonitorDeTeste : public MonitorTaxaEnsaio {
     v.media = QStringLiteral("Média: ") + formatar_ponto(taxa * 0.9, 2) + QStringLiteral(" MPa/s");
     v.dentro_faixa = QStringLiteral("Tendência na faixa normativa: ") +
                      formatar_ponto(50 + taxa * 10, 1) + QStringLiteral("%");
+    // The longest texts the monitor writes, so every arrangement is measured with them.
+    v.faixa = QStringLiteral("Faixa: 0.30 a 0.60 MPa/s");
+    v.orientacao = {QStringLiteral("↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO"), COR_AMARELO};
+    v.tendencia = {QStringLiteral("Tendência: aguardando janela de cálculo"), COR_TEXTO};
+    v.referencia = QStringLiteral(
+        "ABNT NBR 6136-2:2026 · C.6 · fbk ≥ 8 MPa · Tendência 2,5 s · prensa elétrica");
     v.medidor_taxa = taxa;
   }
 };
@@ -105,7 +111,7 @@ struct CasoLayout {
   bool resultados_uma_linha;
   ArranjoRodape rodape;
   int nivel;
-  int altura_curva;
+  int altura_curva;  // 0: whatever the tightest arrangement leaves, never under 100
 };
 
 TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
@@ -122,11 +128,15 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
       {{700, 1400}, false, C::SoCurva, false, R::TresLinhas, 0, 215},
       // Run and report buttons cannot share a row below about 950 px.
       {{860, 900}, true, C::LadoALado3x1, true, R::Compacto, 0, 215},
-      // Short windows: half margins, then folding, then scrolling as the last resort.
+      // Short windows: half margins, tight ones, the compact top bar, folding, the tightest.
       {{1332, 646}, true, C::LadoALado3x1, true, R::Lateral, 1, 175},
       {{1024, 560}, true, C::LadoALado3x1, true, R::Lateral, 2, 145},
-      {{700, 500}, true, C::LadoALado2x1, true, R::Compacto, 4, 145},
-      {{640, 440}, true, C::LadoALado2x1, true, R::Compacto, 4, 145},
+      {{1024, 500}, true, C::LadoALado3x1, true, R::Lateral, 4, 145},
+      {{700, 500}, true, C::LadoALado2x1, true, R::Apertado, 5, 145},
+      {{640, 440}, true, C::LadoALado2x1, true, R::Apertado, 5, 0},
+      {{640, 440}, false, C::SoCurva, true, R::Apertado, 5, 0},
+      // And back: the identification line returns to its place.
+      {{1360, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
   };
   for (const CasoLayout& c : casos) {
     SCOPED_TRACE(testing::Message() << c.tamanho.width() << "x" << c.tamanho.height()
@@ -139,8 +149,13 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
     EXPECT_EQ(a.resultados_uma_linha, c.resultados_uma_linha);
     EXPECT_EQ(a.rodape, c.rodape);
     EXPECT_EQ(a.nivel, c.nivel);
-    EXPECT_EQ(a.altura_curva, c.altura_curva);
-    EXPECT_GE(tela->canvas_curva()->height(), c.altura_curva);
+    if (c.altura_curva > 0) EXPECT_EQ(a.altura_curva, c.altura_curva);
+    EXPECT_GE(a.altura_curva, 100);
+    EXPECT_GE(tela->canvas_curva()->height(), a.altura_curva);
+    EXPECT_EQ(tela->topbar()->densidade(), std::min(c.nivel, 3));
+    // The tightest arrangement shows the identification in the compact top bar.
+    EXPECT_EQ(tela->topbar()->isAncestorOf(tela->label_identificacao()), c.nivel >= 5);
+    EXPECT_TRUE(tela->label_identificacao()->isVisible());
     EXPECT_EQ(tela->card_taxa()->isVisible(), c.taxa_visivel);
     if (c.cartoes == C::LadoALado3x1 && c.nivel == 0 && c.tamanho.width() >= 1280) {
       EXPECT_EQ(tela->canvas_curva()->height(), c.altura_curva);
@@ -156,7 +171,7 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
 
     QWidget* conteudo = rolagem()->widget();
     EXPECT_LE(conteudo->width(), rolagem()->viewport()->width());
-    if (c.nivel < 4) {
+    if (c.nivel < 6) {
       // Everything fits: no scrolling, the footer ends inside the window.
       EXPECT_EQ(conteudo->height(), rolagem()->viewport()->height());
       EXPECT_LE(tela->rodape()->mapTo(tela.get(), QPoint(0, tela->rodape()->height())).y(),
@@ -227,7 +242,7 @@ TEST_F(Layout, AmostraSoRepintaSemRefazerOLayout) {
 // at are written there.
 TEST_F(Layout, CurvaDoEnsaioNaTela) {
   const QByteArray pasta = qgetenv("KORVA_CAPTURA_DIR");
-  for (QSize s : {QSize(1366, 728), QSize(700, 500)}) {
+  for (QSize s : {QSize(1366, 728), QSize(700, 500), QSize(640, 440)}) {
     redimensionar(s);
     tela->botao_iniciar()->click();
     // A hand-pumped load: rising in strokes to about 24 tf, then the rupture and its tail.
@@ -246,6 +261,7 @@ TEST_F(Layout, CurvaDoEnsaioNaTela) {
     if (!pasta.isEmpty())
       tela->grab().save(QString::fromLocal8Bit(pasta) +
                         QStringLiteral("/tela_ensaio_%1x%2.png").arg(s.width()).arg(s.height()));
+    if (!pasta.isEmpty()) rolagem()->widget()->grab().save(QString::fromLocal8Bit(pasta) + QStringLiteral("/conteudo_%1x%2.png").arg(s.width()).arg(s.height()));
   }
 }
 

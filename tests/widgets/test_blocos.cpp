@@ -184,6 +184,60 @@ TEST_F(BarraNoTopo, ArranjoPelaLargura) {
   }
 }
 
+// A screen short of height makes the bar denser; compact, it drops the logo and the subtitle and
+// puts the button and status beside the title when they fit, or may show a line of its own there.
+TEST_F(BarraNoTopo, DensidadeECompacta) {
+  registrado->setText(QStringLiteral("●  PRENSA KDX · Série 12345 · ONLINE"));
+  QLabel linha(QStringLiteral("CP 10x20 · Amostra 12 · Construtora Exemplo · ensaio rápido"));
+  linha.setWordWrap(true);
+  struct Caso {
+    int densidade, w;
+    QWidget* substituto;
+    int arranjo, topo;
+    bool logo, subtitulo;
+  } casos[] = {
+      {0, 1200, nullptr, 1, 22, true, true},  {1, 1200, nullptr, 1, 12, true, true},
+      {2, 1200, nullptr, 1, 8, true, false},  {3, 1200, nullptr, 4, 8, false, false},
+      {3, 640, nullptr, 4, 8, false, false},  {3, 640, &linha, 4, 8, false, false},
+      {0, 700, nullptr, 3, 22, true, true},
+  };
+  QWidget* logo = barra->findChildren<QWidget*>().first();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.densidade << " " << c.w);
+    barra->definir_densidade(c.densidade);
+    barra->definir_substituto_titulo(c.substituto);
+    largura(c.w);
+    EXPECT_EQ(barra->arranjo(), c.arranjo);
+    EXPECT_EQ(barra->layout()->contentsMargins().top(), c.topo);
+    EXPECT_EQ(logo->isVisible(), c.logo);
+    EXPECT_EQ(barra->subtitulo()->isVisible(), c.subtitulo);
+    EXPECT_EQ(barra->titulo()->isVisible(), c.substituto == nullptr);
+    const QRect status = em_barra(barra->status());
+    EXPECT_LE(status.right(), c.w - barra->layout()->contentsMargins().right() - 1);
+    if (c.arranjo == 4) {
+      QWidget* titulo = c.substituto ? c.substituto : barra->titulo();
+      EXPECT_EQ(barra->titulo()->font().pointSize(), 14);
+      EXPECT_TRUE(barra->isAncestorOf(titulo));
+      EXPECT_LT(em_barra(titulo).right(), em_barra(barra->botao_inicio()).left());
+      EXPECT_LT(em_barra(titulo).top(), em_barra(barra->botao_inicio()).bottom());
+      if (c.substituto)  // wrapped, whole
+        EXPECT_GE(c.substituto->height(), c.substituto->heightForWidth(c.substituto->width()));
+    }
+  }
+  linha.setParent(nullptr);
+
+  // A status that grows past the row moves the button and status under the title.
+  barra->definir_densidade(3);
+  largura(640);
+  ASSERT_EQ(barra->arranjo(), 4);
+  registrado->setText(registrado->text() + QStringLiteral(" · uma linha muito longa de estado"));
+  QApplication::processEvents();
+  EXPECT_EQ(barra->arranjo(), 5);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_GT(em_barra(barra->botao_inicio()).top(), em_barra(barra->titulo()).bottom());
+  EXPECT_LE(em_barra(barra->status()).right(), 640 - 16 - 1);
+}
+
 TEST(Logo, AjustarRecortaEEscala) {
   // A 40 x 20 transparent picture with an opaque 10 x 5 block at (10, 5).
   QImage img(40, 20, QImage::Format_ARGB32);
