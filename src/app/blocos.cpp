@@ -227,8 +227,8 @@ void TopBar::aplicar_largura(int w) {
     if (titulo_->font().pointSize() != pontos) titulo_->setFont(fonte(pontos, true));
     const QMargins m = grade_->contentsMargins();
     // A substitute wraps, so it needs only a reasonable share of the row.
-    const int largura_titulo =
-        titulo == titulos_ ? titulos_->sizeHint().width() : std::min(200, titulo->sizeHint().width());
+    const int largura_titulo = titulo == titulos_ ? titulos_->sizeHint().width()
+                                                  : std::min(200, titulo->sizeHint().width());
     const int uma_linha = m.left() + largura_titulo + grade_->horizontalSpacing() +
                           acoes_->sizeHint().width() + m.right();
     arranjo = uma_linha <= w ? 4 : 5;

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -47,6 +48,72 @@ class RotuloQuebravel : public QLabel {
                                              m.right() + 2 * margin() + 1);
     return {w, heightForWidth(w)};
   }
+};
+
+// A wrapping label that may be limited to a number of lines: the last one shown then ends in an
+// ellipsis and the whole text goes to the tooltip.
+class RotuloLinhas : public RotuloQuebravel {
+ public:
+  using RotuloQuebravel::RotuloQuebravel;
+  const QString& texto_completo() const { return completo_; }
+  void definir_texto(const QString& texto) {
+    completo_ = texto;
+    mostrar();
+  }
+  void definir_max_linhas(int linhas) {
+    if (linhas == max_linhas_) return;
+    max_linhas_ = linhas;
+    mostrar();
+    updateGeometry();
+  }
+  int heightForWidth(int w) const override {
+    if (max_linhas_ <= 0) return QLabel::heightForWidth(w);
+    const QMargins m = contentsMargins();
+    const int linhas = int(std::min<qsizetype>(inicios_de_linha(w).size(), max_linhas_));
+    return std::max(1, linhas) * fontMetrics().lineSpacing() + m.top() + m.bottom();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    mostrar();
+    QLabel::resizeEvent(e);
+  }
+
+ private:
+  int largura_texto(int w) const {
+    const QMargins m = contentsMargins();
+    return std::max(1, w - m.left() - m.right());
+  }
+  // Where each line starts when the whole text wraps at `w`.
+  QList<int> inicios_de_linha(int w) const {
+    QList<int> inicios;
+    QTextLayout layout(completo_, font());
+    layout.beginLayout();
+    for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+      linha.setLineWidth(largura_texto(w));
+      inicios.push_back(linha.textStart());
+    }
+    layout.endLayout();
+    return inicios;
+  }
+  void mostrar() {
+    QString texto = completo_;
+    const QList<int> inicios = max_linhas_ > 0 ? inicios_de_linha(width()) : QList<int>{};
+    if (inicios.size() > max_linhas_ && max_linhas_ > 0) {
+      QStringList linhas;
+      for (int i = 0; i + 1 < max_linhas_; ++i)
+        linhas << completo_.mid(inicios[i], inicios[i + 1] - inicios[i]).trimmed();
+      linhas << fontMetrics().elidedText(completo_.mid(inicios[max_linhas_ - 1]).trimmed(),
+                                         Qt::ElideRight, largura_texto(width()));
+      texto = linhas.join(QLatin1Char('\n'));
+    }
+    const QString dica = texto == completo_ ? QString() : completo_;
+    if (toolTip() != dica) setToolTip(dica);
+    if (text() != texto) setText(texto);
+  }
+
+  QString completo_;
+  int max_linhas_ = 0;
 };
 
 QLabel* rotulo_quebravel(QWidget* pai, const QFont& f, const QString& cor) {
@@ -273,7 +340,13 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, std::function<void()> abrir_inicio,
   layout_conteudo_->setContentsMargins(32, 0, 32, 16);
   layout_conteudo_->setSpacing(8);
 
-  identificacao_ = rotulo_quebravel(conteudo_, fonte(9, true), COR_TEXTO_SECUNDARIO);
+  {
+    auto* l = new RotuloLinhas(conteudo_);
+    l->setFont(fonte(9, true));
+    l->setWordWrap(true);
+    definir_cor_label(l, COR_TEXTO_SECUNDARIO);
+    identificacao_ = l;
+  }
   layout_conteudo_->addWidget(identificacao_);
 
   grade_cartoes_ = new QGridLayout;
@@ -410,6 +483,7 @@ void TelaEnsaio::montar_rodape(QWidget* pai) {
   linha_resultado_ = rotulo_quebravel(bloco_status_, fonte(8), COR_TEXTO_SECUNDARIO);
   v->addWidget(linha_resultado_);
   auto* auto_linha = new QHBoxLayout;
+  linha_auto_ = auto_linha;
   auto_linha->setSpacing(10);
   check_auto_ = new QCheckBox(QStringLiteral("INÍCIO AUTOMÁTICO"), bloco_status_);
   check_auto_->setFont(fonte(8, true));
@@ -476,7 +550,13 @@ bool TelaEnsaio::eventFilter(QObject* alvo, QEvent* evento) {
   return QWidget::eventFilter(alvo, evento);
 }
 
-void TelaEnsaio::definir_identificacao(const QString& texto) { identificacao_->setText(texto); }
+QString TelaEnsaio::texto_identificacao() const {
+  return static_cast<const RotuloLinhas*>(identificacao_)->texto_completo();
+}
+
+void TelaEnsaio::definir_identificacao(const QString& texto) {
+  static_cast<RotuloLinhas*>(identificacao_)->definir_texto(texto);
+}
 
 void TelaEnsaio::definir_apresentador_erro(ApresentadorErro apresentador) {
   if (apresentador) apresentador_ = std::move(apresentador);
@@ -536,16 +616,18 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
   if (densidade_ == densidade) return;
   densidade_ = densidade;
   // What a short window gives up first: vertical margins by half, then all of them with the
-  // subtitles, at last the cards' own titles (the chart, the rate caption and each result box
-  // still name what they show). Each value below is {normal, half, tight}.
+  // subtitles, then the cards' own titles (the chart, the rate caption and each result box still
+  // name what they show), at last (the tightest) the room listed in aplicar_minimo. Each value
+  // below is {normal, half, tight}.
   const int d = std::clamp(densidade, 0, 2);
   const bool titulos = densidade < 3;
+  const bool minimo = densidade >= 4;
   using T = std::array<int, 3>;
   auto m = [d](T lado, T topo, T base) { return QMargins(lado[d], topo[d], lado[d], base[d]); };
   const bool subtitulos = d < 2;
   nota_resultado_->setVisible(subtitulos);
   layout_conteudo_->setContentsMargins(m({32, 32, 16}, {0, 0, 0}, {16, 10, 6}));
-  layout_conteudo_->setSpacing(T{8, 6, 5}[d]);
+  layout_conteudo_->setSpacing(minimo ? 4 : T{8, 6, 5}[d]);
   for (QWidget* titulo : {titulo_curva_, titulo_taxa_}) {
     titulo->setVisible(titulos);
     titulo->layout()->setContentsMargins(m({22, 22, 14}, {18, 12, 8}, {10, 6, 4}));
@@ -558,11 +640,11 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
     corpo->layout()->setContentsMargins(mc);
     corpo->layout()->setSpacing(T{4, 3, 2}[d]);
   }
-  if (cabeca_taxa_->direction() == QBoxLayout::TopToBottom) cabeca_taxa_->setSpacing(T{4, 3, 2}[d]);
   cabecalho_resultado_->setVisible(titulos);
   cabecalho_resultado_->layout()->setContentsMargins(m({22, 22, 14}, {14, 10, 6}, {4, 2, 0}));
   QMargins mr = m({6, 6, 4}, {0, 0, 0}, {10, 7, 5});
-  if (!titulos) mr.setTop(5);
+  if (!titulos) mr.setTop(minimo ? 3 : 5);
+  if (minimo) mr.setBottom(3);
   grade_resultados_->setContentsMargins(mr);
   for (QWidget* margem : caixas_resultado_) {
     margem->layout()->setContentsMargins(m({16, 16, 10}, {6, 4, 3}, {6, 4, 3}));
@@ -572,22 +654,29 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
   grade_rodape_->setContentsMargins(m({18, 18, 12}, {12, 9, 6}, {12, 9, 6}));
   grade_rodape_->setVerticalSpacing(T{8, 6, 5}[d]);
   bloco_status_->layout()->setSpacing(T{3, 2, 1}[d]);
+  if (cabeca_taxa_->direction() == QBoxLayout::TopToBottom) cabeca_taxa_->setSpacing(T{4, 3, 2}[d]);
+  aplicar_minimo(minimo);
 }
 
 void TelaEnsaio::aplicar_minimo(bool minimo) {
   if (minimo == minimo_) return;
   minimo_ = minimo;
-  // The identification line takes the compact top bar's title place; the rate caption goes
-  // beside the rate; the reference line (the standard's name and the trend window, both also
-  // behind the band shown above it) gives its lines up.
+  // The tightest window: the identification line takes the compact top bar's title place (two
+  // lines at most, the whole text in its tooltip); the rate caption goes beside the rate; the
+  // reference line (the standard's name and the trend window, both also behind the band shown
+  // above it) gives its lines up; the result values are set smaller; the report buttons and the
+  // automatic-start line keep only the width their texts need.
+  auto* id = static_cast<RotuloLinhas*>(identificacao_);
   if (minimo) {
-    layout_conteudo_->removeWidget(identificacao_);
-    topbar_->definir_substituto_titulo(identificacao_);
+    layout_conteudo_->removeWidget(id);
+    id->definir_max_linhas(2);
+    topbar_->definir_substituto_titulo(id);
   } else {
     topbar_->definir_substituto_titulo(nullptr);
-    layout_conteudo_->insertWidget(0, identificacao_);
+    id->definir_max_linhas(0);
+    layout_conteudo_->insertWidget(0, id);
   }
-  identificacao_->show();
+  id->show();
   cabeca_taxa_->setDirection(minimo ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   cabeca_taxa_->setSpacing(minimo ? 10 : corpo_taxa_->layout()->spacing());
   cabeca_taxa_->setAlignment(legenda_taxa_, minimo ? Qt::AlignVCenter : Qt::Alignment());
@@ -596,6 +685,14 @@ void TelaEnsaio::aplicar_minimo(bool minimo) {
   else if (QLayoutItem* item = cabeca_taxa_->takeAt(2))
     delete item;
   referencia_->setVisible(!minimo);
+  const std::pair<QLabel*, int> valores[] = {{carga_, 18}, {forca_, 16}, {resistencia_, 20}};
+  for (auto [rotulo, pontos] : valores) {
+    rotulo->setFont(fonte(minimo ? pontos - 3 : pontos, true));
+    static_cast<CaixaRotulo*>(caixa_de(rotulo))->reiniciar();
+  }
+  relatorio_individual_->setLarguraCaracteres(minimo ? std::nullopt : std::optional<int>(22));
+  relatorio_grupo_->setLarguraCaracteres(minimo ? std::nullopt : std::optional<int>(24));
+  linha_auto_->setSpacing(minimo ? 6 : 10);
 }
 
 void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
@@ -607,8 +704,7 @@ void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
   arranjo_ = a;
   arranjo_aplicado_ = true;
   topbar_->definir_densidade(std::min(a.nivel, 3));
-  aplicar_densidade(a.nivel < 3 ? a.nivel : (a.nivel == 3 ? 2 : 3));
-  aplicar_minimo(a.nivel >= 5);
+  aplicar_densidade(a.nivel < 3 ? a.nivel : a.nivel - 1);
 
   identificacao_->setMaximumWidth(a.quebra_identificacao);
   if (a.quebra_referencia > 0) referencia_->setMaximumWidth(a.quebra_referencia);

@@ -53,8 +53,8 @@ struct ArranjoEnsaio {
   // 0: the rules as they are. When the window is too short for them: 1 half the vertical
   // margins; 2 tight margins and no subtitles; 3 also the compact top bar; 4 also the narrow
   // arrangements folded into the wide ones and no card titles; 5 also the identification in the
-  // top bar, the rate caption beside the rate and no reference line; 6 also a vertical scroll
-  // bar, the last resort of a window too small for all.
+  // top bar and the other trims of aplicar_minimo; 6 also a vertical scroll bar, the last
+  // resort of a window too small for all.
   int nivel = 0;
   bool operator==(const ArranjoEnsaio&) const = default;
 };
@@ -126,6 +126,8 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   QFrame* card_resultado() const { return card_resultado_; }
   QWidget* rodape() const { return rodape_; }
   QLabel* label_identificacao() const { return identificacao_; }
+  // The whole identification (the label may show it shortened in the tightest window).
+  QString texto_identificacao() const;
   QLabel* label_status() const { return status_; }
   QLabel* label_resultado() const { return linha_resultado_; }
   QLabel* label_carga() const { return carga_; }
@@ -191,9 +193,11 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   ArranjoEnsaio arranjo_;
   bool arranjo_aplicado_ = false;
   bool minimo_ = false;
+  QBoxLayout* linha_auto_ = nullptr;
   QBoxLayout* cabeca_taxa_ = nullptr;
   QLabel* legenda_taxa_ = nullptr;
-  int densidade_ = -1;  // -1 not applied yet; else 0..2 the level's margins, 3 no card titles
+  int densidade_ =
+      -1;  // -1 not applied yet; 0..2 the level's margins, 3 no card titles, 4 tightest
   bool arranjando_ = false;
   std::vector<QWidget*> caixas_estaveis_;  // holders of the labels that change every sample
 

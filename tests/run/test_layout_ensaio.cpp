@@ -149,7 +149,9 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
     EXPECT_EQ(a.resultados_uma_linha, c.resultados_uma_linha);
     EXPECT_EQ(a.rodape, c.rodape);
     EXPECT_EQ(a.nivel, c.nivel);
-    if (c.altura_curva > 0) EXPECT_EQ(a.altura_curva, c.altura_curva);
+    if (c.altura_curva > 0) {
+      EXPECT_EQ(a.altura_curva, c.altura_curva);
+    }
     EXPECT_GE(a.altura_curva, 100);
     EXPECT_GE(tela->canvas_curva()->height(), a.altura_curva);
     EXPECT_EQ(tela->topbar()->densidade(), std::min(c.nivel, 3));
@@ -196,8 +198,30 @@ TEST_F(Layout, TextosLongosDoRodapeQuebramSemCortar) {
     redimensionar(s);
     EXPECT_GE(tela->check_inicio_automatico()->width(),
               tela->check_inicio_automatico()->sizeHint().width());
+    EXPECT_LT(tela->arranjo().nivel, 6) << "rolagem";
     verificar_sem_corte(tela.get());
   }
+}
+
+// In the tightest window the identification shows in the top bar in two lines at most; the
+// whole text stays in its tooltip and comes back with room.
+TEST_F(Layout, IdentificacaoLongaNaBarraCompacta) {
+  const QString longa = QStringLiteral(
+      "CP 15x30  |  Amostra: 1  |  Cliente: Construtora Exemplo  |  Prensa: 100 tf  |  Modo: "
+      "RÁPIDO · CONTROLE INTERNO  |  Aquisição: REAL · N1500");
+  tela->definir_identificacao(longa);
+  QLabel* id = tela->label_identificacao();
+  redimensionar({640, 440});
+  ASSERT_EQ(tela->arranjo().nivel, 5);
+  EXPECT_LE(id->text().count(QLatin1Char('\n')), 1);
+  EXPECT_TRUE(id->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(id->toolTip(), longa);
+  EXPECT_LE(id->height(), 2 * id->fontMetrics().lineSpacing() + 2);
+  for (const QString& linha : id->text().split(QLatin1Char('\n')))
+    EXPECT_LE(id->fontMetrics().horizontalAdvance(linha), id->width());
+  redimensionar({1360, 860});
+  EXPECT_EQ(id->text(), longa);
+  EXPECT_TRUE(id->toolTip().isEmpty());
 }
 
 // A sample repaints the curve and the changed labels, and lays nothing out again.
@@ -261,7 +285,10 @@ TEST_F(Layout, CurvaDoEnsaioNaTela) {
     if (!pasta.isEmpty())
       tela->grab().save(QString::fromLocal8Bit(pasta) +
                         QStringLiteral("/tela_ensaio_%1x%2.png").arg(s.width()).arg(s.height()));
-    if (!pasta.isEmpty()) rolagem()->widget()->grab().save(QString::fromLocal8Bit(pasta) + QStringLiteral("/conteudo_%1x%2.png").arg(s.width()).arg(s.height()));
+    if (!pasta.isEmpty())
+      rolagem()->widget()->grab().save(
+          QString::fromLocal8Bit(pasta) +
+          QStringLiteral("/conteudo_%1x%2.png").arg(s.width()).arg(s.height()));
   }
 }
 

@@ -231,7 +231,7 @@ TEST_F(Tela, NovoLegendasEInicioAutomatico) {
   EXPECT_EQ(tela->botao_relatorio_individual()->text(), QStringLiteral("LAUDO TÉCNICO"));
   EXPECT_EQ(tela->botao_relatorio_grupo()->text(), QStringLiteral("LAUDO TÉCNICO DO GRUPO"));
   tela->definir_identificacao(QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
-  EXPECT_EQ(tela->label_identificacao()->text(),
+  EXPECT_EQ(tela->texto_identificacao(),
             QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
 
   tela->execucao().zerar_painel_para_novo_ensaio(true);

@@ -450,7 +450,7 @@ TEST_F(FormularioNaJanela, CilindroAvancadoMedidoAteATensaoNaTelaDeEnsaio) {
   TelaEnsaio* tela = janela.tela_ensaio();
   ASSERT_EQ(janela.tela_atual(), tela);
   EXPECT_EQ(janela.canvas_rolagem_ativo(), nullptr);
-  EXPECT_EQ(tela->label_identificacao()->text(),
+  EXPECT_EQ(tela->texto_identificacao(),
             "CP 10x20  |  Amostra: CP-001  |  Cliente: Construtora Alfa  |  Prensa: 100 tf  |  "
             "Modo: AVANÇADO · LAUDO TÉCNICO  |  Aquisição: REAL · N1500 | Idade: 28 dias");
   EXPECT_EQ(tela->botao_relatorio_individual()->text(), "LAUDO TÉCNICO");

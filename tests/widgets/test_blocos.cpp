@@ -196,9 +196,9 @@ TEST_F(BarraNoTopo, DensidadeECompacta) {
     int arranjo, topo;
     bool logo, subtitulo;
   } casos[] = {
-      {0, 1200, nullptr, 1, 22, true, true},  {1, 1200, nullptr, 1, 12, true, true},
-      {2, 1200, nullptr, 1, 8, true, false},  {3, 1200, nullptr, 4, 8, false, false},
-      {3, 640, nullptr, 4, 8, false, false},  {3, 640, &linha, 4, 8, false, false},
+      {0, 1200, nullptr, 1, 22, true, true}, {1, 1200, nullptr, 1, 12, true, true},
+      {2, 1200, nullptr, 1, 8, true, false}, {3, 1200, nullptr, 4, 8, false, false},
+      {3, 640, nullptr, 4, 8, false, false}, {3, 640, &linha, 4, 8, false, false},
       {0, 700, nullptr, 3, 22, true, true},
   };
   QWidget* logo = barra->findChildren<QWidget*>().first();
@@ -220,8 +220,9 @@ TEST_F(BarraNoTopo, DensidadeECompacta) {
       EXPECT_TRUE(barra->isAncestorOf(titulo));
       EXPECT_LT(em_barra(titulo).right(), em_barra(barra->botao_inicio()).left());
       EXPECT_LT(em_barra(titulo).top(), em_barra(barra->botao_inicio()).bottom());
-      if (c.substituto)  // wrapped, whole
+      if (c.substituto) {  // wrapped, whole
         EXPECT_GE(c.substituto->height(), c.substituto->heightForWidth(c.substituto->width()));
+      }
     }
   }
   linha.setParent(nullptr);
