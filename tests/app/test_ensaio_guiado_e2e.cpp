@@ -15,6 +15,7 @@
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "support/captura.h"
 #include "support/pty_par.h"
 #include "widgets/botao_arredondado.h"
 
@@ -88,6 +89,7 @@ TEST_F(EnsaioGuiado, RampaConstanteFicaNaFaixaDoInicioAoRompimento) {
   // Half-way the operator is told to keep the pace.
   ASSERT_TRUE(esperar([&] { return tela->execucao().estado().carga_maxima_tf > 3.0; }, 20000));
   EXPECT_EQ(tela->label_orientacao()->text(), "✓ MANTENHA O RITMO");
+  teste::capturar(janela_.get(), "ensaio_guiado", {QSize(1366, 728), QSize(700, 500)});
 
   ASSERT_TRUE(
       esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 40000))

@@ -14,29 +14,14 @@
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "support/captura.h"
 #include "support/pty_par.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
 namespace {
 
-// With KORVA_CAPTURAS set, saves a picture of the window there for a person to look at.
-void capturar(QWidget* janela, const char* nome) {
-  const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
-  if (pasta.isEmpty()) return;
-  // The sizes a lab PC's window gets: 1366 x 768 and full HD work areas, and the smallest.
-  const QSize antes = janela->size();
-  for (const QSize tamanho : {QSize(1332, 646), QSize(1360, 860), QSize(640, 440)}) {
-    janela->resize(tamanho);
-    QCoreApplication::processEvents();
-    janela->grab().save(QStringLiteral("%1/%2_%3x%4.png")
-                            .arg(pasta, nome)
-                            .arg(tamanho.width())
-                            .arg(tamanho.height()));
-  }
-  janela->resize(antes);
-}
-
+using teste::capturar;
 using teste::esperar;
 
 class JanelaContraSimulador : public ::testing::Test {
