@@ -202,8 +202,11 @@ void TopBar::definir_densidade(int densidade) {
 
 bool TopBar::eventFilter(QObject* alvo, QEvent* evento) {
   // A longer status may no longer fit beside the compact title.
-  if (alvo == acoes_ && evento->type() == QEvent::LayoutRequest && densidade_ == 3)
+  if (alvo == acoes_ && evento->type() == QEvent::LayoutRequest && densidade_ == 3) {
+    const int antes = arranjo_;
     aplicar_largura(width());
+    if (arranjo_ != antes) Q_EMIT arranjo_alterado();
+  }
   return QWidget::eventFilter(alvo, evento);
 }
 

@@ -53,6 +53,11 @@ class TopBar : public QWidget {
   // title's place; null gives the title back. The caller takes its widget back afterwards.
   void definir_substituto_titulo(QWidget* substituto);
 
+ Q_SIGNALS:
+  // The bar took another arrangement by itself (a longer status no longer fits beside the
+  // compact title): the screen below may want to arrange itself again.
+  void arranjo_alterado();
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* alvo, QEvent* evento) override;

@@ -328,6 +328,9 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, std::function<void()> abrir_inicio,
                                         "carregamento em tempo real."),
                          true, std::move(abrir_inicio), registrar_status);
   if (v->indexOf(topbar_) < 0) v->insertWidget(0, topbar_);
+  connect(
+      topbar_, &TopBar::arranjo_alterado, this,
+      [this] { layout_ensaio_responsivo(width(), height()); }, Qt::QueuedConnection);
 
   // The content sits in a scroll area that only scrolls as the last resort of a window too
   // small for the tightest arrangement; otherwise its bar is off and the content fits.

@@ -224,6 +224,24 @@ TEST_F(Layout, IdentificacaoLongaNaBarraCompacta) {
   EXPECT_TRUE(id->toolTip().isEmpty());
 }
 
+// A status that grows once the tightest arrangement is set (the press's name arrives) moves the
+// compact bar to two rows, and the screen arranges itself again to still fit.
+TEST_F(Layout, StatusMaisLongoRearranjaATelaApertada) {
+  redimensionar({640, 440});
+  ASSERT_EQ(tela->topbar()->arranjo(), 4);
+  tela->topbar()->status()->setText(
+      QStringLiteral("●  PRENSA HIDRÁULICA KDX 2000 kN · Série 2026-000123 · ONLINE"));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(tela->topbar()->arranjo(), 5);
+  const ArranjoEnsaio& a = tela->arranjo();
+  if (a.nivel < 6) {
+    EXPECT_LE(tela->rodape()->mapTo(tela.get(), QPoint(0, tela->rodape()->height())).y(), 440);
+  } else {
+    EXPECT_GT(rolagem()->verticalScrollBar()->maximum(), 0);  // reachable, never cut
+  }
+  verificar_sem_corte(tela.get());
+}
+
 // A sample repaints the curve and the changed labels, and lays nothing out again.
 TEST_F(Layout, AmostraSoRepintaSemRefazerOLayout) {
   redimensionar({1360, 860});
