@@ -251,6 +251,9 @@ void tirar(QLayout* l, QWidget* w) {
 
 constexpr int ALTURA_CURVA_MINIMA_REGRAS = 145;  // the smallest height the rules give the curve
 constexpr int ALTURA_CURVA_MINIMA = 100;         // never lower, even in the tightest window
+// The result values' font sizes: load, force, stress. The tightest window sets them smaller.
+constexpr std::array<int, 3> PONTOS_RESULTADOS = {18, 16, 20};
+constexpr int REDUCAO_RESULTADOS_MINIMO = 3;
 
 }  // namespace
 
@@ -458,12 +461,12 @@ void TelaEnsaio::montar_card_resultado(QWidget* pai) {
   auto& estaveis = caixas_estaveis_;
   const VistaEnsaio& vista = execucao_->vista();
   carga_ = criar_resultado_horizontal(grade_resultados_, 0, QStringLiteral("CARGA MÁXIMA"),
-                                      vista.carga_maxima, 18, estaveis);
+                                      vista.carga_maxima, PONTOS_RESULTADOS[0], estaveis);
   forca_ = criar_resultado_horizontal(grade_resultados_, 1, QStringLiteral("FORÇA MÁXIMA"),
-                                      vista.forca_maxima, 16, estaveis);
+                                      vista.forca_maxima, PONTOS_RESULTADOS[1], estaveis);
   resistencia_ =
       criar_resultado_horizontal(grade_resultados_, 2, QStringLiteral("RESISTÊNCIA MÁXIMA"),
-                                 vista.resistencia_maxima, 20, estaveis);
+                                 vista.resistencia_maxima, PONTOS_RESULTADOS[2], estaveis);
   int i = 0;
   for (QLabel* l : {carga_, forca_, resistencia_})
     caixas_resultado_[i++] = caixa_de(l)->parentWidget()->parentWidget();
@@ -688,10 +691,11 @@ void TelaEnsaio::aplicar_minimo(bool minimo) {
   else if (QLayoutItem* item = cabeca_taxa_->takeAt(2))
     delete item;
   referencia_->setVisible(!minimo);
-  const std::pair<QLabel*, int> valores[] = {{carga_, 18}, {forca_, 16}, {resistencia_, 20}};
-  for (auto [rotulo, pontos] : valores) {
-    rotulo->setFont(fonte(minimo ? pontos - 3 : pontos, true));
-    static_cast<CaixaRotulo*>(caixa_de(rotulo))->reiniciar();
+  const std::array<QLabel*, 3> valores = {carga_, forca_, resistencia_};
+  for (std::size_t i = 0; i < valores.size(); ++i) {
+    valores[i]->setFont(
+        fonte(PONTOS_RESULTADOS[i] - (minimo ? REDUCAO_RESULTADOS_MINIMO : 0), true));
+    static_cast<CaixaRotulo*>(caixa_de(valores[i]))->reiniciar();
   }
   relatorio_individual_->setLarguraCaracteres(minimo ? std::nullopt : std::optional<int>(22));
   relatorio_grupo_->setLarguraCaracteres(minimo ? std::nullopt : std::optional<int>(24));

@@ -196,8 +196,8 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   QBoxLayout* linha_auto_ = nullptr;
   QBoxLayout* cabeca_taxa_ = nullptr;
   QLabel* legenda_taxa_ = nullptr;
-  int densidade_ =
-      -1;  // -1 not applied yet; 0..2 the level's margins, 3 no card titles, 4 tightest
+  // -1 not applied yet; 0..2 the level's margins, 3 no card titles, 4 the tightest.
+  int densidade_ = -1;
   bool arranjando_ = false;
   std::vector<QWidget*> caixas_estaveis_;  // holders of the labels that change every sample
 
