@@ -48,6 +48,11 @@ class RotuloQuebravel : public QLabel {
                                              m.right() + 2 * margin() + 1);
     return {w, heightForWidth(w)};
   }
+  // The layouts ask for the height at the width they would give, but a label capped narrower
+  // (a wrap width) only gets its cap, and wraps at it.
+  int heightForWidth(int w) const override {
+    return QLabel::heightForWidth(std::min(w, maximumWidth()));
+  }
 };
 
 // A wrapping label that may be limited to a number of lines: the last one shown then ends in an
@@ -67,6 +72,7 @@ class RotuloLinhas : public RotuloQuebravel {
     updateGeometry();
   }
   int heightForWidth(int w) const override {
+    w = std::min(w, maximumWidth());
     if (max_linhas_ <= 0) return QLabel::heightForWidth(w);
     const QMargins m = contentsMargins();
     const int linhas = int(std::min<qsizetype>(inicios_de_linha(w).size(), max_linhas_));

@@ -203,6 +203,34 @@ TEST_F(Layout, TextosLongosDoRodapeQuebramSemCortar) {
   }
 }
 
+// Any window from the smallest to full HD shows the whole screen without scrolling, with the
+// longest texts of the run, the rate card shown or hidden.
+TEST_F(Layout, CabeEmQualquerJanelaSemRolar) {
+  tela->definir_identificacao(QStringLiteral(
+      "CP 15x30  |  Amostra: CP-001  |  Cliente: Construtora Alfa  |  Prensa: 100 tf  |  Modo: "
+      "AVANÇADO · LAUDO TÉCNICO  |  Aquisição: REAL · N1500 | Idade: 28 dias"));
+  tela->execucao().definir_status_painel(
+      {QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"), COR_VERMELHO},
+      QStringLiteral("Aquisição interrompida. Este ensaio não pode ser salvo. Aguarde o N1500 "
+                     "voltar ONLINE e inicie um novo ensaio."));
+  tela->execucao().definir_status_inicio_automatico(
+      QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf · CONFIRMA EM 0.6 s"), COR_VERDE);
+  tela->botao_iniciar()->click();
+  for (double tf : {1.0, 2.0, 3.0}) leitura(tf);
+  for (bool taxa : {true, false}) {
+    tela->aplicar_visibilidade_taxa_ensaio(taxa);
+    for (int w : {640, 700, 719, 760, 840, 920, 1024, 1366, 1920}) {
+      for (int h : {440, 480, 560, 646, 768, 1040}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << (taxa ? "" : " sem taxa"));
+        redimensionar({w, h});
+        EXPECT_LT(tela->arranjo().nivel, 6);
+        EXPECT_LE(tela->rodape()->mapTo(tela.get(), QPoint(0, tela->rodape()->height())).y(), h);
+        verificar_sem_corte(tela.get());
+      }
+    }
+  }
+}
+
 // In the tightest window the identification shows in the top bar in two lines at most; the
 // whole text stays in its tooltip and comes back with room.
 TEST_F(Layout, IdentificacaoLongaNaBarraCompacta) {
