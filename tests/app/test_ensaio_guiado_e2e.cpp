@@ -4,13 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
 #include "app/arquivo_json.h"
 #include "app/caminhos.h"
 #include "app/janela_principal.h"
+#include "app/janela_simulada.h"
 #include "app/preencher_formulario.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
@@ -24,16 +24,10 @@ namespace {
 
 using teste::esperar;
 
-class EnsaioGuiado : public ::testing::Test {
+class EnsaioGuiado : public teste::JanelaSimulada {
  protected:
   void SetUp() override {
-    static QTemporaryDir dados;
-    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
-    ASSERT_EQ(caminhos::PASTA_DADOS(), dados.path());
-    ASSERT_TRUE(par_.ok());
-    Json cfg = CONFIG_PADRAO;
-    cfg["porta"] = par_.lado_a().toStdString();
-    ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/comunicacao_n1500.json", cfg));
+    JanelaSimulada::SetUp();
     // An electric press: its family sets the rate window and the guidance's patience.
     ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/perfil_equipamento.json",
                                     Json{{"modelo", "TRL 100t"}, {"numero_serie", "E2E-1"}}));
@@ -44,33 +38,14 @@ class EnsaioGuiado : public ::testing::Test {
                                     Json{{"inicio_automatico_ativo", ligado}}));
   }
 
-  void abrir_janela() {
-    janela_ = std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>(0.2, 1.5));
-    janela_->tela_ensaio()->definir_apresentador_erro(
-        [this](const QString& titulo, const QString& texto) {
-          dialogos_ << titulo + "\n" + texto;
-        });
-    janela_->iniciar();
+  void abrir_janela_online() {
+    abrir_janela();
     ASSERT_TRUE(esperar(
         [&] { return janela_->tela_inicio()->topbar()->status()->text().endsWith("ONLINE"); },
         5000));
     EXPECT_EQ(janela_->tela_inicio()->topbar()->status()->text(),
               "●  TRL 100t · Série E2E-1 · ONLINE");
   }
-
-  void preparar(const QString& tipo) {
-    janela_->abrir_novo_ensaio();
-    teste::continuar_ensaio_rapido(janela_->tela_novo_ensaio(), tipo);
-    ASSERT_EQ(janela_->tela_atual(), janela_->tela_ensaio());
-  }
-
-  void TearDown() override {
-    if (janela_) janela_->close();
-  }
-
-  teste::ParPty par_;
-  std::unique_ptr<JanelaPrincipal> janela_;
-  QStringList dialogos_;
 };
 
 TEST_F(EnsaioGuiado, RampaConstanteFicaNaFaixaDoInicioAoRompimento) {
@@ -79,7 +54,7 @@ TEST_F(EnsaioGuiado, RampaConstanteFicaNaFaixaDoInicioAoRompimento) {
                       {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
                        "--taxa", "0.45", "--pico", "6", "--repouso-inicial", "2"});
   ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
-  abrir_janela();
+  abrir_janela_online();
   preparar("CP 10x20");
   auto* tela = janela_->tela_ensaio();
   tela->botao_iniciar()->click();
@@ -112,7 +87,7 @@ TEST_F(EnsaioGuiado, InicioAutomaticoEsperaAPrensaDescarregar) {
       {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20", "--carga-inicial", "3",
        "--repouso-inicial", "4", "--taxa", "3", "--pico", "6", "--repetir", "--pausa", "4"});
   ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
-  abrir_janela();
+  abrir_janela_online();
   preparar("CP 10x20");
   auto* tela = janela_->tela_ensaio();
   EXPECT_EQ(tela->label_status()->text(), "AGUARDANDO ATIVIDADE NA PRENSA");

@@ -3,13 +3,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
 #include "app/arquivo_json.h"
 #include "app/caminhos.h"
 #include "app/janela_principal.h"
+#include "app/janela_simulada.h"
 #include "app/preencher_formulario.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
@@ -24,44 +24,14 @@ namespace {
 using teste::capturar;
 using teste::esperar;
 
-class JanelaContraSimulador : public ::testing::Test {
+class JanelaContraSimulador : public teste::JanelaSimulada {
  protected:
-  void SetUp() override {
-    // The data folder is fixed once per process, before anything asks for it.
-    static QTemporaryDir dados;
-    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
-    ASSERT_EQ(caminhos::PASTA_DADOS(), dados.path());
-    ASSERT_TRUE(par_.ok());
-    Json cfg = CONFIG_PADRAO;
-    cfg["porta"] = par_.lado_a().toStdString();
-    ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/comunicacao_n1500.json", cfg));
-  }
-
-  void abrir_janela() {
-    janela_ = std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>(0.2, 1.5));
-    janela_->tela_ensaio()->definir_apresentador_erro(
-        [this](const QString& titulo, const QString& texto) {
-          dialogos_ << titulo + "\n" + texto;
-        });
-    janela_->iniciar();
-  }
-
   QString status_topbar() const { return janela_->tela_inicio()->topbar()->status()->text(); }
 
   void preparar_e_iniciar(const QString& tipo) {
-    janela_->abrir_novo_ensaio();
-    teste::continuar_ensaio_rapido(janela_->tela_novo_ensaio(), tipo);
-    ASSERT_EQ(janela_->tela_atual(), janela_->tela_ensaio());
+    preparar(tipo);
     janela_->tela_ensaio()->botao_iniciar()->click();
   }
-
-  void TearDown() override {
-    if (janela_) janela_->close();
-  }
-
-  teste::ParPty par_;
-  std::unique_ptr<JanelaPrincipal> janela_;
-  QStringList dialogos_;
 };
 
 TEST_F(JanelaContraSimulador, EnsaioAteRompimentoRegistrado) {
