@@ -78,6 +78,17 @@ class Layout : public ::testing::Test {
   }
 
   QScrollArea* rolagem() const { return tela->findChild<QScrollArea*>(); }
+
+  // The longest footer texts: the invalidated run's status and the armed automatic start's.
+  void rodape_com_textos_longos() {
+    tela->execucao().definir_status_painel(
+        {QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"), COR_VERMELHO},
+        QStringLiteral("Aquisição interrompida. Este ensaio não pode ser salvo. Aguarde o N1500 "
+                       "voltar ONLINE e inicie um novo ensaio."));
+    tela->execucao().definir_status_inicio_automatico(
+        QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf · CONFIRMA EM 0.6 s"), COR_VERDE);
+    tela->execucao().definir_legendas_relatorio_por_modo();
+  }
 };
 
 // Every visible text of the screen gets at least the room it asks for, and no widget sticks out
@@ -186,13 +197,7 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
 }
 
 TEST_F(Layout, TextosLongosDoRodapeQuebramSemCortar) {
-  tela->execucao().definir_status_painel(
-      {QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"), COR_VERMELHO},
-      QStringLiteral("Aquisição interrompida. Este ensaio não pode ser salvo. Aguarde o N1500 "
-                     "voltar ONLINE e inicie um novo ensaio."));
-  tela->execucao().definir_status_inicio_automatico(
-      QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf · CONFIRMA EM 0.6 s"), COR_VERDE);
-  tela->execucao().definir_legendas_relatorio_por_modo();
+  rodape_com_textos_longos();
   for (QSize s : {QSize(640, 440), QSize(760, 640), QSize(920, 700), QSize(1366, 728)}) {
     SCOPED_TRACE(testing::Message() << s.width() << "x" << s.height());
     redimensionar(s);
@@ -209,14 +214,10 @@ TEST_F(Layout, CabeEmQualquerJanelaSemRolar) {
   tela->definir_identificacao(QStringLiteral(
       "CP 15x30  |  Amostra: CP-001  |  Cliente: Construtora Alfa  |  Prensa: 100 tf  |  Modo: "
       "AVANÇADO · LAUDO TÉCNICO  |  Aquisição: REAL · N1500 | Idade: 28 dias"));
-  tela->execucao().definir_status_painel(
-      {QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"), COR_VERMELHO},
-      QStringLiteral("Aquisição interrompida. Este ensaio não pode ser salvo. Aguarde o N1500 "
-                     "voltar ONLINE e inicie um novo ensaio."));
-  tela->execucao().definir_status_inicio_automatico(
-      QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf · CONFIRMA EM 0.6 s"), COR_VERDE);
+  // A run with readings fills the rate card; then the footer gets its longest texts.
   tela->botao_iniciar()->click();
   for (double tf : {1.0, 2.0, 3.0}) leitura(tf);
+  rodape_com_textos_longos();
   for (bool taxa : {true, false}) {
     tela->aplicar_visibilidade_taxa_ensaio(taxa);
     for (int w : {640, 700, 719, 760, 840, 920, 1024, 1366, 1920}) {
@@ -229,6 +230,8 @@ TEST_F(Layout, CabeEmQualquerJanelaSemRolar) {
       }
     }
   }
+  EXPECT_EQ(tela->label_status()->text(),
+            QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"));
 }
 
 // In the tightest window the identification shows in the top bar in two lines at most; the
