@@ -103,13 +103,3 @@ BENCHMARK(BM_PassoSemLeituraNova)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korva
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
