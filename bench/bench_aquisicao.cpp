@@ -25,8 +25,8 @@
 #include <string>
 #include <thread>
 
-#include "app/arquivo_json.h"
-#include "app/formato.h"
+#include "base/arquivo_json.h"
+#include "base/formato.h"
 #include "press/comunicacao_n1500.h"
 #include "press/hardware_n1500.h"
 

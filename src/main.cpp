@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
-#include "app/blocos.h"
-#include "app/caminhos.h"
+#include "widgets/blocos.h"
+#include "base/caminhos.h"
 #include "app/janela_principal.h"
 #include "platform/plataforma.h"
 #include "press/hardware_n1500.h"

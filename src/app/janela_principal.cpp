@@ -5,26 +5,24 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cstdio>
 
-#include "app/arquivo_json.h"
-#include "app/blocos.h"
-#include "app/caminhos.h"
-#include "app/formato.h"
-#include "app/geometria.h"
-#include "app/paleta.h"
-#include "platform/plataforma.h"
+#include "base/arquivo_json.h"
+#include "widgets/blocos.h"
+#include "widgets/geometria_janela.h"
+#include "base/caminhos.h"
+#include "base/formato.h"
+#include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/monitor_taxa.h"
 #include "run/tela_ensaio.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "settings/equipamento.h"
 
 namespace korva {
 
@@ -103,30 +101,7 @@ QString resumo_configuracao_basico() {
   return id + QStringLiteral("  |  ") + formatar_virgula(capacidade, 0) + QStringLiteral(" tf");
 }
 
-// Work area of the monitor holding `janela`: the system's own query where there is one, else the
-// toolkit's screen, else 1280 x 720.
-plataforma::Retangulo area_util_monitor(QWidget* janela) {
-  if (auto nativa = plataforma::area_util_monitor(janela ? std::uintptr_t(janela->winId()) : 0))
-    return *nativa;
-  QScreen* tela = janela && janela->screen() ? janela->screen() : QGuiApplication::primaryScreen();
-  if (tela) {
-    const QRect r = tela->availableGeometry();
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-  }
-  return {0, 0, 1280, 720};
-}
-
 }  // namespace
-
-void aplicar_geometria_segura(QWidget* janela, QWidget* referencia, int largura_ideal,
-                              int altura_ideal, int largura_minima, int altura_minima) {
-  const auto g =
-      calcular_geometria_segura(area_util_monitor(referencia ? referencia : janela), largura_ideal,
-                                altura_ideal, largura_minima, altura_minima);
-  janela->setMinimumSize(g.largura_minima, g.altura_minima);
-  janela->resize(g.largura, g.altura);
-  janela->move(g.x, g.y);
-}
 
 JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
     : servico_(std::move(servico)) {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/status_conexao.h"
+#include "press/status_conexao.h"
 #include "app/tarefas.h"
 #include "press/tipos_n1500.h"
-#include "run/dados_ensaio.h"
+#include "base/dados_ensaio.h"
 
 namespace korva {
 
@@ -23,12 +23,6 @@ class ControleInicioAutomatico;
 class TelaInicio;
 class TelaNovoEnsaio;
 class TelaEmPreparo;
-
-// Sizes and centres `janela` inside the work area of the monitor holding `referencia`, and sets
-// its minimum size. Every window of the program uses it.
-void aplicar_geometria_segura(QWidget* janela, QWidget* referencia, int largura_ideal = 1360,
-                              int altura_ideal = 860, int largura_minima = 640,
-                              int altura_minima = 440);
 
 inline constexpr const char* APP_NOME = "KDX Korva";
 inline constexpr const char* APP_VERSAO = "1.2.3";

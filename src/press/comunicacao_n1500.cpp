@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/formato.h"
+#include "base/formato.h"
 
 namespace korva {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <mutex>
 
-#include "app/caminhos.h"
-#include "app/formato.h"
+#include "base/caminhos.h"
+#include "base/formato.h"
 
 #if defined(__linux__)
 #include <pthread.h>

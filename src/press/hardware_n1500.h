@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/arquivo_json.h"
+#include "base/arquivo_json.h"
 #include "press/comunicacao_n1500.h"
 #include "press/tipos_n1500.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "app/formato.h"
-#include "app/paleta.h"
-#include "run/conversoes.h"
+#include "base/formato.h"
+#include "base/paleta.h"
+#include "base/numeros.h"
 
 namespace korva::blocos {
 

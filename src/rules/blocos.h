@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/arquivo_json.h"
-#include "run/dados_ensaio.h"
+#include "base/arquivo_json.h"
+#include "base/dados_ensaio.h"
 
 namespace korva::blocos {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/formato.h"
-#include "run/conversoes.h"
+#include "base/formato.h"
+#include "base/numeros.h"
 
 namespace korva::corpos_prova {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/arquivo_json.h"
-#include "run/dados_ensaio.h"
+#include "base/arquivo_json.h"
+#include "base/dados_ensaio.h"
 
 namespace korva::corpos_prova {
 

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/formato.h"
-#include "app/paleta.h"
-#include "run/conversoes.h"
+#include "base/formato.h"
+#include "base/paleta.h"
+#include "base/numeros.h"
+#include "rules/conversoes.h"
 
 namespace korva::pavers {
 

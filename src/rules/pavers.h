@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/arquivo_json.h"
-#include "app/paleta.h"
-#include "run/dados_ensaio.h"
-#include "run/tipos_ensaio.h"
+#include "base/arquivo_json.h"
+#include "base/paleta.h"
+#include "base/dados_ensaio.h"
+#include "base/tipos_ensaio.h"
 
 namespace korva::pavers {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <utility>
 
-#include "app/caminhos.h"
-#include "app/formato.h"
-#include "app/paleta.h"
-#include "run/conversoes.h"
+#include "base/caminhos.h"
+#include "base/formato.h"
+#include "base/paleta.h"
+#include "run/validacao_snapshot.h"
 
 namespace korva {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/arquivo_json.h"
+#include "base/arquivo_json.h"
 #include "press/tipos_n1500.h"
 #include "run/execucao_ensaio.h"
 

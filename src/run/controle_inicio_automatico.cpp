@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
-#include "app/formato.h"
+#include "base/formato.h"
 #include "run/tela_ensaio.h"
 
 namespace korva {

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <charconv>
 
-#include "app/blocos.h"
-#include "app/janela_principal.h"
-#include "app/paleta.h"
+#include "widgets/blocos.h"
+#include "widgets/geometria_janela.h"
+#include "base/paleta.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/formato.h"
+#include "base/formato.h"
 
 namespace korva {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 
 namespace korva {
 

@@ -7,8 +7,9 @@
 #include <iostream>
 #include <utility>
 
-#include "app/formato.h"
-#include "run/conversoes.h"
+#include "base/formato.h"
+#include "rules/conversoes.h"
+#include "run/validacao_snapshot.h"
 
 namespace korva {
 

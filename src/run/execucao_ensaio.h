@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/arquivo_json.h"
-#include "app/paleta.h"
+#include "base/arquivo_json.h"
+#include "base/paleta.h"
 #include "press/tipos_n1500.h"
-#include "run/dados_ensaio.h"
+#include "base/dados_ensaio.h"
 #include "run/estado_taxa.h"
 
 namespace korva {
@@ -24,12 +24,6 @@ inline constexpr double CARGA_ARME_RUPTURA_TF = 5.0;  // rupture is looked for a
 inline constexpr double DT_PRIMEIRA_AMOSTRA_S = 0.2;
 inline constexpr double DT_MINIMO_S = 0.02;
 inline constexpr double DT_MAXIMO_S = 1.0;
-
-struct TextoCor {
-  QString texto;
-  QString cor;
-  bool operator==(const TextoCor&) const = default;
-};
 
 // The loading-rate card. The rate monitor writes it; the run writes only its own status into
 // `orientacao` (rupture, end, invalidation).

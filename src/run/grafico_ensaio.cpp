@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 
 namespace korva {
 

@@ -5,7 +5,7 @@
 #include <QRect>
 #include <optional>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 
 class QPainter;
 

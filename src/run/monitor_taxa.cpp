@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "app/formato.h"
-#include "app/paleta.h"
+#include "base/formato.h"
+#include "base/paleta.h"
 #include "rules/blocos.h"
 
 namespace korva {

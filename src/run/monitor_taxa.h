@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "run/dados_ensaio.h"
+#include "base/dados_ensaio.h"
 #include "run/estado_taxa.h"
 #include "run/execucao_ensaio.h"
 

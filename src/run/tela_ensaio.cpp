@@ -16,7 +16,7 @@
 #include <exception>
 #include <iostream>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "run/medidor_taxa.h"
 #include "widgets/botao_arredondado.h"
 

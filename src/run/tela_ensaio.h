@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/blocos.h"
+#include "widgets/blocos.h"
 #include "run/execucao_ensaio.h"
 #include "run/grafico_ensaio.h"
 

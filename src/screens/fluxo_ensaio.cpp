@@ -5,9 +5,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/formato.h"
+#include "base/formato.h"
 #include "rules/pavers.h"
-#include "run/tipos_ensaio.h"
+#include "base/tipos_ensaio.h"
 
 namespace korva {
 

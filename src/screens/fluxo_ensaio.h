@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "run/dados_ensaio.h"
+#include "base/dados_ensaio.h"
 
 namespace korva {
 

@@ -2,9 +2,9 @@
 // nominal dimensions, preparation, visual inspection and the humidity of the three blocks.
 #include <QHBoxLayout>
 
-#include "app/blocos.h"
-#include "app/formato.h"
-#include "app/paleta.h"
+#include "widgets/blocos.h"
+#include "base/formato.h"
+#include "base/paleta.h"
 #include "screens/fluxo_ensaio.h"
 #include "screens/secoes_novo_ensaio.h"
 

@@ -1,7 +1,7 @@
 // The paving-block section of the new-test form: use profile and thickness, nominal dimensions,
 // masses, loading plate, the early-installation criterion and three readings of each dimension,
 // with a summary that follows every keystroke.
-#include "app/blocos.h"
+#include "widgets/blocos.h"
 #include "screens/secoes_novo_ensaio.h"
 
 namespace korva {

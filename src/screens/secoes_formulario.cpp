@@ -3,8 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 
-#include "app/blocos.h"
-#include "app/paleta.h"
+#include "widgets/blocos.h"
+#include "base/paleta.h"
 #include "screens/secoes_novo_ensaio.h"
 
 namespace korva {

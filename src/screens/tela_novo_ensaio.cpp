@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "rules/pavers.h"
-#include "run/tipos_ensaio.h"
+#include "base/tipos_ensaio.h"
 #include "screens/secoes_novo_ensaio.h"
 #include "widgets/botao_arredondado.h"
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/blocos.h"
-#include "app/paleta.h"
-#include "run/dados_ensaio.h"
+#include "widgets/blocos.h"
+#include "base/paleta.h"
+#include "base/dados_ensaio.h"
 #include "screens/fluxo_ensaio.h"
 #include "screens/telas_basicas.h"
 

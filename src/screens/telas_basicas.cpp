@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {

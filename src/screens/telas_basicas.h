@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/blocos.h"
+#include "widgets/blocos.h"
 
 namespace korva {
 

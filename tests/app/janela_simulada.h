@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/arquivo_json.h"
-#include "app/caminhos.h"
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
 #include "app/janela_principal.h"
 #include "app/preencher_formulario.h"
 #include "press/hardware_n1500.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/arquivo_json.h"
-#include "app/caminhos.h"
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
 #include "app/janela_principal.h"
 #include "app/janela_simulada.h"
 #include "app/preencher_formulario.h"

@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "app/formato.h"
+#include "base/formato.h"
 #include "app/janela_principal.h"
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "app/preencher_formulario.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/arquivo_json.h"
+#include "base/arquivo_json.h"
 #include "press/comunicacao_n1500.h"
 #include "support/pty_par.h"
 

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/formato.h"
+#include "base/formato.h"
 #include "press/apoio_n1500.h"
 #include "press/hardware_n1500.h"
 

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/formato.h"
+#include "base/formato.h"
 #include "press/apoio_n1500.h"
 #include "press/comunicacao_n1500.h"
 #include "press/hardware_n1500.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "rules/blocos.h"
 #include "run/monitor_taxa.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/formato.h"
+#include "base/formato.h"
 #include "rules/corpos_prova.h"
-#include "run/conversoes.h"
+#include "rules/conversoes.h"
 
 namespace korva {
 namespace {

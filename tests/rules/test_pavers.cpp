@@ -3,12 +3,12 @@
 #include <cmath>
 #include <functional>
 
-#include "app/formato.h"
-#include "app/paleta.h"
+#include "base/formato.h"
+#include "base/paleta.h"
 #include "rules/pavers.h"
-#include "run/conversoes.h"
+#include "rules/conversoes.h"
 #include "run/impressao_teste.h"
-#include "run/tipos_ensaio.h"
+#include "base/tipos_ensaio.h"
 
 namespace korva::pavers {
 namespace {

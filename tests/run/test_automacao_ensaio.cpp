@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "run/automacao_ensaio.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/dialogo_automacao.h"

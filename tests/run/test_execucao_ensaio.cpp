@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "run/execucao_ensaio.h"
 #include "run/impressao_teste.h"
 

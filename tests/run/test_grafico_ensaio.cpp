@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "run/escala_grafico.h"
 #include "run/grafico_ensaio.h"
 #include "run/impressao_teste.h"

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <cmath>
 
-#include "app/formato.h"
-#include "app/paleta.h"
+#include "base/formato.h"
+#include "base/paleta.h"
 #include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
 #include "widgets/botao_arredondado.h"

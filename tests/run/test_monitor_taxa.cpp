@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "run/impressao_teste.h"
 #include "run/medidor_taxa.h"
 #include "run/monitor_taxa.h"
-#include "run/tipos_ensaio.h"
+#include "base/tipos_ensaio.h"
 
 namespace korva {
 namespace {

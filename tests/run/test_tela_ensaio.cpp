@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
 #include "widgets/botao_arredondado.h"

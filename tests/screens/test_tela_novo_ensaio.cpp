@@ -11,10 +11,10 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
-#include "app/blocos.h"
-#include "app/caminhos.h"
+#include "widgets/blocos.h"
+#include "base/caminhos.h"
 #include "app/janela_principal.h"
-#include "app/paleta.h"
+#include "base/paleta.h"
 #include "app/preencher_formulario.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "perfil_carga.h"
-#include "run/tipos_ensaio.h"
+#include "base/tipos_ensaio.h"
 
 namespace korva::sim {
 namespace {

@@ -10,8 +10,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-#include "app/blocos.h"
-#include "app/paleta.h"
+#include "widgets/blocos.h"
+#include "base/paleta.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "run/tipos_ensaio.h"
+#include "base/tipos_ensaio.h"
 
 namespace korva::sim {
 

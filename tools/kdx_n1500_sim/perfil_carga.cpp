@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "run/tipos_ensaio.h"
+#include "base/tipos_ensaio.h"
 
 namespace korva::sim {
 

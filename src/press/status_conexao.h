@@ -5,15 +5,10 @@
 #include <tuple>
 #include <utility>
 
+#include "base/paleta.h"
 #include "press/tipos_n1500.h"
 
 namespace korva {
-
-struct TextoColorido {
-  QString texto;
-  QString cor;
-  bool operator==(const TextoColorido&) const = default;
-};
 
 class StatusConexao {
  public:
@@ -35,7 +30,7 @@ class StatusConexao {
   QString serie() const { return serie_; }
 
   // "●  {nome} · Série {serie} · ONLINE" in green, or OFFLINE in red.
-  TextoColorido texto_compacto() const;
+  TextoCor texto_compacto() const;
 
  private:
   bool online_ = false;
@@ -44,14 +39,5 @@ class StatusConexao {
   QString serie_ = QStringLiteral("-");
   std::optional<std::tuple<bool, QString, QString>> anterior_;
 };
-
-// Press capacity in whole tonnes (truncated) from the equipment configuration file (100 when
-// missing or not a positive number).
-int capacidade_prensa_tf(const QString& caminho_config_equipamento);
-
-// Press name and serial for the status line: the equipment profile's model ("PRENSA KDX" when
-// blank) and serial when the profile has both, otherwise "PRENSA {capacidade}t" and "-".
-std::pair<QString, QString> nome_e_serie_prensa(const QString& caminho_perfil_equipamento,
-                                                const QString& caminho_config_equipamento);
 
 }  // namespace korva

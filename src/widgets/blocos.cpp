@@ -1,4 +1,4 @@
-#include "app/blocos.h"
+#include "widgets/blocos.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/caminhos.h"
-#include "app/paleta.h"
+#include "base/caminhos.h"
+#include "base/paleta.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 

@@ -1,41 +1,29 @@
-#include "app/status_conexao.h"
+#include "settings/equipamento.h"
 
+#include <QString>
+#include <algorithm>
 #include <cmath>
 
-#include "app/arquivo_json.h"
-#include "app/paleta.h"
+#include "base/arquivo_json.h"
 
 namespace korva {
 
-void StatusConexao::definir_prensa(const QString& nome, const QString& serie) {
-  nome_ = nome;
-  serie_ = serie;
-}
-
-bool StatusConexao::sincronizar(const std::optional<SnapshotN1500>& snap) {
-  const auto trio =
-      snap ? std::make_tuple(snap->online, snap->porta, snap->erro)
-           : std::make_tuple(false, QString(), QStringLiteral("Falha ao consultar serviço N1500."));
-  if (anterior_ && *anterior_ == trio) return false;
-  anterior_ = trio;
-  const QString porta = std::get<1>(trio);
-  definir_status_conexao(std::get<0>(trio),
-                         porta.isEmpty() ? QStringLiteral("N1500LC") : "N1500LC · " + porta);
-  return true;
-}
-
-void StatusConexao::definir_status_conexao(bool conectado, const QString& dispositivo,
-                                           const QString& prensa, const QString& serie) {
-  online_ = conectado;
-  if (!dispositivo.isEmpty()) dispositivo_ = dispositivo;
-  if (!prensa.isEmpty()) nome_ = prensa;
-  if (!serie.isEmpty()) serie_ = serie;
-}
-
-TextoColorido StatusConexao::texto_compacto() const {
-  const QString base = QStringLiteral("●  %1 · Série %2 · ").arg(nome_, serie_);
-  return online_ ? TextoColorido{base + "ONLINE", COR_VERDE}
-                 : TextoColorido{base + "OFFLINE", COR_VERMELHO};
+int casas_decimais_equipamento(const Json& config_equipamento) {
+  int casas = 2;
+  if (config_equipamento.is_object() && config_equipamento.contains("casas_decimais")) {
+    const Json& v = config_equipamento["casas_decimais"];
+    if (v.is_number_integer()) {
+      casas = int(std::clamp<long long>(v.get<long long>(), -1, 4));
+    } else if (v.is_number()) {
+      const double d = v.get<double>();
+      if (std::isfinite(d)) casas = int(std::clamp(std::trunc(d), -1.0, 4.0));
+    } else if (v.is_string()) {
+      bool ok = false;
+      const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
+      if (ok) casas = n;
+    }
+  }
+  return std::clamp(casas, 0, 3);
 }
 
 int capacidade_prensa_tf(const QString& caminho) {

@@ -1,4 +1,4 @@
-#include "app/caminhos.h"
+#include "base/caminhos.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "app/geometria.h"
+#include "base/geometria.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #pragma once
 // The application's dark palette and the fixed colours beside it. Every window uses these.
+#include <QString>
 
 namespace korva {
 
@@ -26,5 +27,12 @@ inline constexpr const char* COR_PERIGO_TEXTO = "#FF8A8B";
 inline constexpr const char* COR_PERIGO_PRESSIONADO = "#52272C";
 inline constexpr const char* COR_TEXTO_PRIMARIO = "#080A0C";
 inline constexpr const char* COR_TEXTO_DESABILITADO = "#66707A";
+
+// A text and the colour (a `COR_*` value) it is shown in.
+struct TextoCor {
+  QString texto;
+  QString cor;
+  bool operator==(const TextoCor&) const = default;
+};
 
 }  // namespace korva

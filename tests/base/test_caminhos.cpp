@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/arquivo_json.h"
-#include "app/caminhos.h"
-#include "app/formato.h"
-#include "app/geometria.h"
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
+#include "base/formato.h"
+#include "base/geometria.h"
 
 namespace korva {
 namespace {

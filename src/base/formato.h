@@ -10,6 +10,14 @@ namespace korva {
 QString formatar_ponto(double valor, int casas);
 // The same with a decimal comma ("12,35").
 QString formatar_virgula(double valor, int casas);
+// "-" for nothing, otherwise the value with `casas` decimals, decimal comma, then the unit.
+QString valor_tela(std::optional<double> valor, int casas = 2, const QString& unidade = {});
+QString valor_tela(const QString& valor, int casas = 2, const QString& unidade = {});
+// "12,35 tf" with `casas` decimals (clamped to 0..3).
+QString formatar_carga_tf(double valor, int casas);
+// "-" for missing or blank text, otherwise the trimmed text.
+QString texto_seguro(const QString& valor);
+
 // Whole seconds of the monotonic clock as a double, for sample times.
 double relogio_monotonico();
 

@@ -1,4 +1,4 @@
-#include "app/arquivo_json.h"
+#include "base/arquivo_json.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,8 +13,8 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "app/blocos.h"
-#include "app/paleta.h"
+#include "widgets/blocos.h"
+#include "base/paleta.h"
 
 namespace korva {
 

@@ -1,0 +1,41 @@
+#include "press/status_conexao.h"
+
+#include <cmath>
+
+#include "base/arquivo_json.h"
+#include "base/paleta.h"
+
+namespace korva {
+
+void StatusConexao::definir_prensa(const QString& nome, const QString& serie) {
+  nome_ = nome;
+  serie_ = serie;
+}
+
+bool StatusConexao::sincronizar(const std::optional<SnapshotN1500>& snap) {
+  const auto trio =
+      snap ? std::make_tuple(snap->online, snap->porta, snap->erro)
+           : std::make_tuple(false, QString(), QStringLiteral("Falha ao consultar serviço N1500."));
+  if (anterior_ && *anterior_ == trio) return false;
+  anterior_ = trio;
+  const QString porta = std::get<1>(trio);
+  definir_status_conexao(std::get<0>(trio),
+                         porta.isEmpty() ? QStringLiteral("N1500LC") : "N1500LC · " + porta);
+  return true;
+}
+
+void StatusConexao::definir_status_conexao(bool conectado, const QString& dispositivo,
+                                           const QString& prensa, const QString& serie) {
+  online_ = conectado;
+  if (!dispositivo.isEmpty()) dispositivo_ = dispositivo;
+  if (!prensa.isEmpty()) nome_ = prensa;
+  if (!serie.isEmpty()) serie_ = serie;
+}
+
+TextoCor StatusConexao::texto_compacto() const {
+  const QString base = QStringLiteral("●  %1 · Série %2 · ").arg(nome_, serie_);
+  return online_ ? TextoCor{base + "ONLINE", COR_VERDE}
+                 : TextoCor{base + "OFFLINE", COR_VERMELHO};
+}
+
+}  // namespace korva

@@ -1,0 +1,19 @@
+#pragma once
+// Force and stress from the load read on the press.
+#include <QString>
+
+#include "base/dados_ensaio.h"
+
+namespace korva {
+
+inline constexpr double KN_POR_TF = 9.80665;
+inline constexpr double N_POR_TF = 9806.65;         // for areas in mm²
+inline constexpr double MPA_DM2_POR_TF = 0.980665;  // for areas in dm²
+
+double calcular_kn(double carga_tf);
+// Stress without the specimen's correction factor (the one the loading rate is judged on).
+double calcular_mpa_base(double carga_tf, const QString& tipo, const DadosEnsaio& dados);
+// Stress with the specimen's correction factor (shown and saved).
+double calcular_mpa(double carga_tf, const QString& tipo, const DadosEnsaio& dados);
+
+}  // namespace korva
