@@ -23,6 +23,7 @@ namespace {
 struct Bancada {
   double agora = 1000.0;
   SnapshotN1500 snap;
+  std::unique_ptr<ControladorEnsaio> controlador;
   std::unique_ptr<TelaEnsaio> tela;
   double carga = 0.0;
 
@@ -32,12 +33,13 @@ struct Bancada {
     snap.seq = 1;
     snap.valor_tf = 0.0;
     snap.sample_time = agora;
-    tela = std::make_unique<TelaEnsaio>(
-        nullptr, [] {}, std::function<void(QLabel*)>{},
-        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}});
-    tela->execucao().definir_monitor_taxa(
-        std::make_shared<MonitorTaxaNorma>([] { return QStringLiteral("TRV 100"); }));
-    tela->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
+    ConfigControladorEnsaio config;
+    config.nome_prensa = [] { return QStringLiteral("TRV 100"); };
+    controlador = std::make_unique<ControladorEnsaio>(
+        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}}, config);
+    tela = std::make_unique<TelaEnsaio>(nullptr, *controlador, [] {},
+                                        std::function<void(QLabel*)>{});
+    controlador->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
     tela->setMinimumSize(640, 440);
     tela->resize(largura, altura);
     tela->show();
@@ -47,15 +49,15 @@ struct Bancada {
   // A fresh run holding `pontos` samples of a hand-pumped, steadily rising load (no rupture).
   void preparar(int pontos) {
     snap.sample_time = agora;
-    tela->execucao().iniciar_ensaio(false);
+    controlador->execucao().iniciar_ensaio(false);
     carga = 0.0;
     for (int i = 0; i < pontos; ++i) amostra();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
   }
 
   bool amostra() {
-    carga += 0.004 + 0.003 * ((tela->execucao().estado().historico_tempo.size() % 5) == 0);
-    return tela->execucao().registrar_amostra_ensaio(carga, 0.2);
+    carga += 0.004 + 0.003 * ((controlador->execucao().estado().historico_tempo.size() % 5) == 0);
+    return controlador->execucao().registrar_amostra_ensaio(carga, 0.2);
   }
 };
 
@@ -76,9 +78,9 @@ void medir(benchmark::State& state, Passo passo) {
     b.amostra();
     passo(b);
   }
-  if (!b.tela->execucao().estado().ensaio_ativo)
+  if (!b.controlador->execucao().estado().ensaio_ativo)
     state.SkipWithError("o ensaio terminou durante a medição");
-  state.counters["pontos"] = double(b.tela->execucao().estado().historico_tempo.size());
+  state.counters["pontos"] = double(b.controlador->execucao().estado().historico_tempo.size());
   state.counters["curva_px"] = double(b.tela->canvas_curva()->width());
 }
 
@@ -99,7 +101,7 @@ void BM_SoAmostra(benchmark::State& state) {
 void BM_SoDesenho(benchmark::State& state) {
   Bancada b(int(state.range(1)), int(state.range(2)));
   b.preparar(int(state.range(0)));
-  const EstadoEnsaio& e = b.tela->execucao().estado();
+  const EstadoEnsaio& e = b.controlador->execucao().estado();
   QImage imagem(b.tela->canvas_curva()->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter p(&imagem);

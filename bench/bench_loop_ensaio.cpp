@@ -75,12 +75,12 @@ void BM_PassoSemTela(benchmark::State& state) {
 
 void BM_PassoComTela(benchmark::State& state) {
   PrensaSimulada prensa;
-  TelaEnsaio tela(
-      nullptr, [] {}, {}, prensa.fontes());
+  ControladorEnsaio controlador(prensa.fontes());
+  TelaEnsaio tela(nullptr, controlador, [] {}, {});
   tela.resize(1280, 860);
   tela.show();
   QApplication::processEvents();
-  ExecucaoEnsaio& run = tela.execucao();
+  ExecucaoEnsaio& run = controlador.execucao();
   medir(state, run, prensa, [&] {
     run.passo();
     QApplication::processEvents();  // the labels and the canvas are repainted here

@@ -18,7 +18,7 @@
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/controle_inicio_automatico.h"
-#include "run/monitor_taxa.h"
+#include "run/controlador_ensaio.h"
 #include "run/tela_ensaio.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
@@ -32,85 +32,20 @@ QString caminho_config_equipamento() {
   return caminhos::PASTA_DADOS() + "/configuracao_equipamento.json";
 }
 
-// The equipment configuration's decimal places for the load display (2 when missing).
-int casas_decimais_configuradas() {
-  const auto dados = ler_objeto_json(caminho_config_equipamento());
-  if (!dados || !dados->contains("casas_decimais")) return 2;
-  const Json& v = (*dados)["casas_decimais"];
-  if (v.is_number()) return v.get<int>();
-  if (v.is_string()) {
-    bool ok = false;
-    const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
-    return ok ? n : 2;
-  }
-  return 2;
-}
-
 QString caminho_perfil_equipamento() {
   return caminhos::PASTA_DADOS() + "/perfil_equipamento.json";
-}
-
-QString texto_json(const Json& j, const char* chave) {
-  if (!j.contains(chave) || j[chave].is_null()) return {};
-  const Json& v = j[chave];
-  if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
-  return QString::fromStdString(v.dump()).trimmed();
-}
-
-std::optional<double> numero_json(const Json& j, const char* chave) {
-  if (!j.contains(chave)) return std::nullopt;
-  const Json& v = j[chave];
-  if (v.is_number()) return v.get<double>();
-  if (v.is_string()) return ler_numero_digitado(QString::fromStdString(v.get<std::string>()));
-  return std::nullopt;
-}
-
-// What the new-test form needs of the equipment profile until its own module reads it: whether
-// it names model and serial, its capacity and its one-line summary.
-struct PerfilEquipamentoResumo {
-  bool configurado = false;
-  std::optional<double> capacidade_tf;
-  QString resumo;
-};
-
-PerfilEquipamentoResumo ler_perfil_equipamento() {
-  PerfilEquipamentoResumo r;
-  const Json perfil = ler_objeto_json(caminho_perfil_equipamento()).value_or(Json::object());
-  const QString modelo = texto_json(perfil, "modelo");
-  const QString serie = texto_json(perfil, "numero_serie");
-  const QString certificado = texto_json(perfil, "certificado_calibracao_numero");
-  r.configurado = !modelo.isEmpty() && !serie.isEmpty();
-  r.capacidade_tf = numero_json(perfil, "capacidade_tf");
-  const QString nome = modelo.isEmpty() ? QStringLiteral("PRENSA KDX") : modelo;
-  if (serie.isEmpty()) {
-    r.resumo = nome + QStringLiteral(" · número de série não cadastrado");
-  } else {
-    r.resumo = nome + QStringLiteral(" · Série ") + serie;
-    if (!certificado.isEmpty()) r.resumo += QStringLiteral(" · Cert. ") + certificado;
-  }
-  return r;
-}
-
-// The configuration's identification and capacity, until the configuration module gives its own
-// summary.
-QString resumo_configuracao_basico() {
-  const Json config = ler_objeto_json(caminho_config_equipamento()).value_or(Json::object());
-  QString id = texto_json(config, "identificacao");
-  if (id.isEmpty()) id = QStringLiteral("PRENSA KDX");
-  const double capacidade = numero_json(config, "capacidade_tf").value_or(100.0);
-  return id + QStringLiteral("  |  ") + formatar_virgula(capacidade, 0) + QStringLiteral(" tf");
 }
 
 }  // namespace
 
 JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
-    : servico_(std::move(servico)) {
+    : servico_(std::move(servico)), controlador_(criar_controlador_ensaio()) {
   setWindowTitle(TITULO_JANELA);
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(COR_FUNDO));
   setPalette(p);
-  aplicar_prensa_do_perfil();
+  recarregar_equipamento();
 
   auto* grade = new QGridLayout(this);
   grade->setContentsMargins(0, 0, 0, 0);
@@ -139,25 +74,17 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
       "automaticamente na fila.",
       "A central de suporte estará disponível em uma próxima versão do KDX Korva.");
   GanchosNovoEnsaio ganchos;
-  ganchos.perfil_configurado = [] { return ler_perfil_equipamento().configurado; };
-  ganchos.capacidade_perfil_tf = [] { return ler_perfil_equipamento().capacidade_tf; };
-  ganchos.resumo_perfil = [] { return ler_perfil_equipamento().resumo; };
-  ganchos.resumo_configuracao = [] { return resumo_configuracao_basico(); };
+  ganchos.perfil_configurado = [this] { return equipamento_.perfil_configurado; };
+  ganchos.capacidade_perfil_tf = [this] { return equipamento_.capacidade_perfil_tf; };
+  ganchos.resumo_perfil = [this] { return equipamento_.resumo_perfil; };
+  ganchos.resumo_configuracao = [this] { return equipamento_.resumo_configuracao; };
   ganchos.capacidade_atual_tf = [this] { return capacidade_prensa_tf_; };
   ganchos.definir_capacidade_atual_tf = [this](double c) { capacidade_prensa_tf_ = c; };
   ganchos.abrir_historico = [this] { abrir_historico(); };
   ganchos.iniciar_ensaio = [this](const DadosEnsaio& d) { abrir_ensaio(d); };
   novo_ = new TelaNovoEnsaio(telas_, nav, std::move(ganchos));
-  FontesEnsaio fontes;
-  fontes.snapshot = [this] { return snapshot_hardware_n1500(); };
-  fontes.casas_decimais = [] { return casas_decimais_configuradas(); };
-  ensaio_ = new TelaEnsaio(
-      telas_, [this] { abrir_inicio(); }, nav.registrar_status, fontes);
-  // The press family (from its name) sets the rate window and the guidance's patience.
-  ensaio_->execucao().definir_monitor_taxa(
-      std::make_shared<MonitorTaxaNorma>([this] { return status_.nome(); }));
-  inicio_auto_ = new ControleInicioAutomatico(ensaio_, caminho_automacao_ensaio(),
-                                              [this] { return tela_atual() == ensaio_; });
+  ensaio_ = new TelaEnsaio(telas_, *controlador_, [this] { abrir_inicio(); }, nav.registrar_status);
+  inicio_auto_ = new ControleInicioAutomatico(ensaio_);
   historico_ = new TelaEmPreparo(
       telas_, nav, "Histórico de ensaios",
       "Consulte resultados, curvas e gere laudos a partir dos registros salvos.",
@@ -169,7 +96,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   telas_->setCurrentWidget(inicio_);
 
   connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { voltar_novo_ensaio(); });
-  connect(ensaio_, &TelaEnsaio::atualizar_status_conexao, this,
+  connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this,
           [this] { sincronizar_status_hardware_n1500(); });
   agendar_tarefas();
   qApp->installEventFilter(this);
@@ -177,6 +104,20 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 
 JanelaPrincipal::~JanelaPrincipal() {
   if (qApp) qApp->removeEventFilter(this);
+  // The screens are views of the run controller: they go first.
+  delete telas_;
+}
+
+std::unique_ptr<ControladorEnsaio> JanelaPrincipal::criar_controlador_ensaio() {
+  FontesEnsaio fontes;
+  fontes.snapshot = [this] { return snapshot_hardware_n1500(); };
+  fontes.casas_decimais = [this] { return equipamento_.casas_decimais; };
+  ConfigControladorEnsaio config;
+  config.caminho_automacao = caminho_automacao_ensaio();
+  // The press family (from its name) sets the rate window and the guidance's patience.
+  config.nome_prensa = [this] { return status_.nome(); };
+  config.tela_visivel = [this] { return telas_ && tela_atual() == ensaio_; };
+  return std::make_unique<ControladorEnsaio>(std::move(fontes), std::move(config));
 }
 
 bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
@@ -197,17 +138,10 @@ bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
   return true;
 }
 
-void JanelaPrincipal::aplicar_prensa_do_perfil() {
-  const auto [nome, serie] =
-      nome_e_serie_prensa(caminho_perfil_equipamento(), caminho_config_equipamento());
-  status_.definir_prensa(nome, serie);
-  const auto perfil = ler_perfil_equipamento();
-  if (perfil.configurado) {
-    capacidade_prensa_tf_ = perfil.capacidade_tf.value_or(100.0);
-  } else {
-    const Json config = ler_objeto_json(caminho_config_equipamento()).value_or(Json::object());
-    capacidade_prensa_tf_ = numero_json(config, "capacidade_tf").value_or(100.0);
-  }
+void JanelaPrincipal::recarregar_equipamento() {
+  equipamento_ = ler_resumo_equipamento(caminho_perfil_equipamento(), caminho_config_equipamento());
+  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
+  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
 }
 
 void JanelaPrincipal::agendar_tarefas() {
@@ -230,7 +164,7 @@ void JanelaPrincipal::iniciar() {
   show();
   if (servico_) servico_->start();
   sincronizar_status_hardware_n1500();
-  ensaio_->iniciar_loop();
+  controlador_->iniciar_loop();
   for (auto* t : tarefas_) t->iniciar();
 }
 
@@ -238,7 +172,7 @@ QWidget* JanelaPrincipal::tela_atual() const { return telas_->currentWidget(); }
 
 void JanelaPrincipal::mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem) {
   // Leaving the test screen by any way but "← NOVO" stops the run without a word.
-  if (ensaio_->execucao().estado().ensaio_ativo) ensaio_->execucao().parar_silenciosamente();
+  controlador_->parar_silenciosamente();
   telas_->setCurrentWidget(tela);
   canvas_rolagem_ativo_ = rolagem;
 }
@@ -250,7 +184,7 @@ void JanelaPrincipal::abrir_inicio() {
 void JanelaPrincipal::abrir_novo_ensaio() { abrir_formulario_novo_ensaio(false, true); }
 
 void JanelaPrincipal::abrir_formulario_novo_ensaio(bool preservar_agenda, bool limpar) {
-  inicio_auto_->desarmar();
+  controlador_->desarmar_inicio_automatico();
   if (!preservar_agenda) novo_->definir_amostra_programada_id(std::nullopt);
   if (limpar) novo_->limpar_formulario_novo_ensaio();
   novo_->marcar_guia_taxa();
@@ -263,23 +197,15 @@ void JanelaPrincipal::abrir_historico() { mostrar_tela(historico_); }
 void JanelaPrincipal::abrir_suporte() { mostrar_tela(suporte_); }
 
 void JanelaPrincipal::voltar_novo_ensaio() {
-  inicio_auto_->desarmar();
+  controlador_->desarmar_inicio_automatico();
   mostrar_tela(novo_, novo_->rolagem());
 }
 
 void JanelaPrincipal::abrir_ensaio(const DadosEnsaio& dados) {
-  auto& run = ensaio_->execucao();
-  run.definir_ensaio(dados.tipo, dados);
-  run.zerar_painel_para_novo_ensaio(inicio_auto_->ligado());
-  run.definir_legendas_relatorio_por_modo();
-  ensaio_->definir_identificacao(linha_identificacao_ensaio(dados));
   mostrar_tela(ensaio_);
-  ensaio_->aplicar_visibilidade_taxa_ensaio(dados.mostrar_taxa_carregamento);
+  controlador_->abrir_ensaio(dados, linha_identificacao_ensaio(dados));
   sincronizar_status_hardware_n1500();
   atualizar_card_conexao();
-  run.atualizar_medidor_taxa(0.0);
-  ensaio_->desenhar_grafico();
-  inicio_auto_->armar();
 }
 
 void JanelaPrincipal::preparar_novo_ensaio_semelhante(const DadosEnsaio& modelo) {
@@ -331,7 +257,7 @@ void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
   encerrado_ = true;
   etapas_executadas_.clear();
   for (auto* t : tarefas_) t->parar();
-  ensaio_->parar_loop();
+  controlador_->parar_loop();
   executar_encerramento({
       {"aquisição N1500",
        [this] {

@@ -10,14 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "press/status_conexao.h"
 #include "app/tarefas.h"
-#include "press/tipos_n1500.h"
 #include "base/dados_ensaio.h"
+#include "press/status_conexao.h"
+#include "press/tipos_n1500.h"
+#include "settings/equipamento.h"
 
 namespace korva {
 
 class N1500HardwareService;
+class ControladorEnsaio;
 class TelaEnsaio;
 class ControleInicioAutomatico;
 class TelaInicio;
@@ -66,6 +68,13 @@ class JanelaPrincipal : public QWidget {
   TelaNovoEnsaio* tela_novo_ensaio() const { return novo_; }
   TelaEnsaio* tela_ensaio() const { return ensaio_; }
   ControleInicioAutomatico* inicio_automatico() const { return inicio_auto_; }
+  // The current test: its run, rate monitor, automatic start and hooks.
+  ControladorEnsaio& controlador_ensaio() const { return *controlador_; }
+
+  // Reads the equipment profile and configuration again (start-up, and whenever one of them is
+  // saved): the status line's press, the load's decimal places and the capacity in use.
+  void recarregar_equipamento();
+  const ResumoEquipamento& equipamento() const { return equipamento_; }
 
   // The acquisition snapshot, or one that says why there is none.
   SnapshotN1500 snapshot_hardware_n1500() const;
@@ -92,11 +101,13 @@ class JanelaPrincipal : public QWidget {
 
  private:
   void mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem = nullptr);
-  void aplicar_prensa_do_perfil();
+  std::unique_ptr<ControladorEnsaio> criar_controlador_ensaio();
   void agendar_tarefas();
 
   std::unique_ptr<N1500HardwareService> servico_;
   StatusConexao status_;
+  ResumoEquipamento equipamento_;
+  std::unique_ptr<ControladorEnsaio> controlador_;
   std::vector<QPointer<QLabel>> status_labels_;
   QStackedWidget* telas_ = nullptr;
   TelaInicio* inicio_ = nullptr;

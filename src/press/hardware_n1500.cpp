@@ -116,7 +116,7 @@ Json carregar_dados_hardware(const QString& caminho) {
   return _sobre_padrao(arquivo ? *arquivo : Json());
 }
 
-std::optional<ConfigN1500> _config_de_dados(const Json& dados, const QString& porta,
+std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& porta,
                                             std::optional<double> timeout_s) {
   ConfigN1500 c;
   c.porta = porta.trimmed();
@@ -155,7 +155,7 @@ bool salvar_porta_detectada(const QString& porta, const Json& dados_base, const 
 
 std::optional<ConfigN1500> carregar_config_hardware(const QString& caminho) {
   const Json dados = carregar_dados_hardware(caminho);
-  return _config_de_dados(dados, _texto(dados["porta"]));
+  return config_de_dados(dados, _texto(dados["porta"]));
 }
 
 ResultadoBuscaN1500 localizar_n1500_cp210x(
@@ -179,7 +179,7 @@ ResultadoBuscaN1500 localizar_n1500_cp210x(
   for (const PortaSerialInfo& candidata : candidatas) {
     if (cancelado && cancelado()) break;
     if (!ignorar.isEmpty() && candidata.device.trimmed().toUpper() == ignorar) continue;
-    std::optional<ConfigN1500> config = _config_de_dados(dados, candidata.device, TIMEOUT_BUSCA_S);
+    std::optional<ConfigN1500> config = config_de_dados(dados, candidata.device, TIMEOUT_BUSCA_S);
     if (!config) continue;
     config->tentativas = 0;
     std::unique_ptr<ClienteN1500> cliente = fazer(*config);
@@ -190,7 +190,7 @@ ResultadoBuscaN1500 localizar_n1500_cp210x(
   return {std::nullopt, std::nullopt, MSG_NENHUM};
 }
 
-std::optional<AssinaturaConfig> _assinatura_config(const std::optional<ConfigN1500>& config) {
+std::optional<AssinaturaConfig> assinatura_config(const std::optional<ConfigN1500>& config) {
   if (!config) return {};
   AssinaturaConfig a = {
       {"baudrate", QString::number(config->baudrate)},
@@ -364,8 +364,8 @@ class Worker {
       // Read afresh on every pass: another window may have changed the port, the decimal places
       // or the time-out, and the change must take effect without telling the service.
       const Json dados = carregar_dados_hardware(n_->dep.caminho_config);
-      const std::optional<ConfigN1500> config = _config_de_dados(dados, _texto(dados["porta"]));
-      const std::optional<AssinaturaConfig> assinatura = _assinatura_config(config);
+      const std::optional<ConfigN1500> config = config_de_dados(dados, _texto(dados["porta"]));
+      const std::optional<AssinaturaConfig> assinatura = assinatura_config(config);
 
       if (!config) {
         fechar();

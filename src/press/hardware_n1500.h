@@ -28,7 +28,7 @@ Json carregar_dados_hardware(const QString& caminho = caminho_config_n1500());
 
 // The link parameters the settings describe for `porta`, or nothing when the port is empty or a
 // value does not convert. `timeout_s` replaces the file's time-out when given.
-std::optional<ConfigN1500> _config_de_dados(const Json& dados, const QString& porta,
+std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& porta,
                                             std::optional<double> timeout_s = std::nullopt);
 
 // Writes the file with "porta" set to `porta` (trimmed) and the other keys from `dados_base`, or
@@ -58,7 +58,7 @@ ResultadoBuscaN1500 localizar_n1500_cp210x(
 // The configuration's fields as (name, value) pairs sorted by name; equal signatures need no
 // reconnection.
 using AssinaturaConfig = std::vector<std::pair<QString, QString>>;
-std::optional<AssinaturaConfig> _assinatura_config(const std::optional<ConfigN1500>& config);
+std::optional<AssinaturaConfig> assinatura_config(const std::optional<ConfigN1500>& config);
 
 // What the service needs from outside; every field has a real default.
 struct DependenciasN1500 {

@@ -181,11 +181,11 @@ bool ExecucaoEnsaio::registrar_amostra_ensaio(double carga_tf, double dt, bool m
     estado_.carga_maxima_kn = kn;
     estado_.resistencia_maxima_mpa = mpa;
   }
-  _mostrar_picos();
-  _publicar_estado(
+  mostrar_picos();
+  publicar_estado(
       estado_.ruptura_detectada ? QStringLiteral("capturing_drop") : QStringLiteral("running"),
       carga_tf, kn, mpa);
-  _curva_alterada();
+  avisar_curva();
 
   if (!estado_.ruptura_detectada && estado_.carga_maxima_tf > CARGA_ARME_RUPTURA_TF &&
       carga_tf <= estado_.carga_maxima_tf * (1.0 - QUEDA_ROMPIMENTO)) {
@@ -196,10 +196,10 @@ bool ExecucaoEnsaio::registrar_amostra_ensaio(double carga_tf, double dt, bool m
         QStringLiteral("Pico preservado · capturando a cauda da curva por mais 1,5 s");
     vista_.taxa.orientacao = {QStringLiteral("ROMPIMENTO — CAPTURANDO QUEDA"),
                               COR_TEXTO_SECUNDARIO};
-    _painel_alterado();
-    _publicar_evento(QStringLiteral("test.rupture_detected"), [this] { return _dados_picos(); });
-    _publicar_estado(QStringLiteral("rupture_detected"), carga_tf, kn, mpa);
-    _curva_alterada();
+    avisar_painel();
+    publicar_evento(QStringLiteral("test.rupture_detected"), [this] { return dados_picos(); });
+    publicar_estado(QStringLiteral("rupture_detected"), carga_tf, kn, mpa);
+    avisar_curva();
   }
 
   if (estado_.ruptura_detectada && estado_.tempo_ruptura_detectada &&
@@ -211,13 +211,13 @@ bool ExecucaoEnsaio::registrar_amostra_ensaio(double carga_tf, double dt, bool m
     vista_.taxa.orientacao = {QStringLiteral("ROMPIMENTO — MEDIÇÃO ENCERRADA"),
                               COR_TEXTO_SECUNDARIO};
     vista_.salvar_habilitado = !estado_.ensaio_salvo;
-    _painel_alterado();
-    _publicar_estado(QStringLiteral("rupture_recorded"), carga_tf, kn, mpa);
-    _curva_alterada();
-    _despachar();
+    avisar_painel();
+    publicar_estado(QStringLiteral("rupture_recorded"), carga_tf, kn, mpa);
+    avisar_curva();
+    despachar();
     return true;
   }
-  _despachar();
+  despachar();
   return false;
 }
 
@@ -232,8 +232,8 @@ void ExecucaoEnsaio::iniciar_ensaio(bool automatico) {
     vista_.linha_resultado =
         QStringLiteral("Ensaio bloqueado até existir comunicação válida com o N1500.");
     vista_.salvar_habilitado = false;
-    _painel_alterado();
-    _erro(QStringLiteral("N1500 indisponível"),
+    avisar_painel();
+    avisar_erro(QStringLiteral("N1500 indisponível"),
           QStringLiteral("O KDX Korva oficial realiza somente AQUISIÇÃO REAL e o N1500 não está "
                          "pronto para iniciar.\n\nMotivo: %1\n\nVerifique o cabo USB/RS-485, a "
                          "porta COM e aguarde o status ficar ONLINE antes de iniciar o ensaio.")
@@ -243,11 +243,11 @@ void ExecucaoEnsaio::iniciar_ensaio(bool automatico) {
   }
 
   // "▶ INICIAR" during a run discards it: every value starts afresh under a new cloud id.
-  _resetar_valores();
+  resetar_valores();
   estado_.id_ensaio_cloud = novo_id_ensaio_cloud();
   estado_.ensaio_ativo = true;
 
-  _mostrar_picos();
+  mostrar_picos();
   vista_.status = {QStringLiteral("ENSAIO EM ANDAMENTO · N1500 ONLINE"), COR_VERDE};
   vista_.linha_resultado =
       automatico ? QStringLiteral(
@@ -264,11 +264,11 @@ void ExecucaoEnsaio::iniciar_ensaio(bool automatico) {
                                        : QStringLiteral("RELATÓRIO DO GRUPO");
   vista_.taxa = VistaTaxa{};
   monitor_->atualizar_medidor_taxa(*this, 0.0);
-  _painel_alterado();
-  _status_conexao();
-  _curva_alterada();
+  avisar_painel();
+  avisar_status_conexao();
+  avisar_curva();
 
-  _publicar_evento(QStringLiteral("test.started"), [this] {
+  publicar_evento(QStringLiteral("test.started"), [this] {
     Json empresa = publicador_->snapshot_empresa();
     if (empresa.is_object()) {
       empresa.erase("logo_path");
@@ -278,15 +278,15 @@ void ExecucaoEnsaio::iniciar_ensaio(bool automatico) {
                 {"equipment", publicador_->snapshot_equipamento()},
                 {"company", empresa}};
   });
-  _publicar_estado(QStringLiteral("running"), 0.0, 0.0, 0.0);
-  _despachar();
+  publicar_estado(QStringLiteral("running"), 0.0, 0.0, 0.0);
+  despachar();
 }
 
 void ExecucaoEnsaio::finalizar_ensaio() {
   estado_.ensaio_ativo = false;
   // A saved run stays as saved: finishing it again must not offer a second save of the same test.
   if (estado_.ensaio_salvo) {
-    _despachar();
+    despachar();
     return;
   }
   if (estado_.ensaio_invalidado) {
@@ -295,19 +295,19 @@ void ExecucaoEnsaio::finalizar_ensaio() {
         "Este ensaio foi interrompido por falha de comunicação. Aguarde o N1500 voltar ONLINE e "
         "inicie um novo ensaio.");
     vista_.salvar_habilitado = false;
-    _painel_alterado();
-    _despachar();
+    avisar_painel();
+    despachar();
     return;
   }
   vista_.status = {QStringLiteral("ENSAIO FINALIZADO MANUALMENTE"), COR_FINALIZADO_MANUAL};
   vista_.linha_resultado = QStringLiteral("Finalizado manualmente pelo operador");
   vista_.taxa.orientacao = {QStringLiteral("MEDIÇÃO ENCERRADA"), COR_MEDICAO_ENCERRADA};
   vista_.salvar_habilitado = estado_.carga_maxima_tf > 0.0;
-  _painel_alterado();
-  _curva_alterada();
-  _publicar_evento(QStringLiteral("test.finished_pending_save"), [this] { return _dados_picos(); });
-  _publicar_estado(QStringLiteral("finished_pending_save"));
-  _despachar();
+  avisar_painel();
+  avisar_curva();
+  publicar_evento(QStringLiteral("test.finished_pending_save"), [this] { return dados_picos(); });
+  publicar_estado(QStringLiteral("finished_pending_save"));
+  despachar();
 }
 
 void ExecucaoEnsaio::invalidar_ensaio_por_comunicacao(const QString& motivo) {
@@ -325,13 +325,13 @@ void ExecucaoEnsaio::invalidar_ensaio_por_comunicacao(const QString& motivo) {
                             COR_VERMELHO};
   vista_.salvar_habilitado = false;
   vista_.relatorios_habilitados = false;
-  _painel_alterado();
-  _status_conexao();
-  _publicar_evento(QStringLiteral("test.invalidated"), [this, m] {
+  avisar_painel();
+  avisar_status_conexao();
+  publicar_evento(QStringLiteral("test.invalidated"), [this, m] {
     return Json{{"reason", utf8(m)}, {"elapsed_s", estado_.tempo_ensaio}};
   });
-  _publicar_estado(QStringLiteral("invalidated"));
-  _erro(QStringLiteral("Ensaio real interrompido"),
+  publicar_estado(QStringLiteral("invalidated"));
+  avisar_erro(QStringLiteral("Ensaio real interrompido"),
         QStringLiteral("A comunicação com o N1500 foi perdida durante o ensaio.\n\nMotivo: %1\n\n"
                        "Por segurança metrológica, o Korva não completa o ensaio com "
                        "preenchimento artificial e não permite salvar o resultado parcial.\n\n"
@@ -342,20 +342,20 @@ void ExecucaoEnsaio::invalidar_ensaio_por_comunicacao(const QString& motivo) {
 
 void ExecucaoEnsaio::voltar_novo_ensaio() {
   if (estado_.ensaio_ativo && estado_.id_ensaio_cloud) {
-    _publicar_evento(QStringLiteral("test.cancelled"), [] {
+    publicar_evento(QStringLiteral("test.cancelled"), [] {
       return Json{{"reason", "Operador voltou ao cadastro antes da conclusao."}};
     });
-    _publicar_estado(QStringLiteral("cancelled"));
+    publicar_estado(QStringLiteral("cancelled"));
   }
   estado_.ensaio_ativo = false;
   estado_.id_ensaio_cloud.reset();
   inicio_auto_->desarmar();
-  _despachar();
+  despachar();
 }
 
 void ExecucaoEnsaio::zerar_painel_para_novo_ensaio(bool auto_ligado) {
-  _resetar_valores();
-  _mostrar_picos();
+  resetar_valores();
+  mostrar_picos();
   if (auto_ligado) {
     vista_.status = {QStringLiteral("AGUARDANDO ATIVIDADE NA PRENSA"), COR_AMARELO};
     vista_.linha_resultado =
@@ -369,9 +369,9 @@ void ExecucaoEnsaio::zerar_painel_para_novo_ensaio(bool auto_ligado) {
   vista_.relatorios_habilitados = false;
   vista_.taxa = VistaTaxa{};
   monitor_->atualizar_medidor_taxa(*this, 0.0);
-  _painel_alterado();
-  _curva_alterada();
-  _despachar();
+  avisar_painel();
+  avisar_curva();
+  despachar();
 }
 
 void ExecucaoEnsaio::parar_silenciosamente() { estado_.ensaio_ativo = false; }
@@ -381,21 +381,21 @@ void ExecucaoEnsaio::marcar_salvo(long long id_ensaio) {
   estado_.id_ensaio_salvo = id_ensaio;
   vista_.salvar_habilitado = false;
   vista_.relatorios_habilitados = true;
-  _painel_alterado();
-  _despachar();
+  avisar_painel();
+  despachar();
 }
 
 void ExecucaoEnsaio::definir_status_painel(const TextoCor& status, const QString& linha_resultado) {
   vista_.status = status;
   vista_.linha_resultado = linha_resultado;
-  _painel_alterado();
-  _despachar();
+  avisar_painel();
+  despachar();
 }
 
 void ExecucaoEnsaio::definir_status_inicio_automatico(const QString& texto, const QString& cor) {
   vista_.status_inicio_automatico = {texto, cor};
-  _painel_alterado();
-  _despachar();
+  avisar_painel();
+  despachar();
 }
 
 void ExecucaoEnsaio::definir_legendas_relatorio_por_modo() {
@@ -404,19 +404,19 @@ void ExecucaoEnsaio::definir_legendas_relatorio_por_modo() {
       avancado ? QStringLiteral("LAUDO TÉCNICO") : QStringLiteral("RELATÓRIO DE ENSAIO");
   vista_.legenda_relatorio_grupo =
       avancado ? QStringLiteral("LAUDO TÉCNICO DO GRUPO") : QStringLiteral("RELATÓRIO DO GRUPO");
-  _painel_alterado();
-  _despachar();
+  avisar_painel();
+  despachar();
 }
 
 void ExecucaoEnsaio::atualizar_medidor_taxa(double taxa) {
   monitor_->atualizar_medidor_taxa(*this, taxa);
-  _painel_alterado();
-  _despachar();
+  avisar_painel();
+  despachar();
 }
 
 // ---- helpers --------------------------------------------------------------------------------
 
-void ExecucaoEnsaio::_resetar_valores() {
+void ExecucaoEnsaio::resetar_valores() {
   estado_.ensaio_ativo = false;
   estado_.ensaio_salvo = false;
   estado_.id_ensaio_salvo.reset();
@@ -438,22 +438,22 @@ void ExecucaoEnsaio::_resetar_valores() {
   estado_.taxa = EstadoTaxa{};
 }
 
-void ExecucaoEnsaio::_mostrar_picos() {
+void ExecucaoEnsaio::mostrar_picos() {
   vista_.carga_maxima = formatar_carga_tf(estado_.carga_maxima_tf, casas_decimais());
   vista_.forca_maxima = formatar_ponto(estado_.carga_maxima_kn, 1) + QStringLiteral(" kN");
   vista_.resistencia_maxima =
       formatar_ponto(estado_.resistencia_maxima_mpa, 2) + QStringLiteral(" MPa");
-  _painel_alterado();
+  avisar_painel();
 }
 
-Json ExecucaoEnsaio::_dados_picos() const {
+Json ExecucaoEnsaio::dados_picos() const {
   return Json{{"finished_at", utf8(fontes_.agora_utc())},
               {"max_load_tf", estado_.carga_maxima_tf},
               {"max_force_kn", estado_.carga_maxima_kn},
               {"max_resistance_mpa", estado_.resistencia_maxima_mpa}};
 }
 
-void ExecucaoEnsaio::_publicar_evento(const QString& tipo, const std::function<Json()>& dados) {
+void ExecucaoEnsaio::publicar_evento(const QString& tipo, const std::function<Json()>& dados) {
   if (!estado_.id_ensaio_cloud) return;
   sem_perturbar_ensaio("evento mantido somente no fluxo local", [&] {
     Json payload = campos_amostra_cloud();
@@ -463,18 +463,18 @@ void ExecucaoEnsaio::_publicar_evento(const QString& tipo, const std::function<J
   });
 }
 
-void ExecucaoEnsaio::_publicar_estado(const QString& status, std::optional<double> carga,
+void ExecucaoEnsaio::publicar_estado(const QString& status, std::optional<double> carga,
                                       std::optional<double> kn, std::optional<double> mpa) {
   if (!estado_.id_ensaio_cloud) return;
   sem_perturbar_ensaio("telemetria ignorada sem afetar o ensaio",
                        [&] { publicador_->estado_ao_vivo(*this, status, carga, kn, mpa); });
 }
 
-void ExecucaoEnsaio::_painel_alterado() { pendente_painel_ = true; }
-void ExecucaoEnsaio::_curva_alterada() { pendente_curva_ = true; }
-void ExecucaoEnsaio::_status_conexao() { pendente_conexao_ = true; }
+void ExecucaoEnsaio::avisar_painel() { pendente_painel_ = true; }
+void ExecucaoEnsaio::avisar_curva() { pendente_curva_ = true; }
+void ExecucaoEnsaio::avisar_status_conexao() { pendente_conexao_ = true; }
 
-void ExecucaoEnsaio::_despachar() {
+void ExecucaoEnsaio::despachar() {
   // Flags are cleared before the calls so that an observer re-entering the run (a click during a
   // modal dialog) gets its own notifications.
   const bool painel = std::exchange(pendente_painel_, false);
@@ -488,9 +488,9 @@ void ExecucaoEnsaio::_despachar() {
   }
 }
 
-void ExecucaoEnsaio::_erro(const QString& titulo, const QString& texto) {
+void ExecucaoEnsaio::avisar_erro(const QString& titulo, const QString& texto) {
   // The panel shows the new state before any dialog is put over it.
-  _despachar();
+  despachar();
   const auto obs = observadores_;
   for (auto* o : obs) o->erro_ensaio(titulo, texto);
 }

@@ -195,18 +195,18 @@ class ExecucaoEnsaio {
   int casas_decimais() const;
 
  private:
-  void _resetar_valores();
-  void _mostrar_picos();
+  void resetar_valores();
+  void mostrar_picos();
   // `dados` is built inside the guard: whatever it throws stays out of the run too.
-  void _publicar_evento(const QString& tipo, const std::function<Json()>& dados);
-  void _publicar_estado(const QString& status, std::optional<double> carga = {},
+  void publicar_evento(const QString& tipo, const std::function<Json()>& dados);
+  void publicar_estado(const QString& status, std::optional<double> carga = {},
                         std::optional<double> kn = {}, std::optional<double> mpa = {});
-  void _painel_alterado();
-  void _curva_alterada();
-  void _status_conexao();
-  void _erro(const QString& titulo, const QString& texto);
-  void _despachar();
-  Json _dados_picos() const;
+  void avisar_painel();
+  void avisar_curva();
+  void avisar_status_conexao();
+  void avisar_erro(const QString& titulo, const QString& texto);
+  void despachar();
+  Json dados_picos() const;
 
   // Notifications are gathered while an operation runs and sent once at its end, so a sample
   // that detects the rupture still costs one panel refresh and one redraw.

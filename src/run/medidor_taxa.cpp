@@ -58,4 +58,24 @@ void desenhar_barra_taxa(QPainter& p, const QRect& area, double taxa, std::optio
   p.restore();
 }
 
+// ---- canvas -------------------------------------------------------------------------------
+
+CanvasMedidorTaxa::CanvasMedidorTaxa(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(28);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CanvasMedidorTaxa::definir(double taxa, std::optional<double> min, std::optional<double> max) {
+  if (taxa == taxa_ && min == min_ && max == max_) return;
+  taxa_ = taxa;
+  min_ = min;
+  max_ = max;
+  update();
+}
+
+void CanvasMedidorTaxa::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  desenhar_barra_taxa(p, rect(), taxa_, min_, max_);
+}
+
 }  // namespace korva

@@ -3,6 +3,7 @@
 // tick. The geometry is a plain function so its scale can be checked without painting.
 #include <QColor>
 #include <QRect>
+#include <QWidget>
 #include <optional>
 
 #include "base/paleta.h"
@@ -27,5 +28,21 @@ GeometriaMedidorTaxa geometria_medidor_taxa(int largura, int altura, double taxa
 // Clears `area` to `fundo` and draws the gauge in it; without a band only the track.
 void desenhar_barra_taxa(QPainter& p, const QRect& area, double taxa, std::optional<double> min,
                          std::optional<double> max, const QColor& fundo = QColor(COR_CARD));
+
+// The loading-rate gauge canvas, redrawn on resize with the current rate.
+class CanvasMedidorTaxa : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CanvasMedidorTaxa(QWidget* parent);
+  void definir(double taxa, std::optional<double> min, std::optional<double> max);
+  double taxa() const { return taxa_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  double taxa_ = 0.0;
+  std::optional<double> min_, max_;
+};
 
 }  // namespace korva

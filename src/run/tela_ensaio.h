@@ -1,20 +1,23 @@
 #pragma once
-// The test screen, "Painel de ensaio": renders the run's panel state and forwards the operator's
-// clicks to the run. The run itself (ExecucaoEnsaio) lives here and knows nothing of widgets.
+// The test screen, "Painel de ensaio": a view of the run controller. It renders the run's panel
+// state, forwards the operator's commands to the controller and arranges itself for the window
+// (the arrangement engine is in tela_ensaio_arranjo.cpp).
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "widgets/blocos.h"
-#include "run/execucao_ensaio.h"
+#include "run/arranjo_ensaio.h"
+#include "run/controlador_ensaio.h"
 #include "run/grafico_ensaio.h"
+#include "run/medidor_taxa.h"
+#include "widgets/blocos.h"
+#include "widgets/rotulos.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -23,63 +26,8 @@ namespace korva {
 
 class BotaoArredondado;
 
-// How the curve card and the rate card share their row.
-enum class ArranjoCartoes {
-  SoCurva,       // rate card hidden: the curve card takes the whole row
-  Empilhados,    // rate card under the curve card, across the width
-  LadoALado2x1,  // side by side, weights 2 and 1
-  LadoALado3x1,  // side by side, weights 3 and 1
-};
-
-// How the footer places the status block, the run buttons and the report buttons.
-enum class ArranjoRodape {
-  TresLinhas,  // status; run buttons in a 2 x 2 grid; report buttons stacked
-  DuasLinhas,  // status; run buttons left and report buttons right on one row
-  Lateral,     // status on the left over two rows; run buttons and report buttons on the right
-  Compacto,    // status; run buttons on one row; report buttons on one row (short windows)
-  Apertado,    // status with the report buttons stacked at its right; run buttons on one row
-};
-
-// The arrangement of the test screen for one window size.
-struct ArranjoEnsaio {
-  ArranjoCartoes cartoes = ArranjoCartoes::LadoALado3x1;
-  bool resultados_uma_linha = true;  // else two per row, the third alone in the second
-  ArranjoRodape rodape = ArranjoRodape::Lateral;
-  int altura_curva = 215;        // the curve canvas's height from the height rules
-  bool curva_estica = false;     // the curve card takes the spare height (narrow windows)
-  int pontos_taxa = 22;          // the current rate's font size
-  int quebra_identificacao = 0;  // width at which the identification line wraps
-  int quebra_referencia = 0;     // width at which the rate reference line wraps (0: hidden)
-  // 0: the rules as they are. When the window is too short for them: 1 half the vertical
-  // margins; 2 tight margins and no subtitles; 3 also the compact top bar; 4 also the narrow
-  // arrangements folded into the wide ones and no card titles; 5 also the identification in the
-  // top bar and the other trims of aplicar_minimo; 6 also a vertical scroll bar, the last
-  // resort of a window too small for all.
-  int nivel = 0;
-  bool operator==(const ArranjoEnsaio&) const = default;
-};
-
-// The arrangement the width and height rules give (level 0). `altura` < 0: no height known.
-ArranjoEnsaio arranjo_ensaio_por_tamanho(int largura, int altura, bool taxa_visivel);
-
 // The curve canvas of the test screen is the stress-time chart, fed from the run's histories.
 using CanvasCurvaEnsaio = GraficoEnsaio;
-
-// The loading-rate gauge canvas, redrawn on resize with the current rate.
-class CanvasMedidorTaxa : public QWidget {
-  Q_OBJECT
- public:
-  explicit CanvasMedidorTaxa(QWidget* parent);
-  void definir(double taxa, std::optional<double> min, std::optional<double> max);
-  double taxa() const { return taxa_; }
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-
- private:
-  double taxa_ = 0.0;
-  std::optional<double> min_, max_;
-};
 
 class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   Q_OBJECT
@@ -87,22 +35,16 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   // Shows an error dialog; the default is a modal QMessageBox::critical over the screen.
   using ApresentadorErro = std::function<void(const QString& titulo, const QString& texto)>;
 
-  TelaEnsaio(QWidget* parent, std::function<void()> abrir_inicio,
-             const std::function<void(QLabel*)>& registrar_status, FontesEnsaio fontes = {});
+  // `controlador` outlives the screen.
+  TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador, std::function<void()> abrir_inicio,
+             const std::function<void(QLabel*)>& registrar_status);
   ~TelaEnsaio() override;
 
-  ExecucaoEnsaio& execucao() { return *execucao_; }
+  ControladorEnsaio& controlador() const { return controlador_; }
   TopBar* topbar() const { return topbar_; }
 
   void definir_identificacao(const QString& texto);
   void definir_apresentador_erro(ApresentadorErro apresentador);
-
-  // The 100 ms loop: one pass of the run, re-armed after each pass (also after a failing one),
-  // so a dialog opened inside a pass holds the next pass until it closes.
-  void iniciar_loop();
-  void parar_loop();
-  bool loop_ativo() const { return loop_ligado_; }
-  bool loop_armado() const { return loop_.isActive(); }  // the next pass is scheduled
 
   // Re-reads the run's panel state into the widgets.
   void renderizar();
@@ -152,19 +94,15 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
 
  Q_SIGNALS:
   void novo_solicitado();  // "← NOVO": the run has stopped; show the new-test form
-  void salvar_solicitado();
   void relatorio_individual_solicitado();
   void relatorio_grupo_solicitado();
-  void atualizar_status_conexao();  // the run asks for the connection status to be refreshed
-  // Only the operator's click: setting the box from the settings file does not emit it.
-  void inicio_automatico_alternado(bool ligado);
+  // "AJUSTAR": the automatic start's dialog is wanted.
   void ajustar_inicio_automatico_solicitado();
 
  protected:
   // ObservadorEnsaio
   void painel_alterado() override { renderizar(); }
   void curva_alterada() override;
-  void status_conexao_solicitado() override { Q_EMIT atualizar_status_conexao(); }
   void erro_ensaio(const QString& titulo, const QString& texto) override;
 
   bool eventFilter(QObject* alvo, QEvent* evento) override;
@@ -175,8 +113,16 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void montar_card_taxa(QWidget* pai);
   void montar_card_resultado(QWidget* pai);
   void montar_rodape(QWidget* pai);
-  void passo_loop();
+  void mostrar_ensaio_aberto();
+  // The arrangement engine (tela_ensaio_arranjo.cpp).
   void aplicar_arranjo(const ArranjoEnsaio& a);
+  void arranjar_cartoes(const ArranjoEnsaio& a);
+  void arranjar_resultados(bool uma_linha);
+  void arranjar_rodape(ArranjoRodape rodape);
+  // The smallest level of concession at which the screen fits `altura` (the curve giving up
+  // height within each level); `a` ends as applied.
+  bool arranjar_para_altura(ArranjoEnsaio& a, int largura, int altura);
+  void rolar_como_ultimo_recurso(ArranjoEnsaio& a, int largura);
   void aplicar_densidade(int densidade);
   void aplicar_minimo(bool minimo);
   void definir_altura_curva(int altura);
@@ -184,10 +130,9 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   int altura_conteudo(int largura);
   void atualizar_larguras_minimas();
 
-  std::unique_ptr<ExecucaoEnsaio> execucao_;
+  ControladorEnsaio& controlador_;
+  ExecucaoEnsaio& execucao_;
   ApresentadorErro apresentador_;
-  QTimer loop_;
-  bool loop_ligado_ = false;
 
   bool taxa_visivel_ = true;
   ArranjoEnsaio arranjo_;
@@ -199,7 +144,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   // -1 not applied yet; 0..2 the level's margins, 3 no card titles, 4 the tightest.
   int densidade_ = -1;
   bool arranjando_ = false;
-  std::vector<QWidget*> caixas_estaveis_;  // holders of the labels that change every sample
+  std::vector<CaixaRotulo*> caixas_estaveis_;  // holders of the labels that change every sample
 
   TopBar* topbar_ = nullptr;
   QScrollArea* rolagem_ = nullptr;
@@ -220,7 +165,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   QWidget* titulo_taxa_ = nullptr;
   QWidget* corpo_curva_ = nullptr;
   QWidget* corpo_taxa_ = nullptr;
-  QLabel* identificacao_ = nullptr;
+  RotuloLinhas* identificacao_ = nullptr;
   QFrame* card_curva_ = nullptr;
   QFrame* card_taxa_ = nullptr;
   QFrame* card_resultado_ = nullptr;

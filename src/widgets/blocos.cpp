@@ -13,46 +13,20 @@
 #include "base/paleta.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/rotulos.h"
 
 namespace korva {
 
 namespace {
 
-QFont fonte(int pontos, bool negrito = false) {
-  return QFont(QStringLiteral("Arial"), pontos, negrito ? QFont::Bold : QFont::Normal);
+// A card: the painted frame carrying a grid with no margins.
+QFrame* cartao(QWidget* parent, const char* face, const char* borda) {
+  auto* quadro = new QuadroPintado(parent, QString::fromLatin1(face), QString::fromLatin1(borda));
+  auto* grade = new QGridLayout(quadro);
+  grade->setContentsMargins(0, 0, 0, 0);
+  grade->setSpacing(0);
+  return quadro;
 }
-
-QLabel* rotulo(QWidget* parent, const QString& texto, const QFont& f, const char* cor,
-               const char* fundo = nullptr) {
-  auto* l = new QLabel(texto, parent);
-  l->setFont(f);
-  definir_cor_label(l, QString::fromLatin1(cor), fundo ? QString::fromLatin1(fundo) : QString());
-  return l;
-}
-
-// A frame painted by hand (face and 1 px border), so neither palettes inherited by its children
-// nor style sheets set by a screen can change the look of the card itself.
-class Cartao : public QFrame {
- public:
-  Cartao(QWidget* parent, const char* fundo, const char* borda)
-      : QFrame(parent), fundo_(fundo), borda_(borda) {
-    setContentsMargins(1, 1, 1, 1);
-    auto* grade = new QGridLayout(this);
-    grade->setContentsMargins(0, 0, 0, 0);
-    grade->setSpacing(0);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), borda_);
-    p.fillRect(rect().adjusted(1, 1, -1, -1), fundo_);
-  }
-
- private:
-  QColor fundo_;
-  QColor borda_;
-};
 
 // A one-line input whose preferred width is `largura` characters of its font.
 class CampoTexto : public QLineEdit {
@@ -130,10 +104,10 @@ BotaoArredondado* botao_korva(QWidget* parent, const QString& texto, std::functi
   return b;
 }
 
-QFrame* criar_card(QWidget* parent) { return new Cartao(parent, COR_CARD, COR_BORDA); }
+QFrame* criar_card(QWidget* parent) { return cartao(parent, COR_CARD, COR_BORDA); }
 
 QFrame* criar_card_home(QWidget* parent) {
-  return new Cartao(parent, COR_CARD, COR_BORDA_CARD_HOME);
+  return cartao(parent, COR_CARD, COR_BORDA_CARD_HOME);
 }
 
 QWidget* criar_titulo_card(QFrame* card, const QString& titulo, const QString& subtitulo, int linha,
@@ -400,7 +374,7 @@ QLabel* criar_resultado(QGridLayout* grade, int linha, int coluna, const QString
   auto* h = new QHBoxLayout(margem);
   h->setContentsMargins(16, 6, 16, 6);
   h->setSpacing(0);
-  auto* caixa = new Cartao(margem, COR_CARD_2, COR_BORDA);
+  auto* caixa = cartao(margem, COR_CARD_2, COR_BORDA);
   h->addWidget(caixa);
   auto* v = new QVBoxLayout();
   v->setContentsMargins(14, 10, 14, 10);

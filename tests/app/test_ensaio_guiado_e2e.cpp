@@ -62,7 +62,7 @@ TEST_F(EnsaioGuiado, RampaConstanteFicaNaFaixaDoInicioAoRompimento) {
   EXPECT_EQ(tela->label_faixa()->text().isEmpty(), false);
 
   // Half-way the operator is told to keep the pace.
-  ASSERT_TRUE(esperar([&] { return tela->execucao().estado().carga_maxima_tf > 3.0; }, 20000));
+  ASSERT_TRUE(esperar([&] { return janela_->controlador_ensaio().execucao().estado().carga_maxima_tf > 3.0; }, 20000));
   EXPECT_EQ(tela->label_orientacao()->text(), "✓ MANTENHA O RITMO");
   teste::capturar(janela_.get(), "ensaio_guiado", {QSize(1366, 728), QSize(700, 500)});
 
@@ -70,7 +70,7 @@ TEST_F(EnsaioGuiado, RampaConstanteFicaNaFaixaDoInicioAoRompimento) {
       esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 40000))
       << qPrintable(tela->label_status()->text()) << "\n"
       << sim.saida().constData();
-  const auto& taxa = tela->execucao().estado().taxa;
+  const auto& taxa = janela_->controlador_ensaio().execucao().estado().taxa;
   std::printf("taxa média %.3f MPa/s, %.1f %% do tempo na faixa\n", taxa.taxa_media_mpa_s,
               taxa.percentual_tempo_faixa);
   EXPECT_NEAR(taxa.taxa_media_mpa_s, 0.45, 0.03);
@@ -98,10 +98,10 @@ TEST_F(EnsaioGuiado, InicioAutomaticoEsperaAPrensaDescarregar) {
   t.start();
   while (t.elapsed() < 3000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(tela->execucao().estado().ensaio_ativo);
+    ASSERT_FALSE(janela_->controlador_ensaio().execucao().estado().ensaio_ativo);
   }
 
-  ASSERT_TRUE(esperar([&] { return tela->execucao().estado().ensaio_ativo; }, 30000))
+  ASSERT_TRUE(esperar([&] { return janela_->controlador_ensaio().execucao().estado().ensaio_ativo; }, 30000))
       << qPrintable(tela->label_status_auto()->text()) << "\n"
       << sim.saida().constData();
   EXPECT_EQ(tela->label_resultado()->text(),
@@ -112,7 +112,7 @@ TEST_F(EnsaioGuiado, InicioAutomaticoEsperaAPrensaDescarregar) {
 
   ASSERT_TRUE(
       esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 30000));
-  EXPECT_GT(tela->execucao().estado().carga_maxima_tf, 5.5);
+  EXPECT_GT(janela_->controlador_ensaio().execucao().estado().carga_maxima_tf, 5.5);
   EXPECT_TRUE(tela->botao_salvar()->isEnabled());
 }
 

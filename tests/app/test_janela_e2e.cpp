@@ -63,7 +63,7 @@ TEST_F(JanelaContraSimulador, EnsaioAteRompimentoRegistrado) {
   capturar(janela_.get(), "ensaio_rompido");
   EXPECT_EQ(tela->label_resultado()->text(),
             "Ensaio finalizado automaticamente - resultado pronto para salvar");
-  const auto& estado = tela->execucao().estado();
+  const auto& estado = janela_->controlador_ensaio().execucao().estado();
   EXPECT_GT(estado.carga_maxima_tf, 7.5);
   EXPECT_LE(estado.carga_maxima_tf, 8.05);
   EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
@@ -101,12 +101,12 @@ TEST_F(JanelaContraSimulador, SilencioDoIndicadorInvalidaOEnsaio) {
                               "A comunicação com o N1500 foi perdida durante o ensaio."))
       << qPrintable(dialogos_[0]);
   // The points taken before the loss stay; none is invented after it.
-  const auto pontos = tela->execucao().estado().historico_tempo.size();
+  const auto pontos = janela_->controlador_ensaio().execucao().estado().historico_tempo.size();
   EXPECT_GT(pontos, 5u);
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(tela->execucao().estado().historico_tempo.size(), pontos);
+  EXPECT_EQ(janela_->controlador_ensaio().execucao().estado().historico_tempo.size(), pontos);
 
   // "■ FINALIZAR" after the loss keeps it unsavable.
   tela->botao_finalizar()->click();

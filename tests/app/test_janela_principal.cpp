@@ -47,7 +47,7 @@ TEST(JanelaPrincipal, SemServicoFicaOfflineComOMotivo) {
 
 TEST(JanelaPrincipal, TrocaDeTelaEncerraOEnsaioEmSilencio) {
   JanelaPrincipal janela(nullptr);
-  auto& run = janela.tela_ensaio()->execucao();
+  auto& run = janela.controlador_ensaio().execucao();
   SnapshotN1500 snap;
   snap.online = true;
   snap.erro = "";

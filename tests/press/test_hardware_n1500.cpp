@@ -113,7 +113,7 @@ TEST(ConfigDeDados, TabelaDeConversao) {
        })},
   };
   for (const auto& c : casos) {
-    const auto r = _config_de_dados(c.dados, c.porta, c.timeout);
+    const auto r = config_de_dados(c.dados, c.porta, c.timeout);
     EXPECT_EQ(r.has_value(), c.esperado.has_value()) << c.nome;
     if (r && c.esperado) {
       EXPECT_EQ(*r, *c.esperado) << c.nome;
@@ -171,24 +171,24 @@ TEST_F(ArquivoN1500, SalvarPortaReescreveAsSeisChavesComoTexto) {
 }
 
 TEST(Assinatura, IgualSoParaConfiguracoesIguais) {
-  EXPECT_FALSE(_assinatura_config(std::nullopt));
+  EXPECT_FALSE(assinatura_config(std::nullopt));
   ConfigN1500 a;
   a.porta = "COM3";
-  const auto sa = _assinatura_config(a);
+  const auto sa = assinatura_config(a);
   ASSERT_TRUE(sa);
   std::vector<QString> nomes;
   for (const auto& [nome, valor] : *sa) nomes.push_back(nome);
   EXPECT_EQ(nomes,
             (std::vector<QString>{"baudrate", "bytesize", "casas_decimais", "endereco", "paridade",
                                   "porta", "stopbits", "tentativas", "timeout_s"}));
-  EXPECT_EQ(_assinatura_config(a), sa);
+  EXPECT_EQ(assinatura_config(a), sa);
   for (auto mudar : std::vector<std::function<void(ConfigN1500&)>>{
            [](ConfigN1500& c) { c.casas_decimais = 3; },
            [](ConfigN1500& c) { c.timeout_s = 1.0000001; },
            [](ConfigN1500& c) { c.porta = "COM4"; }, [](ConfigN1500& c) { c.tentativas = 0; }}) {
     ConfigN1500 b = a;
     mudar(b);
-    EXPECT_NE(_assinatura_config(b), sa);
+    EXPECT_NE(assinatura_config(b), sa);
   }
 }
 

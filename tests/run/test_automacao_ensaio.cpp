@@ -378,6 +378,7 @@ class Controle : public ::testing::Test {
   double agora = 500.0;
   SnapshotN1500 snap;
   std::vector<std::pair<QString, QString>> avisos;
+  std::unique_ptr<ControladorEnsaio> ctl;  // outlives the screen, which is a view of it
   std::unique_ptr<TelaEnsaio> tela;
   ControleInicioAutomatico* controle = nullptr;
 
@@ -391,12 +392,16 @@ class Controle : public ::testing::Test {
   }
 
   void montar() {
-    tela = std::make_unique<TelaEnsaio>(
-        nullptr, [] {}, [](QLabel*) {},
-        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}});
+    tela.reset();
+    ConfigControladorEnsaio config;
+    config.caminho_automacao = caminho;
+    config.tela_visivel = [this] { return tela && tela->isVisible(); };
+    ctl = std::make_unique<ControladorEnsaio>(
+        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}}, config);
+    tela = std::make_unique<TelaEnsaio>(nullptr, *ctl, [] {}, [](QLabel*) {});
     tela->definir_apresentador_erro([](const QString&, const QString&) {});
-    tela->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
-    controle = new ControleInicioAutomatico(tela.get(), caminho, {}, [this] { return agora; });
+    ctl->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
+    controle = new ControleInicioAutomatico(tela.get());
     controle->definir_apresentador_aviso(
         [this](const QString& t, const QString& x) { avisos.emplace_back(t, x); });
     tela->resize(1280, 860);
@@ -406,8 +411,8 @@ class Controle : public ::testing::Test {
 
   // What the new-test form does when it opens the screen.
   void preparar() {
-    tela->execucao().zerar_painel_para_novo_ensaio(controle->ligado());
-    controle->armar();
+    ctl->execucao().zerar_painel_para_novo_ensaio(ctl->inicio_automatico_ligado());
+    ctl->armar_inicio_automatico();
   }
 
   void leitura(double tf) {
@@ -415,7 +420,7 @@ class Controle : public ::testing::Test {
     snap.seq++;
     snap.valor_tf = tf;
     snap.sample_time = agora;
-    tela->execucao().passo();
+    ctl->execucao().passo();
   }
 
   void clicar_ajustar() {
@@ -449,13 +454,13 @@ TEST_F(Controle, CaixaGravaOArquivoEPermiteConformeAEstadoDaTela) {
       {"tela preparada", [](Controle&) {}, "AUTO · AGUARDANDO A PRENSA ZERADA"},
       {"ensaio finalizado esperando salvar",
        [](Controle& t) {
-         t.tela->execucao().iniciar_ensaio(false);
-         t.tela->execucao().finalizar_ensaio();
+         t.ctl->execucao().iniciar_ensaio(false);
+         t.ctl->execucao().finalizar_ensaio();
        },
        "AUTO · AGUARDANDO A PRENSA ZERADA"},
-      {"ensaio em andamento", [](Controle& t) { t.tela->execucao().iniciar_ensaio(false); },
+      {"ensaio em andamento", [](Controle& t) { t.ctl->execucao().iniciar_ensaio(false); },
        "AUTO · PREPARE UM NOVO ENSAIO"},
-      {"ensaio salvo", [](Controle& t) { t.tela->execucao().marcar_salvo(3); },
+      {"ensaio salvo", [](Controle& t) { t.ctl->execucao().marcar_salvo(3); },
        "AUTO · PREPARE UM NOVO ENSAIO"},
       {"tela escondida", [](Controle& t) { t.tela->hide(); }, "AUTO · PREPARE UM NOVO ENSAIO"},
   };
@@ -465,7 +470,7 @@ TEST_F(Controle, CaixaGravaOArquivoEPermiteConformeAEstadoDaTela) {
     preparar();
     c.antes(*this);
     tela->check_inicio_automatico()->click();
-    EXPECT_TRUE(controle->ligado()) << c.nome;
+    EXPECT_TRUE(ctl->inicio_automatico_ligado()) << c.nome;
     EXPECT_EQ(carregar_configuracao(caminho), ligado()) << c.nome;
     EXPECT_EQ(tela->label_status_auto()->text(), c.status) << c.nome;
   }
@@ -484,9 +489,9 @@ TEST_F(Controle, InicioConfirmadoComecaOEnsaioQuandoAJanelaFicaOciosa) {
   EXPECT_EQ(tela->label_status_auto()->text(),
             QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0,20 tf"));
   for (int i = 0; i < 9; ++i) leitura(0.4);
-  EXPECT_FALSE(tela->execucao().estado().ensaio_ativo);  // queued, not yet run
+  EXPECT_FALSE(ctl->execucao().estado().ensaio_ativo);  // queued, not yet run
   QCoreApplication::processEvents();
-  EXPECT_TRUE(tela->execucao().estado().ensaio_ativo);
+  EXPECT_TRUE(ctl->execucao().estado().ensaio_ativo);
   EXPECT_EQ(tela->label_status()->text(), QStringLiteral("ENSAIO EM ANDAMENTO · N1500 ONLINE"));
   EXPECT_EQ(tela->label_status_auto()->text(), QStringLiteral("AUTO · ENSAIO INICIADO"));
   EXPECT_EQ(cor(tela->label_status_auto()), QColor(COR_VERDE));
@@ -522,8 +527,8 @@ TEST_F(Controle, AjustarSalvaComLimitesECancelarNaoMuda) {
   d->botao_salvar()->click();
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(carregar_configuracao(caminho), config(true, 5.0, 0.8, 0.05, 2.5));
-  EXPECT_EQ(controle->configuracao(), config(true, 5.0, 0.8, 0.05, 2.5));
-  EXPECT_EQ(controle->gestor().detector().configuracao(), config(true, 5.0, 0.8, 0.05, 2.5));
+  EXPECT_EQ(ctl->configuracao_automacao(), config(true, 5.0, 0.8, 0.05, 2.5));
+  EXPECT_EQ(ctl->inicio_automatico().detector().configuracao(), config(true, 5.0, 0.8, 0.05, 2.5));
   EXPECT_EQ(tela->label_status_auto()->text(), QStringLiteral("AUTO · AGUARDANDO A PRENSA ZERADA"));
   EXPECT_TRUE(avisos.empty());
 }
@@ -534,7 +539,7 @@ TEST_F(Controle, FalhaAoGravarAvisaEValeNaSessao) {
   montar();
   preparar();
   tela->check_inicio_automatico()->click();
-  EXPECT_TRUE(controle->ligado());
+  EXPECT_TRUE(ctl->inicio_automatico_ligado());
   EXPECT_EQ(tela->label_status_auto()->text(), QStringLiteral("AUTO · AGUARDANDO A PRENSA ZERADA"));
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0].first, QStringLiteral("Início automático"));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "base/formato.h"
@@ -43,6 +45,8 @@ class Layout : public ::testing::Test {
  protected:
   double agora = 100.0;
   SnapshotN1500 snap;
+  QTemporaryDir dir;
+  std::unique_ptr<ControladorEnsaio> ctl;  // outlives the screen, which is a view of it
   std::unique_ptr<TelaEnsaio> tela;
 
   void SetUp() override {
@@ -51,12 +55,16 @@ class Layout : public ::testing::Test {
     snap.seq = 1;
     snap.valor_tf = 0.0;
     snap.sample_time = agora;
+    ConfigControladorEnsaio config;
+    config.caminho_automacao = dir.filePath("automacao_ensaio.json");
+    ctl = std::make_unique<ControladorEnsaio>(
+        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}}, config);
     tela = std::make_unique<TelaEnsaio>(
-        nullptr, [] {}, [](QLabel* l) { l->setText("●  PRENSA KDX · Série 12345 · ONLINE"); },
-        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}});
-    tela->execucao().definir_monitor_taxa(std::make_shared<MonitorDeTeste>());
-    tela->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
-    tela->execucao().zerar_painel_para_novo_ensaio(true);
+        nullptr, *ctl, [] {},
+        [](QLabel* l) { l->setText("●  PRENSA KDX · Série 12345 · ONLINE"); });
+    ctl->execucao().definir_monitor_taxa(std::make_shared<MonitorDeTeste>());
+    ctl->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
+    ctl->execucao().zerar_painel_para_novo_ensaio(true);
     tela->definir_identificacao(
         QStringLiteral("CP 10x20  ·  Amostra 12  ·  Construtora Exemplo  ·  ensaio rápido"));
     // As inside the main window: its minimum is 640 x 440 whatever the screen would like.
@@ -74,20 +82,20 @@ class Layout : public ::testing::Test {
     snap.seq++;
     snap.valor_tf = tf;
     snap.sample_time = agora;
-    tela->execucao().passo();
+    ctl->execucao().passo();
   }
 
   QScrollArea* rolagem() const { return tela->findChild<QScrollArea*>(); }
 
   // The longest footer texts: the invalidated run's status and the armed automatic start's.
   void rodape_com_textos_longos() {
-    tela->execucao().definir_status_painel(
+    ctl->execucao().definir_status_painel(
         {QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"), COR_VERMELHO},
         QStringLiteral("Aquisição interrompida. Este ensaio não pode ser salvo. Aguarde o N1500 "
                        "voltar ONLINE e inicie um novo ensaio."));
-    tela->execucao().definir_status_inicio_automatico(
+    ctl->execucao().definir_status_inicio_automatico(
         QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf · CONFIRMA EM 0.6 s"), COR_VERDE);
-    tela->execucao().definir_legendas_relatorio_por_modo();
+    ctl->execucao().definir_legendas_relatorio_por_modo();
   }
 };
 
@@ -320,15 +328,15 @@ TEST_F(Layout, CurvaDoEnsaioNaTela) {
     tela->botao_iniciar()->click();
     // A hand-pumped load: rising in strokes to about 24 tf, then the rupture and its tail.
     double carga = 0.0;
-    for (int i = 0; i < 300 && tela->execucao().estado().ensaio_ativo; ++i) {
+    for (int i = 0; i < 300 && ctl->execucao().estado().ensaio_ativo; ++i) {
       carga = i < 260 ? 0.09 * i + 0.4 * std::sin(i * 0.9) : carga * 0.8;
-      if (tela->execucao().registrar_amostra_ensaio(std::max(0.0, carga), 0.2)) break;
+      if (ctl->execucao().registrar_amostra_ensaio(std::max(0.0, carga), 0.2)) break;
     }
     QApplication::processEvents();
     const EscalaGrafico e = tela->canvas_curva()->escala();
     ASSERT_TRUE(e.indice_pico);
     const QImage img = tela->canvas_curva()->grab().toImage();
-    const int x = int(e.x(tela->execucao().estado().historico_tempo[*e.indice_pico]));
+    const int x = int(e.x(ctl->execucao().estado().historico_tempo[*e.indice_pico]));
     const int y = int(e.y(e.pico_mpa));
     EXPECT_EQ(img.pixelColor(x, y), QColor(COR_AMARELO)) << "marcador do pico";
     if (!pasta.isEmpty())

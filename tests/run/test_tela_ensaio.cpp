@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "base/paleta.h"
@@ -34,6 +35,8 @@ class Tela : public ::testing::Test {
   SnapshotN1500 snap;
   QLabel* status_registrado = nullptr;
   std::vector<std::pair<QString, QString>> dialogos;
+  QTemporaryDir dir;
+  std::unique_ptr<ControladorEnsaio> ctl;  // outlives the screen, which is a view of it
   std::unique_ptr<TelaEnsaio> tela;
 
   void SetUp() override {
@@ -42,13 +45,16 @@ class Tela : public ::testing::Test {
     snap.seq = 1;
     snap.valor_tf = 0.0;
     snap.sample_time = agora;
+    ConfigControladorEnsaio config;
+    config.caminho_automacao = dir.filePath("automacao_ensaio.json");
+    ctl = std::make_unique<ControladorEnsaio>(
+        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}}, config);
     tela = std::make_unique<TelaEnsaio>(
-        nullptr, [] {}, [this](QLabel* l) { status_registrado = l; },
-        FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}});
+        nullptr, *ctl, [] {}, [this](QLabel* l) { status_registrado = l; });
     tela->definir_apresentador_erro(
         [this](const QString& t, const QString& x) { dialogos.emplace_back(t, x); });
     DadosEnsaio d;
-    tela->execucao().definir_ensaio("CP 10x20", d);
+    ctl->execucao().definir_ensaio("CP 10x20", d);
     tela->resize(1280, 860);
     tela->show();
     QCoreApplication::processEvents();
@@ -59,7 +65,7 @@ class Tela : public ::testing::Test {
     snap.seq++;
     snap.valor_tf = tf;
     snap.sample_time = agora;
-    tela->execucao().passo();
+    ctl->execucao().passo();
   }
 };
 
@@ -119,7 +125,14 @@ TEST_F(Tela, MontagemInicial) {
 
 TEST_F(Tela, RupturaRegistradaHabilitaSalvarUmaVez) {
   int pedidos_salvar = 0;
-  QObject::connect(tela.get(), &TelaEnsaio::salvar_solicitado, [&] { ++pedidos_salvar; });
+  GanchosEnsaio ganchos;
+  ganchos.salvar = [&](ControladorEnsaio& c) {
+    EXPECT_EQ(&c, ctl.get());
+    ++pedidos_salvar;
+  };
+  std::optional<long long> salvo_na_agenda;
+  ganchos.ensaio_salvo = [&](const DadosEnsaio&, long long id) { salvo_na_agenda = id; };
+  ctl->definir_ganchos(ganchos);
   tela->botao_iniciar()->click();
   EXPECT_EQ(tela->label_status()->text(), QStringLiteral("ENSAIO EM ANDAMENTO · N1500 ONLINE"));
   EXPECT_EQ(cor(tela->label_status()), QColor(COR_VERDE));
@@ -153,7 +166,8 @@ TEST_F(Tela, RupturaRegistradaHabilitaSalvarUmaVez) {
 
   tela->botao_salvar()->click();
   EXPECT_EQ(pedidos_salvar, 1);
-  tela->execucao().marcar_salvo(17);
+  ctl->marcar_salvo(17);
+  EXPECT_EQ(salvo_na_agenda, 17);
   EXPECT_FALSE(tela->botao_salvar()->isEnabled());
   EXPECT_TRUE(tela->botao_relatorio_individual()->isEnabled());
   tela->botao_finalizar()->click();
@@ -177,7 +191,7 @@ TEST_F(Tela, DialogosDeFalhaDeAquisicao) {
   tela->botao_iniciar()->click();
   leitura(3.0);
   snap.valor_tf.reset();
-  tela->execucao().passo();
+  ctl->execucao().passo();
   ASSERT_EQ(dialogos.size(), 2u);
   EXPECT_EQ(dialogos[1].first, QStringLiteral("Ensaio real interrompido"));
   EXPECT_EQ(tela->label_status()->text(),
@@ -195,62 +209,83 @@ TEST_F(Tela, LacoDe100msPausaDuranteODialogo) {
   bool armado_no_dialogo = true;
   tela->definir_apresentador_erro([&](const QString& t, const QString&) {
     dialogos.emplace_back(t, QString());
-    armado_no_dialogo = tela->loop_armado();
+    armado_no_dialogo = ctl->loop_armado();
   });
   tela->botao_iniciar()->click();
-  tela->iniciar_loop();
+  ctl->iniciar_loop();
   snap.seq++;
   snap.valor_tf = 2.0;
   esperar(350);  // three passes over one new reading: one point
-  EXPECT_EQ(tela->execucao().estado().historico_tempo.size(), 2u);
-  EXPECT_TRUE(tela->loop_armado());
+  EXPECT_EQ(ctl->execucao().estado().historico_tempo.size(), 2u);
+  EXPECT_TRUE(ctl->loop_armado());
 
   snap.online = false;
   esperar(250);
   ASSERT_EQ(dialogos.size(), 1u);
   EXPECT_FALSE(armado_no_dialogo);  // the next pass waits for the dialog to close
-  EXPECT_TRUE(tela->loop_armado());
-  tela->parar_loop();
-  EXPECT_FALSE(tela->loop_armado());
+  EXPECT_TRUE(ctl->loop_armado());
+  ctl->parar_loop();
+  EXPECT_FALSE(ctl->loop_armado());
 }
 
 TEST_F(Tela, NovoLegendasEInicioAutomatico) {
-  int novos = 0, alternados = 0, ajustes = 0;
+  int novos = 0, ajustes = 0;
   QObject::connect(tela.get(), &TelaEnsaio::novo_solicitado, [&] { ++novos; });
-  QObject::connect(tela.get(), &TelaEnsaio::inicio_automatico_alternado,
-                   [&](bool) { ++alternados; });
   QObject::connect(tela.get(), &TelaEnsaio::ajustar_inicio_automatico_solicitado,
                    [&] { ++ajustes; });
   tela->botao_iniciar()->click();
   tela->botao_novo()->click();
   EXPECT_EQ(novos, 1);
-  EXPECT_FALSE(tela->execucao().estado().ensaio_ativo);
+  EXPECT_FALSE(ctl->execucao().estado().ensaio_ativo);
 
-  tela->execucao().dados_ensaio().modo_ensaio = "avancado";
-  tela->execucao().definir_legendas_relatorio_por_modo();
+  ctl->execucao().dados_ensaio().modo_ensaio = "avancado";
+  ctl->execucao().definir_legendas_relatorio_por_modo();
   EXPECT_EQ(tela->botao_relatorio_individual()->text(), QStringLiteral("LAUDO TÉCNICO"));
   EXPECT_EQ(tela->botao_relatorio_grupo()->text(), QStringLiteral("LAUDO TÉCNICO DO GRUPO"));
   tela->definir_identificacao(QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
   EXPECT_EQ(tela->texto_identificacao(),
             QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
 
-  tela->execucao().zerar_painel_para_novo_ensaio(true);
+  ctl->execucao().zerar_painel_para_novo_ensaio(true);
   EXPECT_EQ(tela->label_status()->text(), QStringLiteral("AGUARDANDO ATIVIDADE NA PRENSA"));
-  tela->execucao().definir_status_inicio_automatico("AUTO ARMADO · INICIA ACIMA DE 0.20 tf",
+  ctl->execucao().definir_status_inicio_automatico("AUTO ARMADO · INICIA ACIMA DE 0.20 tf",
                                                     COR_VERDE);
   EXPECT_EQ(tela->label_status_auto()->text(),
             QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf"));
   EXPECT_EQ(cor(tela->label_status_auto()), QColor(COR_VERDE));
 
+  // The operator's click switches the automatic start on; a box set by the program does not.
   tela->check_inicio_automatico()->click();
-  EXPECT_EQ(alternados, 1);
-  tela->check_inicio_automatico()->setChecked(false);  // set from the settings: not the operator
-  EXPECT_EQ(alternados, 1);
+  EXPECT_TRUE(ctl->inicio_automatico_ligado());
+  tela->check_inicio_automatico()->setChecked(false);
+  EXPECT_TRUE(ctl->inicio_automatico_ligado());
   const QPointF p(3, 3);
   QMouseEvent soltar(QEvent::MouseButtonRelease, p, tela->link_ajustar()->mapToGlobal(p),
                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(tela->link_ajustar(), &soltar);
   EXPECT_EQ(ajustes, 1);
+}
+
+TEST_F(Tela, AbrirEnsaioNumaChamadaPreparaOPainelInteiro) {
+  ctl->alternar_inicio_automatico(true);
+  tela->botao_iniciar()->click();
+  leitura(3.0);
+  DadosEnsaio d;
+  d.tipo = "Bloco 14";
+  d.modo_ensaio = "avancado";
+  d.mostrar_taxa_carregamento = false;
+  ctl->abrir_ensaio(d, QStringLiteral("Bloco 14  |  Amostra: B-7"));
+
+  EXPECT_EQ(ctl->execucao().tipo_selecionado(), "Bloco 14");
+  EXPECT_EQ(ctl->execucao().estado().historico_tempo.size(), 1u);  // the old curve is gone
+  EXPECT_EQ(tela->texto_identificacao(), QStringLiteral("Bloco 14  |  Amostra: B-7"));
+  EXPECT_FALSE(tela->taxa_visivel());
+  EXPECT_EQ(tela->botao_relatorio_individual()->text(), QStringLiteral("LAUDO TÉCNICO"));
+  EXPECT_EQ(tela->label_status()->text(), QStringLiteral("AGUARDANDO ATIVIDADE NA PRENSA"));
+  EXPECT_TRUE(ctl->inicio_automatico().permitido());  // a prepared test may start by itself
+
+  tela->botao_novo()->click();
+  EXPECT_FALSE(ctl->inicio_automatico().permitido());
 }
 
 }  // namespace

@@ -456,7 +456,7 @@ TEST_F(FormularioNaJanela, CilindroAvancadoMedidoAteATensaoNaTelaDeEnsaio) {
   EXPECT_EQ(tela->botao_relatorio_individual()->text(), "LAUDO TÉCNICO");
   EXPECT_EQ(tela->botao_relatorio_grupo()->text(), "LAUDO TÉCNICO DO GRUPO");
   EXPECT_FALSE(tela->taxa_visivel());
-  auto& run = tela->execucao();
+  auto& run = janela.controlador_ensaio().execucao();
   EXPECT_EQ(run.tipo_selecionado(), "CP 10x20");
   EXPECT_EQ(run.dados_ensaio().amostra_programada_id, 7);
   ASSERT_TRUE(run.dados_ensaio().cp);
@@ -498,7 +498,7 @@ TEST_F(FormularioNaJanela, NovoEnsaioSemelhanteDepoisDeSalvar) {
   form->definir_amostra_programada_id(3);
   form->botao_continuar()->click();
   ASSERT_EQ(janela.tela_atual(), janela.tela_ensaio());
-  janela.preparar_novo_ensaio_semelhante(janela.tela_ensaio()->execucao().dados_ensaio());
+  janela.preparar_novo_ensaio_semelhante(janela.controlador_ensaio().execucao().dados_ensaio());
   ASSERT_EQ(janela.tela_atual(), form);
   EXPECT_EQ(form->campo_numero()->text(), "100");
   EXPECT_EQ(form->tipo_selecionado(), "CP 15x30");

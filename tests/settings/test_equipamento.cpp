@@ -64,5 +64,43 @@ TEST(Equipamento, NomeDaPrensaPeloPerfilOuPelaCapacidade) {
   }
 }
 
+// What the window shows of the press comes from one read of each file.
+TEST(Equipamento, ResumoDoPerfilEDaConfiguracao) {
+  const Json config{{"identificacao", "PRENSA 2"}, {"capacidade_tf", "150"}, {"casas_decimais", 3}};
+  struct Caso {
+    const char* nome;
+    std::optional<Json> perfil;
+    std::optional<Json> config;
+    QString nome_prensa, serie;
+    bool configurado;
+    double capacidade;
+    QString resumo_perfil;
+  } casos[] = {
+      {"nada gravado", std::nullopt, std::nullopt, "PRENSA 100t", "-", false, 100.0,
+       "PRENSA KDX · número de série não cadastrado"},
+      {"so a configuracao", std::nullopt, config, "PRENSA 150t", "-", false, 150.0,
+       "PRENSA KDX · número de série não cadastrado"},
+      {"perfil completo",
+       Json{{"modelo", "TRL 100t"},
+            {"numero_serie", "S-1"},
+            {"certificado_calibracao_numero", "C-9"},
+            {"capacidade_tf", "100,5"}},
+       config, "TRL 100t", "S-1", true, 100.5, "TRL 100t · Série S-1 · Cert. C-9"},
+      {"perfil sem serie", Json{{"modelo", "TRL 100t"}, {"capacidade_tf", 80}}, config,
+       "PRENSA 150t", "-", false, 150.0, "TRL 100t · número de série não cadastrado"},
+  };
+  for (const auto& c : casos) {
+    const ResumoEquipamento r = resumir_equipamento(c.perfil, c.config);
+    EXPECT_EQ(r.nome, c.nome_prensa) << c.nome;
+    EXPECT_EQ(r.serie, c.serie) << c.nome;
+    EXPECT_EQ(r.perfil_configurado, c.configurado) << c.nome;
+    EXPECT_DOUBLE_EQ(r.capacidade_tf, c.capacidade) << c.nome;
+    EXPECT_EQ(r.resumo_perfil, c.resumo_perfil) << c.nome;
+    EXPECT_EQ(r.casas_decimais, c.config ? 3 : 2) << c.nome;
+    EXPECT_EQ(r.resumo_configuracao, c.config ? "PRENSA 2  |  150 tf" : "PRENSA KDX  |  100 tf")
+        << c.nome;
+  }
+}
+
 }  // namespace
 }  // namespace korva
