@@ -106,6 +106,7 @@ JanelaPrincipal::~JanelaPrincipal() {
   if (qApp) qApp->removeEventFilter(this);
   // The screens are views of the run controller: they go first.
   delete telas_;
+  telas_ = nullptr;
 }
 
 std::unique_ptr<ControladorEnsaio> JanelaPrincipal::criar_controlador_ensaio() {

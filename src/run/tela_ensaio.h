@@ -119,6 +119,8 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void arranjar_cartoes(const ArranjoEnsaio& a);
   void arranjar_resultados(bool uma_linha);
   void arranjar_rodape(ArranjoRodape rodape);
+  void soltar_rodape();
+  void dispor_botoes_rodape(bool dois_a_dois, bool relatorios_empilhados);
   // The smallest level of concession at which the screen fits `altura` (the curve giving up
   // height within each level); `a` ends as applied.
   bool arranjar_para_altura(ArranjoEnsaio& a, int largura, int altura);

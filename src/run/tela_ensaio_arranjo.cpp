@@ -212,66 +212,71 @@ void TelaEnsaio::arranjar_resultados(bool uma_linha) {
 }
 
 void TelaEnsaio::arranjar_rodape(ArranjoRodape rodape) {
-  for (QWidget* w : {bloco_status_, botoes_, relatorios_}) tirar(grade_rodape_, w);
-  BotaoArredondado* run[] = {novo_, iniciar_, finalizar_, salvar_};
-  BotaoArredondado* rel[] = {relatorio_individual_, relatorio_grupo_};
-  for (auto* b : run) tirar(grade_botoes_, b);
-  for (auto* b : rel) tirar(grade_relatorios_, b);
-  for (int i = 0; i < 4; ++i) {
-    grade_botoes_->setColumnStretch(i, 0);
-    grade_rodape_->setColumnStretch(i % 2, 0);
-  }
-  grade_relatorios_->setColumnStretch(0, 0);
-  grade_relatorios_->setColumnStretch(1, 0);
-
+  soltar_rodape();
+  QGridLayout* g = grade_rodape_;
   switch (rodape) {
     case ArranjoRodape::TresLinhas:
-      grade_rodape_->addWidget(bloco_status_, 0, 0, 1, 2);
-      grade_rodape_->addWidget(botoes_, 1, 0, 1, 2);
-      grade_rodape_->addWidget(relatorios_, 2, 0, 1, 2);
-      for (int i = 0; i < 4; ++i) grade_botoes_->addWidget(run[i], i / 2, i % 2);
-      grade_botoes_->setColumnStretch(0, 1);
-      grade_botoes_->setColumnStretch(1, 1);
-      grade_relatorios_->addWidget(rel[0], 0, 0);
-      grade_relatorios_->addWidget(rel[1], 1, 0);
-      grade_relatorios_->setColumnStretch(0, 1);
+      g->addWidget(bloco_status_, 0, 0, 1, 2);
+      g->addWidget(botoes_, 1, 0, 1, 2);
+      g->addWidget(relatorios_, 2, 0, 1, 2);
       break;
     case ArranjoRodape::Compacto:
-      grade_rodape_->addWidget(bloco_status_, 0, 0, 1, 2);
-      grade_rodape_->addWidget(botoes_, 1, 0, 1, 2, Qt::AlignLeft);
-      grade_rodape_->addWidget(relatorios_, 2, 0, 1, 2, Qt::AlignLeft);
-      for (int i = 0; i < 4; ++i) grade_botoes_->addWidget(run[i], 0, i);
-      grade_relatorios_->addWidget(rel[0], 0, 0);
-      grade_relatorios_->addWidget(rel[1], 0, 1);
+      g->addWidget(bloco_status_, 0, 0, 1, 2);
+      g->addWidget(botoes_, 1, 0, 1, 2, Qt::AlignLeft);
+      g->addWidget(relatorios_, 2, 0, 1, 2, Qt::AlignLeft);
       break;
     case ArranjoRodape::Apertado:
-      grade_rodape_->addWidget(bloco_status_, 0, 0);
-      grade_rodape_->addWidget(relatorios_, 0, 1, Qt::AlignRight | Qt::AlignTop);
-      grade_rodape_->addWidget(botoes_, 1, 0, 1, 2, Qt::AlignLeft);
-      grade_rodape_->setColumnStretch(0, 1);
-      for (int i = 0; i < 4; ++i) grade_botoes_->addWidget(run[i], 0, i);
-      grade_relatorios_->addWidget(rel[0], 0, 0);
-      grade_relatorios_->addWidget(rel[1], 1, 0);
+      g->addWidget(bloco_status_, 0, 0);
+      g->addWidget(relatorios_, 0, 1, Qt::AlignRight | Qt::AlignTop);
+      g->addWidget(botoes_, 1, 0, 1, 2, Qt::AlignLeft);
+      g->setColumnStretch(0, 1);
       break;
     case ArranjoRodape::DuasLinhas:
-      grade_rodape_->addWidget(bloco_status_, 0, 0, 1, 2);
-      grade_rodape_->addWidget(botoes_, 1, 0, Qt::AlignLeft);
-      grade_rodape_->addWidget(relatorios_, 1, 1, Qt::AlignRight);
-      grade_rodape_->setColumnStretch(1, 1);
-      for (int i = 0; i < 4; ++i) grade_botoes_->addWidget(run[i], 0, i);
-      grade_relatorios_->addWidget(rel[0], 0, 0);
-      grade_relatorios_->addWidget(rel[1], 0, 1);
+      g->addWidget(bloco_status_, 0, 0, 1, 2);
+      g->addWidget(botoes_, 1, 0, Qt::AlignLeft);
+      g->addWidget(relatorios_, 1, 1, Qt::AlignRight);
+      g->setColumnStretch(1, 1);
       break;
     case ArranjoRodape::Lateral:
-      grade_rodape_->addWidget(bloco_status_, 0, 0, 2, 1);
-      grade_rodape_->addWidget(botoes_, 0, 1, Qt::AlignRight);
-      grade_rodape_->addWidget(relatorios_, 1, 1, Qt::AlignRight);
-      grade_rodape_->setColumnStretch(0, 1);
-      for (int i = 0; i < 4; ++i) grade_botoes_->addWidget(run[i], 0, i);
-      grade_relatorios_->addWidget(rel[0], 0, 0);
-      grade_relatorios_->addWidget(rel[1], 0, 1);
+      g->addWidget(bloco_status_, 0, 0, 2, 1);
+      g->addWidget(botoes_, 0, 1, Qt::AlignRight);
+      g->addWidget(relatorios_, 1, 1, Qt::AlignRight);
+      g->setColumnStretch(0, 1);
       break;
   }
+  // Across the narrowest window the run buttons go two by two and share its width; the report
+  // buttons are stacked there and beside the status of the tightest one, else side by side.
+  const bool estreito = rodape == ArranjoRodape::TresLinhas;
+  dispor_botoes_rodape(estreito, estreito || rodape == ArranjoRodape::Apertado);
+}
+
+void TelaEnsaio::soltar_rodape() {
+  for (QWidget* w : {bloco_status_, botoes_, relatorios_}) tirar(grade_rodape_, w);
+  for (QWidget* b : {novo_, iniciar_, finalizar_, salvar_}) tirar(grade_botoes_, b);
+  for (QWidget* b : {relatorio_individual_, relatorio_grupo_}) tirar(grade_relatorios_, b);
+  for (int i = 0; i < 4; ++i) grade_botoes_->setColumnStretch(i, 0);
+  for (int i = 0; i < 2; ++i) {
+    grade_rodape_->setColumnStretch(i, 0);
+    grade_relatorios_->setColumnStretch(i, 0);
+  }
+}
+
+void TelaEnsaio::dispor_botoes_rodape(bool dois_a_dois, bool relatorios_empilhados) {
+  BotaoArredondado* run[] = {novo_, iniciar_, finalizar_, salvar_};
+  for (int i = 0; i < 4; ++i) {
+    if (dois_a_dois)
+      grade_botoes_->addWidget(run[i], i / 2, i % 2);
+    else
+      grade_botoes_->addWidget(run[i], 0, i);
+  }
+  if (dois_a_dois) {
+    grade_botoes_->setColumnStretch(0, 1);
+    grade_botoes_->setColumnStretch(1, 1);
+  }
+  grade_relatorios_->addWidget(relatorio_individual_, 0, 0);
+  grade_relatorios_->addWidget(relatorio_grupo_, relatorios_empilhados ? 1 : 0,
+                               relatorios_empilhados ? 0 : 1);
+  if (dois_a_dois) grade_relatorios_->setColumnStretch(0, 1);
 }
 
 void TelaEnsaio::atualizar_larguras_minimas() {
