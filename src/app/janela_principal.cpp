@@ -8,13 +8,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <cstdio>
 
-#include "base/arquivo_json.h"
 #include "widgets/blocos.h"
 #include "widgets/geometria_janela.h"
 #include "base/caminhos.h"
-#include "base/formato.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/controle_inicio_automatico.h"
