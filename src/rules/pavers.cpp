@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
 #include "base/formato.h"
-#include "base/paleta.h"
 #include "base/numeros.h"
+#include "base/paleta.h"
 #include "rules/conversoes.h"
 
 namespace korva::pavers {
@@ -90,14 +89,10 @@ QStringList nomes_perfis() {
   return nomes;
 }
 
-std::optional<double> numero(const QString& valor) { return ler_numero(valor); }
-
 ResultadoPaver area_placa_mm2(std::optional<double> diametro_mm) {
   if (!diametro_mm || !std::isfinite(*diametro_mm) || *diametro_mm <= 0)
     return {std::nullopt, MSG_DIAMETRO_ZERO};
-  const double d = *diametro_mm;
-  // Same expression as the run's stress, so a saved base stress equals the one shown.
-  return {std::numbers::pi * d * d / 4.0, {}};
+  return {area_placa_paver_mm2(*diametro_mm), {}};
 }
 
 ResultadoPaver area_placa_dm2(std::optional<double> diametro_mm) {
@@ -193,7 +188,7 @@ std::optional<double> media_medicoes(const QStringList& valores) {
   double soma = 0.0;
   int n = 0;
   for (const QString& v : valores) {
-    if (const auto x = numero(v)) {
+    if (const auto x = ler_numero(v)) {
       soma += *x;
       ++n;
     }
@@ -332,7 +327,7 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
         medias[k] ? formatar_ponto(*medias[k], 1) + QStringLiteral(" mm") : QStringLiteral("-");
   }
 
-  const auto espessura = numero(e.espessura_nominal);
+  const auto espessura = ler_numero(e.espessura_nominal);
   QStringList partes;
   const auto codigo = montar_codigo_classe(e.perfil_classe, espessura);
   if (codigo) partes << QStringLiteral("Classe %1").arg(*codigo);
@@ -340,7 +335,7 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
     partes << QStringLiteral("fator p %1").arg(formatar_virgula(*p, 2));
 
   // Before the nominal length is typed, the measured one gives the operator an early warning.
-  auto comprimento = numero(e.comprimento_nominal);
+  auto comprimento = ler_numero(e.comprimento_nominal);
   if (!comprimento || *comprimento == 0.0) comprimento = medias[0];
   const auto indice = indice_forma(comprimento, espessura);
   if (indice) {
@@ -350,7 +345,7 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
                                                          : QStringLiteral("flexão"));
   }
 
-  auto diametro = numero(e.diametro_placa);
+  auto diametro = ler_numero(e.diametro_placa);
   if (!diametro || *diametro == 0.0) diametro = DIAMETRO_PLACA_PADRAO_MM;
   if (const auto area = area_placa_mm2(diametro); area.valor)
     partes << QStringLiteral("área %1 mm²").arg(formatar_virgula(*area.valor, 2));
@@ -366,9 +361,10 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
     r.resistencia_especificada = formatar_virgula(criterio->minimo_aplicavel_mpa, 1);
   }
 
-  r.linha = partes.isEmpty() ? QStringLiteral("Preencha a classificação e as dimensões da peça.")
-                             : partes.join(QStringLiteral("  ·  "));
-  r.cor = (codigo && indice && *indice <= LIMITE_INDICE_FORMA) ? COR_VERDE : COR_AMARELO;
+  r.linha.texto = partes.isEmpty()
+                      ? QStringLiteral("Preencha a classificação e as dimensões da peça.")
+                      : partes.join(QStringLiteral("  ·  "));
+  r.linha.cor = (codigo && indice && *indice <= LIMITE_INDICE_FORMA) ? COR_VERDE : COR_AMARELO;
   return r;
 }
 
@@ -377,22 +373,22 @@ ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_
   QStringList& msgs = c.mensagens;
 
   // 1. Everything the operator must fill, reported together.
-  const auto espessura = numero(e.espessura_nominal);
+  const auto espessura = ler_numero(e.espessura_nominal);
   const auto classe = obter_classe(e.perfil_classe, espessura);
   const auto fator_p = fator_correcao(espessura);
   // A class is found from the rounded thickness, but a thickness without its factor p would run
   // the test uncorrected; both must hold.
   if (!classe || !fator_p)
     msgs << QStringLiteral("Selecione uma classificação e uma espessura compatíveis.");
-  const auto massa = numero(e.massa_medida);
+  const auto massa = ler_numero(e.massa_medida);
   if (!positivo(massa)) msgs << QStringLiteral("Informe a massa medida da peça em gramas.");
   std::optional<double> massa_referencia;
   if (!e.massa_referencia.trimmed().isEmpty()) {
-    massa_referencia = numero(e.massa_referencia);
+    massa_referencia = ler_numero(e.massa_referencia);
     if (!positivo(massa_referencia))
       msgs << QStringLiteral("A massa de referência deve ser maior que zero.");
   }
-  const auto diametro = numero(e.diametro_placa);
+  const auto diametro = ler_numero(e.diametro_placa);
   if (!diametro || *diametro < DIAMETRO_PLACA_MIN_MM || *diametro > DIAMETRO_PLACA_MAX_MM)
     msgs << QStringLiteral("O diâmetro da placa deve estar entre 84,5 e 85,5 mm.");
   const std::array<QString, 3>* linhas[3] = {&e.comprimento, &e.largura, &e.espessura};
@@ -400,7 +396,7 @@ ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_
   for (int k = 0; k < 3; ++k) {
     bool completa = true;
     for (int j = 0; j < 3; ++j) {
-      leituras[k][j] = numero((*linhas[k])[j]);
+      leituras[k][j] = ler_numero((*linhas[k])[j]);
       if (!positivo(leituras[k][j])) completa = false;
     }
     if (!completa)
@@ -414,8 +410,8 @@ ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_
   for (int k = 0; k < 3; ++k) medias[k] = media_medicoes(lista(*linhas[k]));
 
   // 3. Faults that make the compression test impossible, one at a time.
-  const auto comprimento_nominal = numero(e.comprimento_nominal);
-  const auto largura_nominal = numero(e.largura_nominal);
+  const auto comprimento_nominal = ler_numero(e.comprimento_nominal);
+  const auto largura_nominal = ler_numero(e.largura_nominal);
   auto falha = [&](const QString& m) {
     msgs << m;
     return c;
@@ -517,12 +513,7 @@ Json num_json(std::optional<double> v) {
 std::optional<double> ler_num(const Json& obj, const char* chave) {
   const auto it = obj.find(chave);
   if (it == obj.end()) return std::nullopt;
-  if (it->is_number()) {
-    const double v = it->get<double>();
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-  }
-  if (it->is_string()) return numero(QString::fromStdString(it->get<std::string>()));
-  return std::nullopt;
+  return ler_numero(*it);
 }
 
 QString ler_texto(const Json& obj, const char* chave) {

@@ -5,7 +5,7 @@
 // nothing here throws, keeps state or touches a file or a window.
 //
 // Names live in `korva::pavers` because the cylinder and masonry-block rules have operations of
-// the same names (`numero`, `media_medicoes`, `REFERENCIA_NORMA`).
+// the same names (`media_medicoes`, `REFERENCIA_NORMA`).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/arquivo_json.h"
-#include "base/paleta.h"
 #include "base/dados_ensaio.h"
+#include "base/paleta.h"
 #include "base/tipos_ensaio.h"
 
 namespace korva::pavers {
@@ -97,10 +97,6 @@ struct ResultadoPaver {
   std::optional<double> valor;
   QString motivo;
 };
-
-// A number from form text, decimal comma accepted; zero and negatives are numbers; nothing for
-// empty, unreadable or non-finite text.
-std::optional<double> numero(const QString& valor);
 
 // Plate area π·d²/4 in mm² (in dm² for the _dm2 form); nothing with "O diâmetro da placa deve ser
 // maior que zero." for a missing, non-positive or non-finite diameter.
@@ -210,9 +206,8 @@ ListaEspessuras espessuras_para_perfil(const QString& perfil_nome, const QString
 // What the section shows while the operator types.
 struct ResumoPaver {
   std::array<QString, 3> medias;  // "-" or "200.3 mm" (decimal point) per row
-  QString linha;                  // the summary line
-  const char* cor =
-      COR_AMARELO;  // COR_VERDE with a class and a shape index ≤ 4.2, else COR_AMARELO
+  // The summary line: COR_VERDE with a class and a shape index ≤ 4.2, else COR_AMARELO.
+  TextoCor linha{{}, COR_AMARELO};
   std::optional<double> minimo_mpa;
   // The minimum as "35,0" for the "Resistência especificada (MPa)" field of an advanced
   // paving-block test; empty without a minimum.

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "base/dados_ensaio.h"
+#include "base/familia_tipo.h"
+#include "base/numeros.h"
 
 namespace korva {
 
@@ -25,13 +27,6 @@ inline const QString AMOSTRAGEM_TOTAL = QStringLiteral("Total (100%)");
 inline const QString MODO_RAPIDO = QStringLiteral("rapido");
 inline const QString MODO_AVANCADO = QStringLiteral("avancado");
 
-// The statistical control's test of a cylinder: the trimmed, upper-cased type starts with "CP ".
-bool eh_tipo_cp(const QString& tipo);
-
-// Families by the type text.
-enum class FamiliaTipo { Nenhuma, Cilindro, Paver, Bloco };
-FamiliaTipo familia_do_tipo(const QString& tipo);
-
 // The categories in the form's order ("Corpo de prova", "Piso intertravado", "Bloco") and the
 // types of one category in the order of the test types.
 QStringList categorias_ensaio();
@@ -39,9 +34,8 @@ QStringList tipos_da_categoria(const QString& categoria);
 // The category of a type (empty for an unknown type).
 QString categoria_do_tipo(const QString& tipo);
 
-// A finite number from a text typed with a decimal comma or point (blanks ignored); absent for an
-// empty or unreadable text.
-std::optional<double> ler_numero_digitado(const QString& texto);
+// The shell's settings still read through this name; it is `ler_numero`.
+inline std::optional<double> ler_numero_digitado(const QString& texto) { return ler_numero(texto); }
 
 // The form as the operator left it: texts as typed (trimmed when the record is built), the
 // selections and the boxes.

@@ -10,9 +10,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/numeros.h"
 #include "base/paleta.h"
-#include "rules/pavers.h"
 #include "base/tipos_ensaio.h"
+#include "rules/pavers.h"
 #include "screens/secoes_novo_ensaio.h"
 #include "widgets/botao_arredondado.h"
 
@@ -283,7 +284,7 @@ void TelaNovoEnsaio::montar_card_amostra(QVBoxLayout* conteudo) {
 
   secao_paver_ = new SecaoPaver(
       corpo, [this] { return calcular_idade(); },
-      [this] { return tipo_ == QLatin1String("Piso intertravado") && eh_modo_avancado(); },
+      [this] { return familia_do_tipo(tipo_) == FamiliaTipo::Paver && eh_modo_avancado(); },
       [this](const QString& minimo) { resistencia_->setText(minimo); });
   secao_bloco_ = new SecaoBloco(
       corpo, [this] { return tipo_; }, [this] { return resistencia_->text(); });
@@ -445,7 +446,7 @@ void TelaNovoEnsaio::selecionar_tipo(const QString& chave) {
   tipo_ = chave;
   double area_placa = 0.0;
   if (familia_do_tipo(chave) == FamiliaTipo::Paver) {
-    auto d = pavers::numero(secao_paver_->diametro_placa()->text());
+    auto d = ler_numero(secao_paver_->diametro_placa()->text());
     if (!d || *d <= 0) d = pavers::DIAMETRO_PLACA_PADRAO_MM;
     area_placa = pavers::area_placa_dm2(d).valor.value_or(0.0);
   }
@@ -464,7 +465,7 @@ void TelaNovoEnsaio::selecionar_tipo(const QString& chave) {
 void TelaNovoEnsaio::selecionar_modo_ensaio(const QString& modo) {
   if (modo != MODO_RAPIDO && modo != MODO_AVANCADO) return;
   modo_ = modo;
-  if (modo == MODO_RAPIDO && tipo_ == QLatin1String("Piso intertravado")) resistencia_->clear();
+  if (modo == MODO_RAPIDO && familia_do_tipo(tipo_) == FamiliaTipo::Paver) resistencia_->clear();
   linha_modo_->setText(texto_linha_modo(modo));
   definir_cor_label(linha_modo_, COR_VERDE);
   estilizar_modos();
@@ -486,7 +487,7 @@ std::optional<int> TelaNovoEnsaio::calcular_idade() const {
 }
 
 void TelaNovoEnsaio::aplicar_regra_controle() {
-  if (eh_tipo_cp(tipo_)) {
+  if (familia_do_tipo(tipo_, LeituraTipo::tolerante) == FamiliaTipo::Cilindro) {
     secao_controle_->show();
   } else {
     controle_->setChecked(false);
@@ -512,24 +513,26 @@ void TelaNovoEnsaio::aplicar_detalhes_controle() {
 }
 
 void TelaNovoEnsaio::aplicar_regra_paver() {
-  if (tipo_ == QLatin1String("Piso intertravado") && eh_modo_avancado()) {
+  const bool paver = familia_do_tipo(tipo_) == FamiliaTipo::Paver;
+  if (paver && eh_modo_avancado()) {
     secao_paver_->show();
     secao_paver_->ao_mostrar();
   } else {
     secao_paver_->hide();
   }
-  if (tipo_ != QLatin1String("Piso intertravado")) resistencia_->clear();
+  if (!paver) resistencia_->clear();
 }
 
 void TelaNovoEnsaio::aplicar_regras_normativas() {
   const bool avancado = eh_modo_avancado();
-  if (tipo_.startsWith(QLatin1String("Bloco")) && avancado) {
+  const FamiliaTipo familia = familia_do_tipo(tipo_);
+  if (familia == FamiliaTipo::Bloco && avancado) {
     secao_bloco_->show();
     secao_bloco_->ao_mostrar();
   } else {
     secao_bloco_->hide();
   }
-  secao_cp_->setVisible(tipo_.startsWith(QLatin1String("CP")) && avancado);
+  secao_cp_->setVisible(familia == FamiliaTipo::Cilindro && avancado);
 }
 
 void TelaNovoEnsaio::definir_banner(const QString& texto, const QString& cor) {

@@ -398,9 +398,6 @@ TEST(FluxoEnsaio, CapacidadeENumerosDoFormulario) {
   EXPECT_EQ(texto_numero_formulario(35.0), "35,0");
   EXPECT_EQ(texto_numero_formulario(100.2), "100,2");
   EXPECT_EQ(texto_numero_formulario(std::nullopt), "");
-  EXPECT_EQ(ler_numero_digitado(" 6,5 "), 6.5);
-  EXPECT_FALSE(ler_numero_digitado("inf"));
-  EXPECT_FALSE(ler_numero_digitado("6,5 MPa"));
 }
 
 TEST(FluxoEnsaio, FamiliasECategorias) {
@@ -408,9 +405,6 @@ TEST(FluxoEnsaio, FamiliasECategorias) {
   EXPECT_EQ(tipos_da_categoria("Bloco"), (QStringList{"Bloco 9", "Bloco 14", "Bloco 19"}));
   EXPECT_EQ(tipos_da_categoria("Corpo de prova"), (QStringList{"CP 5x10", "CP 10x20", "CP 15x30"}));
   EXPECT_EQ(categoria_do_tipo("Piso intertravado"), "Piso intertravado");
-  EXPECT_TRUE(eh_tipo_cp(" cp 10x20"));
-  EXPECT_FALSE(eh_tipo_cp("CP10x20"));
-  EXPECT_FALSE(eh_tipo_cp("Bloco 9"));
 }
 
 }  // namespace
