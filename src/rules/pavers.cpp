@@ -368,101 +368,121 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
   return r;
 }
 
-ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_dias) {
-  ColetaPaver c;
-  QStringList& msgs = c.mensagens;
+namespace {
 
-  // 1. Everything the operator must fill, reported together.
-  const auto espessura = ler_numero(e.espessura_nominal);
-  const auto classe = obter_classe(e.perfil_classe, espessura);
-  const auto fator_p = fator_correcao(espessura);
+using Leituras = std::array<std::optional<double>, 3>;
+
+// The section's values read as numbers.
+struct ValoresPaver {
+  std::optional<double> espessura;
+  std::optional<ClassePaver> classe;
+  std::optional<double> fator_p;
+  std::optional<double> massa;
+  std::optional<double> massa_referencia;
+  std::optional<double> diametro;
+  Leituras leituras[3];  // comprimento, largura, espessura
+  std::optional<double> medias[3];
+  std::optional<double> comprimento_nominal;
+  std::optional<double> largura_nominal;
+};
+
+// Step 1: reads the section and lists everything the operator must still fill, all together.
+QStringList ler_obrigatorios(const EntradaPaver& e, ValoresPaver& v) {
+  QStringList msgs;
+  v.espessura = ler_numero(e.espessura_nominal);
+  v.classe = obter_classe(e.perfil_classe, v.espessura);
+  v.fator_p = fator_correcao(v.espessura);
   // A class is found from the rounded thickness, but a thickness without its factor p would run
   // the test uncorrected; both must hold.
-  if (!classe || !fator_p)
+  if (!v.classe || !v.fator_p)
     msgs << QStringLiteral("Selecione uma classificação e uma espessura compatíveis.");
-  const auto massa = ler_numero(e.massa_medida);
-  if (!positivo(massa)) msgs << QStringLiteral("Informe a massa medida da peça em gramas.");
-  std::optional<double> massa_referencia;
+  v.massa = ler_numero(e.massa_medida);
+  if (!positivo(v.massa)) msgs << QStringLiteral("Informe a massa medida da peça em gramas.");
   if (!e.massa_referencia.trimmed().isEmpty()) {
-    massa_referencia = ler_numero(e.massa_referencia);
-    if (!positivo(massa_referencia))
+    v.massa_referencia = ler_numero(e.massa_referencia);
+    if (!positivo(v.massa_referencia))
       msgs << QStringLiteral("A massa de referência deve ser maior que zero.");
   }
-  const auto diametro = ler_numero(e.diametro_placa);
-  if (!diametro || *diametro < DIAMETRO_PLACA_MIN_MM || *diametro > DIAMETRO_PLACA_MAX_MM)
+  v.diametro = ler_numero(e.diametro_placa);
+  if (!v.diametro || *v.diametro < DIAMETRO_PLACA_MIN_MM || *v.diametro > DIAMETRO_PLACA_MAX_MM)
     msgs << QStringLiteral("O diâmetro da placa deve estar entre 84,5 e 85,5 mm.");
   const std::array<QString, 3>* linhas[3] = {&e.comprimento, &e.largura, &e.espessura};
-  std::array<std::optional<double>, 3> leituras[3];
   for (int k = 0; k < 3; ++k) {
     bool completa = true;
     for (int j = 0; j < 3; ++j) {
-      leituras[k][j] = ler_numero((*linhas[k])[j]);
-      if (!positivo(leituras[k][j])) completa = false;
+      v.leituras[k][j] = ler_numero((*linhas[k])[j]);
+      if (!positivo(v.leituras[k][j])) completa = false;
     }
     if (!completa)
       msgs << QStringLiteral("Informe as três medições de %1.")
                   .arg(QString::fromLatin1(NOMES_DIMENSAO[k]));
   }
-  if (!msgs.isEmpty()) return c;
+  return msgs;
+}
 
-  // 2. Means.
-  std::optional<double> medias[3];
-  for (int k = 0; k < 3; ++k) medias[k] = media_medicoes(lista(*linhas[k]));
+// Step 2, once nothing is missing: the means and the nominal sizes.
+void ler_medias_e_nominais(const EntradaPaver& e, ValoresPaver& v) {
+  v.medias[0] = media_medicoes(lista(e.comprimento));
+  v.medias[1] = media_medicoes(lista(e.largura));
+  v.medias[2] = media_medicoes(lista(e.espessura));
+  v.comprimento_nominal = ler_numero(e.comprimento_nominal);
+  v.largura_nominal = ler_numero(e.largura_nominal);
+}
 
-  // 3. Faults that make the compression test impossible, one at a time.
-  const auto comprimento_nominal = ler_numero(e.comprimento_nominal);
-  const auto largura_nominal = ler_numero(e.largura_nominal);
-  auto falha = [&](const QString& m) {
-    msgs << m;
-    return c;
-  };
-  if (!positivo(comprimento_nominal))
-    return falha(QStringLiteral("Informe o comprimento nominal em milímetros."));
-  if (!positivo(largura_nominal))
-    return falha(QStringLiteral("Informe a largura nominal em milímetros."));
-  const ValidacaoDimensoes validacao = validar_dimensoes(
-      comprimento_nominal, largura_nominal, espessura, medias[0], medias[1], medias[2]);
+// Step 3: the first fault that makes the compression test impossible, if any.
+std::optional<QString> impedimento_compressao(const EntradaPaver& e, const ValoresPaver& v,
+                                              const ValidacaoDimensoes& validacao,
+                                              std::optional<int> idade_dias) {
+  if (!positivo(v.comprimento_nominal))
+    return QStringLiteral("Informe o comprimento nominal em milímetros.");
+  if (!positivo(v.largura_nominal))
+    return QStringLiteral("Informe a largura nominal em milímetros.");
   if (validacao.indice_forma && *validacao.indice_forma > LIMITE_INDICE_FORMA)
-    return falha(QStringLiteral(
+    return QStringLiteral(
         "O índice de forma é superior a 4,2. Este componente é uma placa e deve ser ensaiado à "
-        "flexão."));
-  if (*largura_nominal < LARGURA_MINIMA_MM)
-    return falha(QStringLiteral(
-        "A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão."));
-  if (*medias[1] < LARGURA_MINIMA_MM)
-    return falha(QStringLiteral(
-        "A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão."));
+        "flexão.");
+  if (*v.largura_nominal < LARGURA_MINIMA_MM)
+    return QStringLiteral(
+        "A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão.");
+  if (*v.medias[1] < LARGURA_MINIMA_MM)
+    return QStringLiteral(
+        "A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão.");
   if (e.instalacao_antecipada && (!idade_dias || *idade_dias >= IDADE_REFERENCIA_DIAS))
-    return falha(QStringLiteral(
-        "O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias."));
+    return QStringLiteral(
+        "O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias.");
+  return std::nullopt;
+}
 
-  // 4. The record.
-  const auto criterio =
-      resistencia_minima_aplicavel(e.perfil_classe, espessura, idade_dias, e.instalacao_antecipada);
+// Step 4: the record.
+DadosPaver montar_registro(const EntradaPaver& e, const ValoresPaver& v,
+                           const ValidacaoDimensoes& validacao, std::optional<int> idade_dias) {
+  const auto criterio = resistencia_minima_aplicavel(e.perfil_classe, v.espessura, idade_dias,
+                                                     e.instalacao_antecipada);
+  const ClassePaver& classe = *v.classe;
   DadosPaver p;
   const QString modelo = e.modelo.trimmed();
   p.modelo = modelo.isEmpty() ? QStringLiteral("Piso intertravado") : modelo;
-  p.perfil_classe = classe->perfil_nome;
-  p.codigo_classe = classe->codigo;
-  p.tipo_pavimento = classe->pavimento;
-  p.tipo_componente = classe->componente;
-  p.tipo_solicitacao = classe->solicitacao;
-  p.comprimento_nominal_mm = comprimento_nominal;
-  p.largura_nominal_mm = largura_nominal;
-  p.espessura_nominal_mm = double(classe->espessura_nominal_mm);
+  p.perfil_classe = classe.perfil_nome;
+  p.codigo_classe = classe.codigo;
+  p.tipo_pavimento = classe.pavimento;
+  p.tipo_componente = classe.componente;
+  p.tipo_solicitacao = classe.solicitacao;
+  p.comprimento_nominal_mm = v.comprimento_nominal;
+  p.largura_nominal_mm = v.largura_nominal;
+  p.espessura_nominal_mm = double(classe.espessura_nominal_mm);
   p.indice_forma = validacao.indice_forma;
-  p.massa_medida_g = massa;
-  p.massa_referencia_g = massa_referencia;
-  p.desvio_massa_percentual = desvio_massa_percentual(massa, massa_referencia);
-  p.comprimento_mm = leituras[0];
-  p.largura_mm = leituras[1];
-  p.espessura_mm = leituras[2];
-  p.comprimento_medio_mm = medias[0];
-  p.largura_media_mm = medias[1];
-  p.espessura_media_mm = medias[2];
-  p.fator_p = fator_p;
-  p.diametro_placa_mm = diametro;
-  p.area_carregamento_mm2 = area_placa_mm2(diametro).valor;
+  p.massa_medida_g = v.massa;
+  p.massa_referencia_g = v.massa_referencia;
+  p.desvio_massa_percentual = desvio_massa_percentual(v.massa, v.massa_referencia);
+  p.comprimento_mm = v.leituras[0];
+  p.largura_mm = v.leituras[1];
+  p.espessura_mm = v.leituras[2];
+  p.comprimento_medio_mm = v.medias[0];
+  p.largura_media_mm = v.medias[1];
+  p.espessura_media_mm = v.medias[2];
+  p.fator_p = v.fator_p;
+  p.diametro_placa_mm = v.diametro;
+  p.area_carregamento_mm2 = area_placa_mm2(v.diametro).valor;
   p.resistencia_minima_28_dias_mpa = criterio->minimo_28_dias_mpa;
   p.resistencia_minima_aplicavel_mpa = criterio->minimo_aplicavel_mpa;
   p.instalacao_antecipada = criterio->criterio_antecipado;
@@ -470,7 +490,24 @@ ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_
   p.observacao_dimensional = validacao.erros.join(QStringLiteral("; "));
   p.referencia_norma = u8(REFERENCIA_NORMA);
   p.dados_avancados_completos = true;
-  c.paver = std::move(p);
+  return p;
+}
+
+}  // namespace
+
+ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_dias) {
+  ColetaPaver c;
+  ValoresPaver v;
+  c.mensagens = ler_obrigatorios(e, v);
+  if (!c.mensagens.isEmpty()) return c;
+  ler_medias_e_nominais(e, v);
+  const ValidacaoDimensoes validacao = validar_dimensoes(
+      v.comprimento_nominal, v.largura_nominal, v.espessura, v.medias[0], v.medias[1], v.medias[2]);
+  if (const auto impedimento = impedimento_compressao(e, v, validacao, idade_dias)) {
+    c.mensagens << *impedimento;
+    return c;
+  }
+  c.paver = montar_registro(e, v, validacao, idade_dias);
   return c;
 }
 
