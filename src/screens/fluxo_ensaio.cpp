@@ -191,6 +191,69 @@ DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade
   return d;
 }
 
+namespace {
+
+// Check 6: the family record of an advanced test, or what to show instead.
+struct ColetaFamilia {
+  RegistrosFamilia registros;
+  std::optional<AvisoFormulario> aviso;
+};
+
+ColetaFamilia coletar_familia(const PedidoNovoEnsaio& p, std::optional<int> idade) {
+  const FormularioNovoEnsaio& f = p.formulario;
+  ColetaFamilia c;
+  if (f.modo != MODO_AVANCADO) return c;
+  switch (familia_do_tipo(f.tipo)) {
+    case FamiliaTipo::Paver: {
+      const auto coleta = pavers::coletar_dados_paver(p.secoes.paver, idade);
+      if (!coleta.paver) {
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.mensagens);
+      } else if (coleta.paver->dimensoes_conformes == false && !p.nao_conformidade_aceita) {
+        c.aviso = pergunta_nao_conformidade(coleta.paver->observacao_dimensional);
+      } else {
+        c.registros.paver = coleta.paver;
+      }
+      break;
+    }
+    case FamiliaTipo::Bloco: {
+      const auto coleta = coletar_dados_bloco(p.secoes.bloco);
+      if (!coleta.registro)
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros);
+      else
+        c.registros.bloco = coleta.registro;
+      break;
+    }
+    case FamiliaTipo::Cilindro: {
+      CamposCp campos = p.secoes.cp;
+      campos.exemplar = f.controle_estatistico ? f.exemplar : QString();
+      const auto coleta = coletar_dados_cp(campos);
+      if (!coleta.registro)
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros);
+      else
+        c.registros.cp = coleta.registro;
+      break;
+    }
+    case FamiliaTipo::Nenhuma:
+      break;
+  }
+  return c;
+}
+
+}  // namespace
+
+ResultadoNovoEnsaio continuar_novo_ensaio(const PedidoNovoEnsaio& p) {
+  const FormularioNovoEnsaio& f = p.formulario;
+  if (auto a = verificar_cadastro(f)) return {std::move(a), std::nullopt};
+  const std::optional<int> idade = calcular_idade(f.moldagem, f.rompimento);
+  ColetaFamilia familia = coletar_familia(p, idade);
+  if (familia.aviso) return {std::move(familia.aviso), std::nullopt};
+  if (auto a = verificar_controle_e_resistencia(f)) return {std::move(a), std::nullopt};
+  const double capacidade = capacidade_prensa_ensaio(p.perfil_configurado, p.capacidade_perfil_tf,
+                                                     p.capacidade_escolhida);
+  return {std::nullopt,
+          montar_dados_ensaio(f, capacidade, idade, p.amostra_programada_id, familia.registros)};
+}
+
 QString linha_identificacao_ensaio(const DadosEnsaio& d) {
   QString exemplar, controle;
   if (d.controle_estatistico) {

@@ -10,6 +10,9 @@
 #include "base/dados_ensaio.h"
 #include "base/familia_tipo.h"
 #include "base/numeros.h"
+#include "rules/blocos.h"
+#include "rules/corpos_prova.h"
+#include "rules/pavers.h"
 
 namespace korva {
 
@@ -108,6 +111,39 @@ DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade
                                 std::optional<int> idade,
                                 std::optional<long long> amostra_programada_id,
                                 const RegistrosFamilia& familia);
+
+// What the family sections hold when the operator continues; only the advanced test's family is
+// collected.
+struct SecoesFamilia {
+  pavers::EntradaPaver paver;
+  CamposBloco bloco;
+  CamposCp cp;  // its exemplar comes from the form, and only with statistical control
+};
+
+// Everything "CONTINUAR PARA O ENSAIO" works from.
+struct PedidoNovoEnsaio {
+  FormularioNovoEnsaio formulario;
+  SecoesFamilia secoes;
+  bool perfil_configurado = false;
+  std::optional<double> capacidade_perfil_tf;
+  QString capacidade_escolhida;  // the "CAPACIDADE NOMINAL" choice
+  std::optional<long long> amostra_programada_id;
+  // The operator already said yes to the paving block's dimensional question.
+  bool nao_conformidade_aceita = false;
+};
+
+// Either what to show (a warning, or the dimensional question when `pergunta` is set) or the
+// record of the test to start.
+struct ResultadoNovoEnsaio {
+  std::optional<AvisoFormulario> aviso;
+  std::optional<DadosEnsaio> dados;
+};
+
+// The form's checks in their fixed order: 1 to 5 (`verificar_cadastro`), 6 the advanced test's
+// family collection (a paving block with non-conforming dimensions asks first, unless already
+// accepted), 7 to 10 (`verificar_controle_e_resistencia`); then the record with the test's
+// capacity and age.
+ResultadoNovoEnsaio continuar_novo_ensaio(const PedidoNovoEnsaio& pedido);
 
 // The test screen's sample line for a record.
 QString linha_identificacao_ensaio(const DadosEnsaio& d);

@@ -594,6 +594,19 @@ FormularioNovoEnsaio TelaNovoEnsaio::formulario() const {
   return f;
 }
 
+PedidoNovoEnsaio TelaNovoEnsaio::pedido_novo_ensaio() const {
+  PedidoNovoEnsaio p;
+  p.formulario = formulario();
+  p.secoes.paver = secao_paver_->entrada();
+  p.secoes.bloco = secao_bloco_->campos(modo_);
+  p.secoes.cp = secao_cp_->campos(tipo_, modo_, QString());
+  p.perfil_configurado = perfil_configurado();
+  if (ganchos_.capacidade_perfil_tf) p.capacidade_perfil_tf = ganchos_.capacidade_perfil_tf();
+  p.capacidade_escolhida = capacidade_->currentText();
+  p.amostra_programada_id = amostra_programada_;
+  return p;
+}
+
 void TelaNovoEnsaio::aviso(const AvisoFormulario& a) {
   if (aviso_)
     aviso_(a.titulo, a.texto);
@@ -601,67 +614,27 @@ void TelaNovoEnsaio::aviso(const AvisoFormulario& a) {
     QMessageBox::warning(window(), a.titulo, a.texto);
 }
 
+bool TelaNovoEnsaio::pergunta(const AvisoFormulario& q) {
+  if (pergunta_) return pergunta_(q.titulo, q.texto);
+  return QMessageBox::question(window(), q.titulo, q.texto) == QMessageBox::Yes;
+}
+
 std::optional<DadosEnsaio> TelaNovoEnsaio::continuar_para_ensaio() {
-  const FormularioNovoEnsaio f = formulario();
-  if (const auto a = verificar_cadastro(f)) {
-    aviso(*a);
+  PedidoNovoEnsaio pedido = pedido_novo_ensaio();
+  ResultadoNovoEnsaio r = continuar_novo_ensaio(pedido);
+  if (r.aviso && r.aviso->pergunta) {
+    if (!pergunta(*r.aviso)) return std::nullopt;
+    pedido.nao_conformidade_aceita = true;
+    r = continuar_novo_ensaio(pedido);
+  }
+  if (r.aviso) {
+    aviso(*r.aviso);
     return std::nullopt;
   }
-  const std::optional<int> idade = calcular_idade();
-  RegistrosFamilia familia;
-  if (eh_modo_avancado()) {
-    switch (familia_do_tipo(tipo_)) {
-      case FamiliaTipo::Paver: {
-        const auto c = pavers::coletar_dados_paver(secao_paver_->entrada(), idade);
-        if (!c.paver) {
-          aviso(aviso_coleta_familia(tipo_, c.mensagens));
-          return std::nullopt;
-        }
-        if (c.paver->dimensoes_conformes == false) {
-          const AvisoFormulario q = pergunta_nao_conformidade(c.paver->observacao_dimensional);
-          const bool seguir =
-              pergunta_ ? pergunta_(q.titulo, q.texto)
-                        : QMessageBox::question(window(), q.titulo, q.texto) == QMessageBox::Yes;
-          if (!seguir) return std::nullopt;
-        }
-        familia.paver = c.paver;
-        break;
-      }
-      case FamiliaTipo::Bloco: {
-        const auto c = coletar_dados_bloco(secao_bloco_->campos(modo_));
-        if (!c.registro) {
-          aviso(aviso_coleta_familia(tipo_, c.erros));
-          return std::nullopt;
-        }
-        familia.bloco = c.registro;
-        break;
-      }
-      case FamiliaTipo::Cilindro: {
-        const QString exemplar = f.controle_estatistico ? f.exemplar : QString();
-        const auto c = coletar_dados_cp(secao_cp_->campos(tipo_, modo_, exemplar));
-        if (!c.registro) {
-          aviso(aviso_coleta_familia(tipo_, c.erros));
-          return std::nullopt;
-        }
-        familia.cp = c.registro;
-        break;
-      }
-      case FamiliaTipo::Nenhuma:
-        break;
-    }
-  }
-  if (const auto a = verificar_controle_e_resistencia(f)) {
-    aviso(*a);
-    return std::nullopt;
-  }
-  const double capacidade = capacidade_prensa_ensaio(
-      perfil_configurado(),
-      ganchos_.capacidade_perfil_tf ? ganchos_.capacidade_perfil_tf() : std::nullopt,
-      capacidade_->currentText());
-  if (ganchos_.definir_capacidade_atual_tf) ganchos_.definir_capacidade_atual_tf(capacidade);
-  DadosEnsaio dados = montar_dados_ensaio(f, capacidade, idade, amostra_programada_, familia);
-  if (ganchos_.iniciar_ensaio) ganchos_.iniciar_ensaio(dados);
-  return dados;
+  if (ganchos_.definir_capacidade_atual_tf)
+    ganchos_.definir_capacidade_atual_tf(r.dados->capacidade_prensa_tf);
+  if (ganchos_.iniciar_ensaio) ganchos_.iniciar_ensaio(*r.dados);
+  return r.dados;
 }
 
 void TelaNovoEnsaio::preencher_semelhante(const DadosEnsaio& modelo) {
