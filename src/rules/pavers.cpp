@@ -118,9 +118,15 @@ std::optional<double> indice_forma(std::optional<double> comprimento_mm,
   return *comprimento_mm / *espessura_mm;
 }
 
-std::optional<QString> metodo_por_indice_forma(std::optional<double> valor_if) {
+std::optional<MetodoEnsaioPaver> metodo_por_indice_forma(std::optional<double> valor_if) {
   if (!valor_if || std::isnan(*valor_if)) return std::nullopt;
-  return *valor_if <= LIMITE_INDICE_FORMA ? QStringLiteral("compressao") : QStringLiteral("flexao");
+  return *valor_if <= LIMITE_INDICE_FORMA ? MetodoEnsaioPaver::compressao
+                                          : MetodoEnsaioPaver::flexao;
+}
+
+QString texto_metodo(MetodoEnsaioPaver metodo) {
+  return metodo == MetodoEnsaioPaver::compressao ? QStringLiteral("compressão")
+                                                 : QStringLiteral("flexão");
 }
 
 std::optional<ClassePaver> obter_classe(const QString& perfil_nome,
@@ -338,11 +344,8 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
   auto comprimento = ler_numero(e.comprimento_nominal);
   if (!comprimento || *comprimento == 0.0) comprimento = medias[0];
   const auto indice = indice_forma(comprimento, espessura);
-  if (indice) {
-    partes << QStringLiteral("IF %1 · %2")
-                  .arg(formatar_virgula(*indice, 2), *indice <= LIMITE_INDICE_FORMA
-                                                         ? QStringLiteral("compressão")
-                                                         : QStringLiteral("flexão"));
+  if (const auto metodo = metodo_por_indice_forma(indice)) {
+    partes << QStringLiteral("IF %1 · %2").arg(formatar_virgula(*indice, 2), texto_metodo(*metodo));
   }
 
   auto diametro = ler_numero(e.diametro_placa);

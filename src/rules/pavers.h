@@ -108,8 +108,11 @@ std::optional<double> fator_correcao(std::optional<double> espessura_nominal_mm)
 // Length ÷ thickness; nothing when either is missing or the thickness is not above 0.
 std::optional<double> indice_forma(std::optional<double> comprimento_mm,
                                    std::optional<double> espessura_mm);
-// "compressao" up to and including 4.2, "flexao" above, nothing without an index.
-std::optional<QString> metodo_por_indice_forma(std::optional<double> valor_if);
+enum class MetodoEnsaioPaver { compressao, flexao };
+// Compression up to and including 4.2, bending above, nothing without an index.
+std::optional<MetodoEnsaioPaver> metodo_por_indice_forma(std::optional<double> valor_if);
+// The method as the summary line names it: "compressão" or "flexão".
+QString texto_metodo(MetodoEnsaioPaver metodo);
 
 // The class code, or nothing when the profile is unknown or the thickness, rounded to a whole
 // number (halves to even), is not one of the profile's.

@@ -98,11 +98,11 @@ TEST(Pavers, ListaDeEspessurasAoTrocarPerfil) {
 TEST(Pavers, IndiceDeFormaEMetodo) {
   struct Caso {
     Opt comprimento, espessura, indice;
-    std::optional<QString> metodo;
+    std::optional<MetodoEnsaioPaver> metodo;
   } casos[] = {
-      {200.0, 80.0, 2.5, QStringLiteral("compressao")},
-      {250.0, 40.0, 6.25, QStringLiteral("flexao")},
-      {168.0, 40.0, 4.2, QStringLiteral("compressao")},  // the limit itself is compression
+      {200.0, 80.0, 2.5, MetodoEnsaioPaver::compressao},
+      {250.0, 40.0, 6.25, MetodoEnsaioPaver::flexao},
+      {168.0, 40.0, 4.2, MetodoEnsaioPaver::compressao},  // the limit itself is compression
       {200.0, 0.0, {}, {}},
       {200.0, -80.0, {}, {}},
       {{}, 80.0, {}, {}},
@@ -111,6 +111,8 @@ TEST(Pavers, IndiceDeFormaEMetodo) {
     EXPECT_EQ(indice_forma(c.comprimento, c.espessura), c.indice);
     EXPECT_EQ(metodo_por_indice_forma(indice_forma(c.comprimento, c.espessura)), c.metodo);
   }
+  EXPECT_EQ(texto_metodo(MetodoEnsaioPaver::compressao), "compressão");
+  EXPECT_EQ(texto_metodo(MetodoEnsaioPaver::flexao), "flexão");
 }
 
 TEST(Pavers, ResistenciaMinimaAplicavel) {
