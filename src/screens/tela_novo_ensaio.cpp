@@ -405,7 +405,7 @@ void TelaNovoEnsaio::limpar_formulario_novo_ensaio() {
   definir_cor_label(linha_tipo_, COR_TEXTO_SECUNDARIO);
   linha_modo_->setText(texto_linha_modo({}));
   definir_cor_label(linha_modo_, COR_TEXTO_SECUNDARIO);
-  definir_banner(QString());
+  definir_banner({QString(), COR_AMARELO});
   estilizar_modos();
   secao_paver_->limpar_campos_paver();
   secao_bloco_->limpar();
@@ -535,10 +535,10 @@ void TelaNovoEnsaio::aplicar_regras_normativas() {
   secao_cp_->setVisible(familia == FamiliaTipo::Cilindro && avancado);
 }
 
-void TelaNovoEnsaio::definir_banner(const QString& texto, const QString& cor) {
-  banner_->setText(texto);
-  definir_cor_label(banner_, cor);
-  banner_->setVisible(!texto.isEmpty());
+void TelaNovoEnsaio::definir_banner(const TextoCor& banner) {
+  banner_->setText(banner.texto);
+  definir_cor_label(banner_, banner.cor);
+  banner_->setVisible(!banner.texto.isEmpty());
 }
 
 void TelaNovoEnsaio::rolar_para_topo() { rolagem_->verticalScrollBar()->setValue(0); }
@@ -668,7 +668,7 @@ void TelaNovoEnsaio::preencher_semelhante(const DadosEnsaio& modelo) {
   if (modelo.bloco) secao_bloco_->preencher(*modelo.bloco);
   if (modelo.paver) secao_paver_->preencher(*modelo.paver);
 
-  definir_banner(TEXTO_SEMELHANTE, COR_AMARELO);
+  definir_banner({TEXTO_SEMELHANTE, COR_AMARELO});
   rolar_para_topo();
 }
 

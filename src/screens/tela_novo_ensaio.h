@@ -85,7 +85,8 @@ class TelaNovoEnsaio : public QWidget {
   // The scheduled sample being tested (set by the schedule's flow; carried into the record).
   std::optional<long long> amostra_programada_id_ativa() const { return amostra_programada_; }
   void definir_amostra_programada_id(std::optional<long long> id) { amostra_programada_ = id; }
-  void definir_banner(const QString& texto, const QString& cor = COR_AMARELO);
+  // An empty text hides the banner.
+  void definir_banner(const TextoCor& banner);
   void marcar_guia_taxa() { guia_taxa_->setChecked(true); }
   void rolar_para_topo();
   // The capacity choice and the profile / configuration lines, again from the hooks.
