@@ -1,8 +1,9 @@
 #pragma once
 // The new-test form's logic without widgets: the lists it offers, the checks that run when the
-// operator continues (in their fixed order, with the texts the operator reads), the test record
-// built from the form's plain values, the identification line of the test screen, the date mask,
-// the age from the two dates and the next sample number of a similar test.
+// operator continues (`continuar_novo_ensaio`: their fixed order, the texts the operator reads,
+// the family sections' collection), the test record built from the form's plain values, the
+// identification line of the test screen, the date mask, the age from the two dates and the next
+// sample number of a similar test.
 #include <QString>
 #include <QStringList>
 #include <optional>

@@ -1,5 +1,6 @@
-// The new-test form through its real widgets (offscreen): the checks as the operator meets them,
-// the visibility rules, the paving block's minimum, the similar test, the responsive arrangement,
+// The new-test form through its real widgets (offscreen): that continuing gathers the fields,
+// shows the warning and starts the test (the checks themselves are tested on plain data in
+// test_fluxo_ensaio), the visibility rules, the paving block's minimum, the similar test, the responsive arrangement,
 // and one test from the form to the test screen of the real main window.
 #include <gtest/gtest.h>
 
