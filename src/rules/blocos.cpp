@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "base/formato.h"
-#include "base/paleta.h"
 #include "base/numeros.h"
+#include "base/paleta.h"
 
 namespace korva::blocos {
 
@@ -19,7 +19,7 @@ constexpr double TOLERANCIA_FAIXA = 1e-9;
 constexpr double RESISTENCIA_FAIXA_ALTA_MPA = 8.0;
 
 std::optional<double> positivo(std::optional<double> v) {
-  v = numero(v);
+  v = ler_numero(v);
   if (v && *v > 0.0) return v;
   return std::nullopt;
 }
@@ -35,12 +35,6 @@ std::optional<double> psi_para(int n) {
 
 Json numero_json(std::optional<double> v) { return v ? Json(*v) : Json(nullptr); }
 Json texto_json(const QString& s) { return s.toStdString(); }
-
-std::optional<double> numero_de_json(const Json& v) {
-  if (v.is_number()) return numero(std::optional<double>(v.get<double>()));
-  if (v.is_string()) return numero(QString::fromStdString(v.get<std::string>()));
-  return std::nullopt;
-}
 
 QString texto_de_json(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -68,13 +62,6 @@ const char* const CHAVES_UMIDADE[] = {"umidade_1_pct", "umidade_2_pct", "umidade
 
 }  // namespace
 
-std::optional<double> numero(const QString& valor) { return ler_numero(valor); }
-
-std::optional<double> numero(std::optional<double> valor) {
-  if (!valor || !std::isfinite(*valor)) return std::nullopt;
-  return valor;
-}
-
 std::optional<DimensoesNominais> predefinicao(const QString& tipo_amostra) {
   const std::string t = tipo_amostra.trimmed().toStdString();
   for (const auto& p : PREDEFINICOES)
@@ -98,7 +85,7 @@ std::optional<double> media_medicoes(const std::vector<std::optional<double>>& v
 
 std::optional<double> media_medicoes(const QStringList& valores, bool exigir_tres) {
   std::vector<std::optional<double>> numeros;
-  for (const auto& v : valores) numeros.push_back(numero(v));
+  for (const auto& v : valores) numeros.push_back(ler_numero(v));
   return media_medicoes(numeros, exigir_tres);
 }
 
@@ -128,7 +115,7 @@ std::optional<FaixaTaxaBloco> faixa_taxa(std::optional<double> resistencia_espec
 }
 
 std::optional<FaixaTaxaBloco> faixa_taxa(const QString& resistencia_especificada_mpa) {
-  return faixa_taxa(numero(resistencia_especificada_mpa));
+  return faixa_taxa(ler_numero(resistencia_especificada_mpa));
 }
 
 QStringList validar_classe(const QString& classe,
@@ -149,7 +136,7 @@ QStringList validar_classe(const QString& classe,
   else if (c == QLatin1String("C") && *r < 3.0)
     erros << QStringLiteral("a classe C exige resistência especificada mínima de 3 MPa");
 
-  if (const auto l = numero(largura_nominal_mm)) {
+  if (const auto l = ler_numero(largura_nominal_mm)) {
     const long mm = arredondar_mm(*l);
     if (std::find(LARGURAS_NORMATIVAS_MM.begin(), LARGURAS_NORMATIVAS_MM.end(), mm) ==
         LARGURAS_NORMATIVAS_MM.end())
@@ -163,7 +150,7 @@ QStringList validar_classe(const QString& classe,
 ResultadoFbkEst calcular_fbk_est(const std::vector<std::optional<double>>& resistencias) {
   ResultadoFbkEst r;
   for (const auto& v : resistencias)
-    if (const auto x = numero(v)) r.valores_ordenados.push_back(*x);
+    if (const auto x = ler_numero(v)) r.valores_ordenados.push_back(*x);
   std::sort(r.valores_ordenados.begin(), r.valores_ordenados.end());
   r.n = static_cast<int>(r.valores_ordenados.size());
 
@@ -202,7 +189,7 @@ AvaliacaoUmidade validar_umidade(std::optional<double> resistencia_resultado_mpa
   double soma = 0.0;
   int n = 0;
   for (const auto& u : umidades) {
-    if (const auto x = numero(u)) {
+    if (const auto x = ler_numero(u)) {
       soma += *x;
       ++n;
     }
@@ -215,7 +202,7 @@ AvaliacaoUmidade validar_umidade(std::optional<double> resistencia_resultado_mpa
     a.situacao = QStringLiteral("Comprovação de umidade facultativa devido ao preparo em estufa.");
     return a;
   }
-  const auto resistencia = numero(resistencia_resultado_mpa);
+  const auto resistencia = ler_numero(resistencia_resultado_mpa);
   if (!resistencia) {
     a.situacao = QStringLiteral("Resultado não informado.");
     return a;
@@ -300,7 +287,7 @@ DadosBloco bloco_de_json(const Json& j) {
   DadosBloco d;
   if (!j.is_object()) return d;
   auto num = [&](const char* chave) {
-    return j.contains(chave) ? numero_de_json(j.at(chave)) : std::nullopt;
+    return j.contains(chave) ? ler_numero(j.at(chave)) : std::nullopt;
   };
   auto txt = [&](const char* chave) {
     return j.contains(chave) ? texto_de_json(j.at(chave)) : QString();
@@ -360,7 +347,7 @@ namespace {
 const char* const NOMES_DIMENSOES[] = {"comprimento", "largura", "altura"};
 
 std::vector<std::optional<double>> numeros(const std::array<QString, 3>& textos) {
-  return {blocos::numero(textos[0]), blocos::numero(textos[1]), blocos::numero(textos[2])};
+  return {ler_numero(textos[0]), ler_numero(textos[1]), ler_numero(textos[2])};
 }
 
 bool tres_positivos(const std::vector<std::optional<double>>& v) {
@@ -369,7 +356,7 @@ bool tres_positivos(const std::vector<std::optional<double>>& v) {
 
 // The entered nominal dimension, or the type's when the field is empty, unreadable or 0.
 std::optional<double> nominal(const QString& texto, std::optional<double> padrao) {
-  const auto v = blocos::numero(texto);
+  const auto v = ler_numero(texto);
   if (v && *v != 0.0) return v;
   return padrao;
 }
@@ -396,9 +383,9 @@ QString mm_virgula(std::optional<double> v) {
 
 QString classe_automatica_bloco(std::optional<double> resistencia_mpa,
                                 std::optional<double> largura_mm) {
-  const auto r = blocos::numero(resistencia_mpa);
+  const auto r = ler_numero(resistencia_mpa);
   if (!r) return {};
-  const auto l = blocos::numero(largura_mm);
+  const auto l = ler_numero(largura_mm);
   const long mm = l ? std::lrint(*l) : 0;
   if (mm == 140 || mm == 190) {
     if (*r >= 8.0) return QStringLiteral("A");
@@ -421,7 +408,7 @@ ColetaBloco coletar_dados_bloco(const CamposBloco& campos) {
   const auto comprimento = blocos::media_medicoes(leituras[0], true);
   const auto largura = blocos::media_medicoes(leituras[1], true);
   const auto altura = blocos::media_medicoes(leituras[2], true);
-  const auto resistencia = blocos::numero(campos.resistencia_especificada);
+  const auto resistencia = ler_numero(campos.resistencia_especificada);
   const QString selecionada = campos.classe.trimmed();
   const QString classe =
       selecionada.isEmpty() ? classe_automatica_bloco(resistencia, largura) : selecionada;
@@ -499,19 +486,19 @@ ResumoBloco resumo_bloco(const CamposBloco& campos) {
 
   const auto area = blocos::area_bruta_mm2(comprimento, largura);
   if (!area) {
-    r.texto = QStringLiteral("Informe as três medições de comprimento, largura e altura.");
-    r.cor = QString::fromLatin1(COR_AMARELO);
+    r.linha = {QStringLiteral("Informe as três medições de comprimento, largura e altura."),
+               COR_AMARELO};
     return r;
   }
   QString classe = campos.classe.trimmed();
   if (classe.isEmpty())
-    classe = classe_automatica_bloco(blocos::numero(campos.resistencia_especificada), largura);
-  r.texto =
+    classe = classe_automatica_bloco(ler_numero(campos.resistencia_especificada), largura);
+  r.linha.texto =
       QStringLiteral("Classe %1  ·  área bruta %2 mm² (%3 dm²)  ·  C × L × H: %4 × %5 × %6 mm")
           .arg(classe.isEmpty() ? QStringLiteral("-") : classe, formatar_virgula(*area, 1),
                formatar_virgula(*area / 10000.0, 5), mm_virgula(comprimento), mm_virgula(largura),
                mm_virgula(altura));
-  r.cor = QString::fromLatin1(COR_VERDE);
+  r.linha.cor = COR_VERDE;
   return r;
 }
 

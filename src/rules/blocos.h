@@ -7,7 +7,7 @@
 // reason, or lists of messages.
 //
 // The module's names live in `korva::blocos` because the cylinder and paving-block rules have
-// functions of the same names (`numero`, `dados_tecnicos_completos`, ...). The pieces the new-test
+// functions of the same names (`dados_tecnicos_completos`, ...). The pieces the new-test
 // form calls (collection, live summary, automatic class) are in `korva` below.
 #include <QString>
 #include <QStringList>
@@ -18,6 +18,7 @@
 
 #include "base/arquivo_json.h"
 #include "base/dados_ensaio.h"
+#include "base/paleta.h"
 
 namespace korva::blocos {
 
@@ -69,11 +70,8 @@ inline constexpr std::array<PsiAmostra, 12> PSI_AMOSTRA{{
     {18, 1.04},
 }};
 
-// A finite number from text (decimal comma or point, surrounding blanks ignored) or from a number;
-// absent for an absent, blank, unreadable, infinite or not-a-number value. Zero and negatives are
-// numbers: a humidity of 0 % is a reading, and each caller decides what non-positive means.
-std::optional<double> numero(const QString& valor);
-std::optional<double> numero(std::optional<double> valor);
+// Numbers are read by `ler_numero` (base/numeros.h): zero and negatives are numbers, a humidity
+// of 0 % is a reading, and each caller decides what non-positive means.
 
 // Nominal dimensions of a block type (the text is trimmed), or absent for any other text.
 std::optional<DimensoesNominais> predefinicao(const QString& tipo_amostra);
@@ -204,13 +202,12 @@ QString classe_automatica_bloco(std::optional<double> resistencia_mpa,
                                 std::optional<double> largura_mm);
 
 // What the block section shows as the operator types: the three mean labels ("-" or "390.0 mm")
-// and the summary line with its colour (a `COR_*` value).
+// and the summary line with its colour.
 struct ResumoBloco {
   QString media_comprimento;
   QString media_largura;
   QString media_altura;
-  QString texto;
-  QString cor;
+  TextoCor linha;
 };
 ResumoBloco resumo_bloco(const CamposBloco& campos);
 

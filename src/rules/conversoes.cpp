@@ -1,8 +1,8 @@
 #include "rules/conversoes.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "base/familia_tipo.h"
 #include "base/tipos_ensaio.h"
 
 namespace korva {
@@ -20,16 +20,16 @@ double calcular_kn(double carga_tf) { return carga_tf * KN_POR_TF; }
 
 double calcular_mpa_base(double carga_tf, const QString& tipo, const DadosEnsaio& dados) {
   if (tipo.isEmpty()) return 0.0;
-  if (tipo == QLatin1String("Piso intertravado")) {
+  const FamiliaTipo familia = familia_do_tipo(tipo);
+  if (familia == FamiliaTipo::Paver) {
     const double d = positivo(dados.paver_diametro_placa_mm).value_or(DIAMETRO_PLACA_PAVER_MM);
-    const double area = std::numbers::pi * d * d / 4.0;
-    const double mpa = carga_tf * N_POR_TF / area;
+    const double mpa = carga_tf * N_POR_TF / area_placa_paver_mm2(d);
     return std::isfinite(mpa) ? mpa : 0.0;
   }
-  if (tipo.startsWith(QLatin1String("Bloco")) && dados.bloco) {
+  if (familia == FamiliaTipo::Bloco && dados.bloco) {
     if (const auto area = positivo(dados.bloco->area_bruta_mm2)) return carga_tf * N_POR_TF / *area;
   }
-  if (tipo.startsWith(QLatin1String("CP")) && dados.cp) {
+  if (familia == FamiliaTipo::Cilindro && dados.cp) {
     if (const auto area = positivo(dados.cp->area_mm2)) return carga_tf * N_POR_TF / *area;
   }
   const TipoEnsaio* t = tipo_ensaio(tipo.toStdString());
@@ -40,9 +40,10 @@ double calcular_mpa_base(double carga_tf, const QString& tipo, const DadosEnsaio
 double calcular_mpa(double carga_tf, const QString& tipo, const DadosEnsaio& dados) {
   const double base = calcular_mpa_base(carga_tf, tipo, dados);
   std::optional<double> fator;
-  if (tipo.startsWith(QLatin1String("CP")) && dados.cp)
+  const FamiliaTipo familia = familia_do_tipo(tipo);
+  if (familia == FamiliaTipo::Cilindro && dados.cp)
     fator = dados.cp->fator_correcao_hd;
-  else if (tipo == QLatin1String("Piso intertravado"))
+  else if (familia == FamiliaTipo::Paver)
     fator = dados.paver_fator_p;
   return base * positivo(fator).value_or(1.0);
 }

@@ -3,12 +3,9 @@
 #include <QString>
 
 #include "base/dados_ensaio.h"
+#include "base/unidades.h"
 
 namespace korva {
-
-inline constexpr double KN_POR_TF = 9.80665;
-inline constexpr double N_POR_TF = 9806.65;         // for areas in mm²
-inline constexpr double MPA_DM2_POR_TF = 0.980665;  // for areas in dm²
 
 double calcular_kn(double carga_tf);
 // Stress without the specimen's correction factor (the one the loading rate is judged on).

@@ -72,9 +72,7 @@ Json numero_json(std::optional<double> v) { return v ? Json(*v) : Json(nullptr);
 std::optional<double> numero_de_json(const Json& dados, const char* chave) {
   if (!dados.contains(chave)) return std::nullopt;
   const Json& v = dados[chave];
-  if (v.is_number()) return numero(std::optional<double>(v.get<double>()));
-  if (v.is_string()) return numero(QString::fromStdString(v.get<std::string>()));
-  return std::nullopt;
+  return ler_numero(v);
 }
 
 QString texto_de_json(const Json& dados, const char* chave) {
@@ -92,13 +90,6 @@ bool flag_de_json(const Json& dados, const char* chave, bool padrao) {
 
 }  // namespace
 
-std::optional<double> numero(const QString& valor) { return ler_numero(valor); }
-
-std::optional<double> numero(std::optional<double> valor) {
-  if (!valor || !std::isfinite(*valor)) return std::nullopt;
-  return valor;
-}
-
 std::optional<DimensoesNominais> dimensoes_nominais(const QString& tipo_amostra) {
   const QString tipo = tipo_amostra.trimmed();
   for (const auto& d : DIMENSOES_NOMINAIS)
@@ -108,28 +99,28 @@ std::optional<DimensoesNominais> dimensoes_nominais(const QString& tipo_amostra)
 
 std::optional<double> diametro_medio_mm(std::optional<double> diametro_1_mm,
                                         std::optional<double> diametro_2_mm) {
-  const auto d1 = positivo(numero(diametro_1_mm));
-  const auto d2 = positivo(numero(diametro_2_mm));
+  const auto d1 = positivo(ler_numero(diametro_1_mm));
+  const auto d2 = positivo(ler_numero(diametro_2_mm));
   if (!d1 || !d2) return std::nullopt;
   return (*d1 + *d2) / 2.0;
 }
 
 std::optional<double> area_mm2(std::optional<double> diametro_mm) {
-  const auto d = positivo(numero(diametro_mm));
+  const auto d = positivo(ler_numero(diametro_mm));
   if (!d) return std::nullopt;
   return std::numbers::pi * *d * *d / 4.0;
 }
 
 std::optional<double> relacao_hd(std::optional<double> altura_mm,
                                  std::optional<double> diametro_mm) {
-  const auto h = positivo(numero(altura_mm));
-  const auto d = positivo(numero(diametro_mm));
+  const auto h = positivo(ler_numero(altura_mm));
+  const auto d = positivo(ler_numero(diametro_mm));
   if (!h || !d) return std::nullopt;
   return *h / *d;
 }
 
 std::optional<double> fator_correcao_hd(std::optional<double> relacao) {
-  const auto r = numero(relacao);
+  const auto r = ler_numero(relacao);
   if (!r) return std::nullopt;
   const PontoHd& primeiro = FATORES_HD.front();
   const PontoHd& ultimo = FATORES_HD.back();
@@ -149,10 +140,10 @@ std::optional<DadosCp> dados_dimensionais(const QString& tipo_amostra,
                                           std::optional<double> diametro_2_mm,
                                           std::optional<double> altura_mm) {
   const auto nominal = dimensoes_nominais(tipo_amostra);
-  const auto d1 = numero(diametro_1_mm);
-  const auto d2 = numero(diametro_2_mm);
+  const auto d1 = ler_numero(diametro_1_mm);
+  const auto d2 = ler_numero(diametro_2_mm);
   const auto medio = diametro_medio_mm(d1, d2);
-  const auto altura = numero(altura_mm);
+  const auto altura = ler_numero(altura_mm);
 
   DadosCp r;
   r.diametro_1_mm = d1;
@@ -181,9 +172,9 @@ std::optional<DadosCp> dados_dimensionais(const QString& tipo_amostra,
 std::optional<double> resistencia_mpa(std::optional<double> forca_n,
                                       std::optional<double> area_calculo_mm2,
                                       std::optional<double> fator_hd) {
-  const auto forca = numero(forca_n);
-  const auto area = positivo(numero(area_calculo_mm2));
-  const auto fator = numero(fator_hd);
+  const auto forca = ler_numero(forca_n);
+  const auto area = positivo(ler_numero(area_calculo_mm2));
+  const auto fator = ler_numero(fator_hd);
   if (!forca || !area || !fator) return std::nullopt;
   return *forca / *area * *fator;
 }
@@ -269,9 +260,9 @@ QString mensagem_ausente(const QString& chave) {
 
 ColetaCp coletar_dados_cp(const CamposCp& campos) {
   namespace cp = corpos_prova;
-  const auto d1 = cp::numero(campos.diametro_1_mm);
-  const auto d2 = cp::numero(campos.diametro_2_mm);
-  const auto h = cp::numero(campos.altura_mm);
+  const auto d1 = ler_numero(campos.diametro_1_mm);
+  const auto d2 = ler_numero(campos.diametro_2_mm);
+  const auto h = ler_numero(campos.altura_mm);
   const bool alguma_medida = d1 || d2 || h;
 
   const auto ausente_ou_nao_positivo = [](std::optional<double> v) { return !v || *v <= 0; };

@@ -5,7 +5,7 @@
 // for a technical report. Pure functions: they never throw; bad input gives absent values.
 //
 // The module's names live in `korva::corpos_prova` because the paving-block and masonry-block
-// rules have functions of the same names (`numero`, `dados_tecnicos_completos`, ...).
+// rules have functions of the same names (`dados_tecnicos_completos`, ...).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -58,11 +58,8 @@ inline constexpr std::array<PontoHd, 6> FATORES_HD{{
     {2.06, 1.00},
 }};
 
-// A finite number from text (decimal comma or point, surrounding blanks ignored) or from a number;
-// absent for an absent, blank, unreadable, infinite or not-a-number value. Zero and negatives are
-// numbers here: the callers decide what a non-positive measure means.
-std::optional<double> numero(const QString& valor);
-std::optional<double> numero(std::optional<double> valor);
+// Numbers are read by `ler_numero` (base/numeros.h): zero and negatives are numbers here, the
+// callers decide what a non-positive measure means.
 
 // (diameter, height) in mm of a cylinder type (the text is trimmed), or absent for any other text.
 std::optional<DimensoesNominais> dimensoes_nominais(const QString& tipo_amostra);

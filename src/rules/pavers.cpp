@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
 #include "base/formato.h"
-#include "base/paleta.h"
 #include "base/numeros.h"
+#include "base/paleta.h"
 #include "rules/conversoes.h"
 
 namespace korva::pavers {
@@ -90,14 +89,10 @@ QStringList nomes_perfis() {
   return nomes;
 }
 
-std::optional<double> numero(const QString& valor) { return ler_numero(valor); }
-
 ResultadoPaver area_placa_mm2(std::optional<double> diametro_mm) {
   if (!diametro_mm || !std::isfinite(*diametro_mm) || *diametro_mm <= 0)
     return {std::nullopt, MSG_DIAMETRO_ZERO};
-  const double d = *diametro_mm;
-  // Same expression as the run's stress, so a saved base stress equals the one shown.
-  return {std::numbers::pi * d * d / 4.0, {}};
+  return {area_placa_paver_mm2(*diametro_mm), {}};
 }
 
 ResultadoPaver area_placa_dm2(std::optional<double> diametro_mm) {
@@ -123,9 +118,15 @@ std::optional<double> indice_forma(std::optional<double> comprimento_mm,
   return *comprimento_mm / *espessura_mm;
 }
 
-std::optional<QString> metodo_por_indice_forma(std::optional<double> valor_if) {
+std::optional<MetodoEnsaioPaver> metodo_por_indice_forma(std::optional<double> valor_if) {
   if (!valor_if || std::isnan(*valor_if)) return std::nullopt;
-  return *valor_if <= LIMITE_INDICE_FORMA ? QStringLiteral("compressao") : QStringLiteral("flexao");
+  return *valor_if <= LIMITE_INDICE_FORMA ? MetodoEnsaioPaver::compressao
+                                          : MetodoEnsaioPaver::flexao;
+}
+
+QString texto_metodo(MetodoEnsaioPaver metodo) {
+  return metodo == MetodoEnsaioPaver::compressao ? QStringLiteral("compressão")
+                                                 : QStringLiteral("flexão");
 }
 
 std::optional<ClassePaver> obter_classe(const QString& perfil_nome,
@@ -193,7 +194,7 @@ std::optional<double> media_medicoes(const QStringList& valores) {
   double soma = 0.0;
   int n = 0;
   for (const QString& v : valores) {
-    if (const auto x = numero(v)) {
+    if (const auto x = ler_numero(v)) {
       soma += *x;
       ++n;
     }
@@ -332,7 +333,7 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
         medias[k] ? formatar_ponto(*medias[k], 1) + QStringLiteral(" mm") : QStringLiteral("-");
   }
 
-  const auto espessura = numero(e.espessura_nominal);
+  const auto espessura = ler_numero(e.espessura_nominal);
   QStringList partes;
   const auto codigo = montar_codigo_classe(e.perfil_classe, espessura);
   if (codigo) partes << QStringLiteral("Classe %1").arg(*codigo);
@@ -340,17 +341,14 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
     partes << QStringLiteral("fator p %1").arg(formatar_virgula(*p, 2));
 
   // Before the nominal length is typed, the measured one gives the operator an early warning.
-  auto comprimento = numero(e.comprimento_nominal);
+  auto comprimento = ler_numero(e.comprimento_nominal);
   if (!comprimento || *comprimento == 0.0) comprimento = medias[0];
   const auto indice = indice_forma(comprimento, espessura);
-  if (indice) {
-    partes << QStringLiteral("IF %1 · %2")
-                  .arg(formatar_virgula(*indice, 2), *indice <= LIMITE_INDICE_FORMA
-                                                         ? QStringLiteral("compressão")
-                                                         : QStringLiteral("flexão"));
+  if (const auto metodo = metodo_por_indice_forma(indice)) {
+    partes << QStringLiteral("IF %1 · %2").arg(formatar_virgula(*indice, 2), texto_metodo(*metodo));
   }
 
-  auto diametro = numero(e.diametro_placa);
+  auto diametro = ler_numero(e.diametro_placa);
   if (!diametro || *diametro == 0.0) diametro = DIAMETRO_PLACA_PADRAO_MM;
   if (const auto area = area_placa_mm2(diametro); area.valor)
     partes << QStringLiteral("área %1 mm²").arg(formatar_virgula(*area.valor, 2));
@@ -366,107 +364,128 @@ ResumoPaver resumir_paver(const EntradaPaver& e, std::optional<int> idade_dias) 
     r.resistencia_especificada = formatar_virgula(criterio->minimo_aplicavel_mpa, 1);
   }
 
-  r.linha = partes.isEmpty() ? QStringLiteral("Preencha a classificação e as dimensões da peça.")
-                             : partes.join(QStringLiteral("  ·  "));
-  r.cor = (codigo && indice && *indice <= LIMITE_INDICE_FORMA) ? COR_VERDE : COR_AMARELO;
+  r.linha.texto = partes.isEmpty()
+                      ? QStringLiteral("Preencha a classificação e as dimensões da peça.")
+                      : partes.join(QStringLiteral("  ·  "));
+  r.linha.cor = (codigo && indice && *indice <= LIMITE_INDICE_FORMA) ? COR_VERDE : COR_AMARELO;
   return r;
 }
 
-ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_dias) {
-  ColetaPaver c;
-  QStringList& msgs = c.mensagens;
+namespace {
 
-  // 1. Everything the operator must fill, reported together.
-  const auto espessura = numero(e.espessura_nominal);
-  const auto classe = obter_classe(e.perfil_classe, espessura);
-  const auto fator_p = fator_correcao(espessura);
+using Leituras = std::array<std::optional<double>, 3>;
+
+// The section's values read as numbers.
+struct ValoresPaver {
+  std::optional<double> espessura;
+  std::optional<ClassePaver> classe;
+  std::optional<double> fator_p;
+  std::optional<double> massa;
+  std::optional<double> massa_referencia;
+  std::optional<double> diametro;
+  Leituras leituras[3];  // comprimento, largura, espessura
+  std::optional<double> medias[3];
+  std::optional<double> comprimento_nominal;
+  std::optional<double> largura_nominal;
+};
+
+// Step 1: reads the section and lists everything the operator must still fill, all together.
+QStringList ler_obrigatorios(const EntradaPaver& e, ValoresPaver& v) {
+  QStringList msgs;
+  v.espessura = ler_numero(e.espessura_nominal);
+  v.classe = obter_classe(e.perfil_classe, v.espessura);
+  v.fator_p = fator_correcao(v.espessura);
   // A class is found from the rounded thickness, but a thickness without its factor p would run
   // the test uncorrected; both must hold.
-  if (!classe || !fator_p)
+  if (!v.classe || !v.fator_p)
     msgs << QStringLiteral("Selecione uma classificação e uma espessura compatíveis.");
-  const auto massa = numero(e.massa_medida);
-  if (!positivo(massa)) msgs << QStringLiteral("Informe a massa medida da peça em gramas.");
-  std::optional<double> massa_referencia;
+  v.massa = ler_numero(e.massa_medida);
+  if (!positivo(v.massa)) msgs << QStringLiteral("Informe a massa medida da peça em gramas.");
   if (!e.massa_referencia.trimmed().isEmpty()) {
-    massa_referencia = numero(e.massa_referencia);
-    if (!positivo(massa_referencia))
+    v.massa_referencia = ler_numero(e.massa_referencia);
+    if (!positivo(v.massa_referencia))
       msgs << QStringLiteral("A massa de referência deve ser maior que zero.");
   }
-  const auto diametro = numero(e.diametro_placa);
-  if (!diametro || *diametro < DIAMETRO_PLACA_MIN_MM || *diametro > DIAMETRO_PLACA_MAX_MM)
+  v.diametro = ler_numero(e.diametro_placa);
+  if (!v.diametro || *v.diametro < DIAMETRO_PLACA_MIN_MM || *v.diametro > DIAMETRO_PLACA_MAX_MM)
     msgs << QStringLiteral("O diâmetro da placa deve estar entre 84,5 e 85,5 mm.");
   const std::array<QString, 3>* linhas[3] = {&e.comprimento, &e.largura, &e.espessura};
-  std::array<std::optional<double>, 3> leituras[3];
   for (int k = 0; k < 3; ++k) {
     bool completa = true;
     for (int j = 0; j < 3; ++j) {
-      leituras[k][j] = numero((*linhas[k])[j]);
-      if (!positivo(leituras[k][j])) completa = false;
+      v.leituras[k][j] = ler_numero((*linhas[k])[j]);
+      if (!positivo(v.leituras[k][j])) completa = false;
     }
     if (!completa)
       msgs << QStringLiteral("Informe as três medições de %1.")
                   .arg(QString::fromLatin1(NOMES_DIMENSAO[k]));
   }
-  if (!msgs.isEmpty()) return c;
+  return msgs;
+}
 
-  // 2. Means.
-  std::optional<double> medias[3];
-  for (int k = 0; k < 3; ++k) medias[k] = media_medicoes(lista(*linhas[k]));
+// Step 2, once nothing is missing: the means and the nominal sizes.
+void ler_medias_e_nominais(const EntradaPaver& e, ValoresPaver& v) {
+  v.medias[0] = media_medicoes(lista(e.comprimento));
+  v.medias[1] = media_medicoes(lista(e.largura));
+  v.medias[2] = media_medicoes(lista(e.espessura));
+  v.comprimento_nominal = ler_numero(e.comprimento_nominal);
+  v.largura_nominal = ler_numero(e.largura_nominal);
+}
 
-  // 3. Faults that make the compression test impossible, one at a time.
-  const auto comprimento_nominal = numero(e.comprimento_nominal);
-  const auto largura_nominal = numero(e.largura_nominal);
-  auto falha = [&](const QString& m) {
-    msgs << m;
-    return c;
-  };
-  if (!positivo(comprimento_nominal))
-    return falha(QStringLiteral("Informe o comprimento nominal em milímetros."));
-  if (!positivo(largura_nominal))
-    return falha(QStringLiteral("Informe a largura nominal em milímetros."));
-  const ValidacaoDimensoes validacao = validar_dimensoes(
-      comprimento_nominal, largura_nominal, espessura, medias[0], medias[1], medias[2]);
+// Step 3: the first fault that makes the compression test impossible, if any.
+std::optional<QString> impedimento_compressao(const EntradaPaver& e, const ValoresPaver& v,
+                                              const ValidacaoDimensoes& validacao,
+                                              std::optional<int> idade_dias) {
+  if (!positivo(v.comprimento_nominal))
+    return QStringLiteral("Informe o comprimento nominal em milímetros.");
+  if (!positivo(v.largura_nominal))
+    return QStringLiteral("Informe a largura nominal em milímetros.");
   if (validacao.indice_forma && *validacao.indice_forma > LIMITE_INDICE_FORMA)
-    return falha(QStringLiteral(
+    return QStringLiteral(
         "O índice de forma é superior a 4,2. Este componente é uma placa e deve ser ensaiado à "
-        "flexão."));
-  if (*largura_nominal < LARGURA_MINIMA_MM)
-    return falha(QStringLiteral(
-        "A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão."));
-  if (*medias[1] < LARGURA_MINIMA_MM)
-    return falha(QStringLiteral(
-        "A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão."));
+        "flexão.");
+  if (*v.largura_nominal < LARGURA_MINIMA_MM)
+    return QStringLiteral(
+        "A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão.");
+  if (*v.medias[1] < LARGURA_MINIMA_MM)
+    return QStringLiteral(
+        "A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão.");
   if (e.instalacao_antecipada && (!idade_dias || *idade_dias >= IDADE_REFERENCIA_DIAS))
-    return falha(QStringLiteral(
-        "O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias."));
+    return QStringLiteral(
+        "O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias.");
+  return std::nullopt;
+}
 
-  // 4. The record.
-  const auto criterio =
-      resistencia_minima_aplicavel(e.perfil_classe, espessura, idade_dias, e.instalacao_antecipada);
+// Step 4: the record.
+DadosPaver montar_registro(const EntradaPaver& e, const ValoresPaver& v,
+                           const ValidacaoDimensoes& validacao, std::optional<int> idade_dias) {
+  const auto criterio = resistencia_minima_aplicavel(e.perfil_classe, v.espessura, idade_dias,
+                                                     e.instalacao_antecipada);
+  const ClassePaver& classe = *v.classe;
   DadosPaver p;
   const QString modelo = e.modelo.trimmed();
   p.modelo = modelo.isEmpty() ? QStringLiteral("Piso intertravado") : modelo;
-  p.perfil_classe = classe->perfil_nome;
-  p.codigo_classe = classe->codigo;
-  p.tipo_pavimento = classe->pavimento;
-  p.tipo_componente = classe->componente;
-  p.tipo_solicitacao = classe->solicitacao;
-  p.comprimento_nominal_mm = comprimento_nominal;
-  p.largura_nominal_mm = largura_nominal;
-  p.espessura_nominal_mm = double(classe->espessura_nominal_mm);
+  p.perfil_classe = classe.perfil_nome;
+  p.codigo_classe = classe.codigo;
+  p.tipo_pavimento = classe.pavimento;
+  p.tipo_componente = classe.componente;
+  p.tipo_solicitacao = classe.solicitacao;
+  p.comprimento_nominal_mm = v.comprimento_nominal;
+  p.largura_nominal_mm = v.largura_nominal;
+  p.espessura_nominal_mm = double(classe.espessura_nominal_mm);
   p.indice_forma = validacao.indice_forma;
-  p.massa_medida_g = massa;
-  p.massa_referencia_g = massa_referencia;
-  p.desvio_massa_percentual = desvio_massa_percentual(massa, massa_referencia);
-  p.comprimento_mm = leituras[0];
-  p.largura_mm = leituras[1];
-  p.espessura_mm = leituras[2];
-  p.comprimento_medio_mm = medias[0];
-  p.largura_media_mm = medias[1];
-  p.espessura_media_mm = medias[2];
-  p.fator_p = fator_p;
-  p.diametro_placa_mm = diametro;
-  p.area_carregamento_mm2 = area_placa_mm2(diametro).valor;
+  p.massa_medida_g = v.massa;
+  p.massa_referencia_g = v.massa_referencia;
+  p.desvio_massa_percentual = desvio_massa_percentual(v.massa, v.massa_referencia);
+  p.comprimento_mm = v.leituras[0];
+  p.largura_mm = v.leituras[1];
+  p.espessura_mm = v.leituras[2];
+  p.comprimento_medio_mm = v.medias[0];
+  p.largura_media_mm = v.medias[1];
+  p.espessura_media_mm = v.medias[2];
+  p.fator_p = v.fator_p;
+  p.diametro_placa_mm = v.diametro;
+  p.area_carregamento_mm2 = area_placa_mm2(v.diametro).valor;
   p.resistencia_minima_28_dias_mpa = criterio->minimo_28_dias_mpa;
   p.resistencia_minima_aplicavel_mpa = criterio->minimo_aplicavel_mpa;
   p.instalacao_antecipada = criterio->criterio_antecipado;
@@ -474,7 +493,24 @@ ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_
   p.observacao_dimensional = validacao.erros.join(QStringLiteral("; "));
   p.referencia_norma = u8(REFERENCIA_NORMA);
   p.dados_avancados_completos = true;
-  c.paver = std::move(p);
+  return p;
+}
+
+}  // namespace
+
+ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_dias) {
+  ColetaPaver c;
+  ValoresPaver v;
+  c.mensagens = ler_obrigatorios(e, v);
+  if (!c.mensagens.isEmpty()) return c;
+  ler_medias_e_nominais(e, v);
+  const ValidacaoDimensoes validacao = validar_dimensoes(
+      v.comprimento_nominal, v.largura_nominal, v.espessura, v.medias[0], v.medias[1], v.medias[2]);
+  if (const auto impedimento = impedimento_compressao(e, v, validacao, idade_dias)) {
+    c.mensagens << *impedimento;
+    return c;
+  }
+  c.paver = montar_registro(e, v, validacao, idade_dias);
   return c;
 }
 
@@ -517,12 +553,7 @@ Json num_json(std::optional<double> v) {
 std::optional<double> ler_num(const Json& obj, const char* chave) {
   const auto it = obj.find(chave);
   if (it == obj.end()) return std::nullopt;
-  if (it->is_number()) {
-    const double v = it->get<double>();
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-  }
-  if (it->is_string()) return numero(QString::fromStdString(it->get<std::string>()));
-  return std::nullopt;
+  return ler_numero(*it);
 }
 
 QString ler_texto(const Json& obj, const char* chave) {

@@ -5,7 +5,7 @@
 // nothing here throws, keeps state or touches a file or a window.
 //
 // Names live in `korva::pavers` because the cylinder and masonry-block rules have operations of
-// the same names (`numero`, `media_medicoes`, `REFERENCIA_NORMA`).
+// the same names (`media_medicoes`, `REFERENCIA_NORMA`).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/arquivo_json.h"
-#include "base/paleta.h"
 #include "base/dados_ensaio.h"
+#include "base/paleta.h"
 #include "base/tipos_ensaio.h"
 
 namespace korva::pavers {
@@ -98,10 +98,6 @@ struct ResultadoPaver {
   QString motivo;
 };
 
-// A number from form text, decimal comma accepted; zero and negatives are numbers; nothing for
-// empty, unreadable or non-finite text.
-std::optional<double> numero(const QString& valor);
-
 // Plate area π·d²/4 in mm² (in dm² for the _dm2 form); nothing with "O diâmetro da placa deve ser
 // maior que zero." for a missing, non-positive or non-finite diameter.
 ResultadoPaver area_placa_mm2(std::optional<double> diametro_mm = DIAMETRO_PLACA_PADRAO_MM);
@@ -112,8 +108,11 @@ std::optional<double> fator_correcao(std::optional<double> espessura_nominal_mm)
 // Length ÷ thickness; nothing when either is missing or the thickness is not above 0.
 std::optional<double> indice_forma(std::optional<double> comprimento_mm,
                                    std::optional<double> espessura_mm);
-// "compressao" up to and including 4.2, "flexao" above, nothing without an index.
-std::optional<QString> metodo_por_indice_forma(std::optional<double> valor_if);
+enum class MetodoEnsaioPaver { compressao, flexao };
+// Compression up to and including 4.2, bending above, nothing without an index.
+std::optional<MetodoEnsaioPaver> metodo_por_indice_forma(std::optional<double> valor_if);
+// The method as the summary line names it: "compressão" or "flexão".
+QString texto_metodo(MetodoEnsaioPaver metodo);
 
 // The class code, or nothing when the profile is unknown or the thickness, rounded to a whole
 // number (halves to even), is not one of the profile's.
@@ -210,9 +209,8 @@ ListaEspessuras espessuras_para_perfil(const QString& perfil_nome, const QString
 // What the section shows while the operator types.
 struct ResumoPaver {
   std::array<QString, 3> medias;  // "-" or "200.3 mm" (decimal point) per row
-  QString linha;                  // the summary line
-  const char* cor =
-      COR_AMARELO;  // COR_VERDE with a class and a shape index ≤ 4.2, else COR_AMARELO
+  // The summary line: COR_VERDE with a class and a shape index ≤ 4.2, else COR_AMARELO.
+  TextoCor linha{{}, COR_AMARELO};
   std::optional<double> minimo_mpa;
   // The minimum as "35,0" for the "Resistência especificada (MPa)" field of an advanced
   // paving-block test; empty without a minimum.

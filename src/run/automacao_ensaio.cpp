@@ -7,6 +7,7 @@
 
 #include "base/caminhos.h"
 #include "base/formato.h"
+#include "base/numeros.h"
 #include "base/paleta.h"
 #include "run/validacao_snapshot.h"
 
@@ -23,7 +24,7 @@ double numero_ou_padrao(const Json& dados, const char* chave, double padrao,
                         LimitesAutomacao limites) {
   const auto it = dados.find(chave);
   if (it == dados.end()) return padrao;
-  const std::optional<double> v = ler_numero_virgula(*it);
+  const std::optional<double> v = ler_numero(*it);
   if (!v) return padrao;
   return std::clamp(*v, limites.min, limites.max);
 }
@@ -42,32 +43,34 @@ bool verdade(const Json& v) {
   return !v.empty();
 }
 
+// The panel's line for one step of the detector.
+TextoCor status_deteccao(const EstadoDetector& r, double carga_disparo_tf) {
+  switch (r.estado) {
+    case EstadoDeteccao::aguardando_zero:
+      return {QStringLiteral("AUTO · RETIRE A CARGA PARA ARMAR"), COR_LARANJA};
+    case EstadoDeteccao::rearmando:
+      return {
+          QStringLiteral("AUTO · CONFIRMANDO ZERO (%1s)").arg(formatar_virgula(r.restante_s, 1)),
+          COR_AMARELO};
+    case EstadoDeteccao::armado:
+      return {QStringLiteral("AUTO ARMADO · INICIA ACIMA DE %1 tf")
+                  .arg(formatar_virgula(carga_disparo_tf, 2)),
+              COR_VERDE};
+    case EstadoDeteccao::confirmando:
+      return {QStringLiteral("AUTO · CARGA DETECTADA (%1s)").arg(formatar_virgula(r.restante_s, 1)),
+              COR_AMARELO};
+    case EstadoDeteccao::disparado:
+      return {QStringLiteral("AUTO · INICIANDO ENSAIO"), COR_VERDE};
+  }
+  return {QStringLiteral("AUTO · MONITORANDO"), COR_TEXTO_SECUNDARIO};
+}
+
 }  // namespace
 
 // ---- settings ------------------------------------------------------------------------------
 
 QString caminho_automacao_ensaio() {
   return caminhos::PASTA_DADOS() + QStringLiteral("/automacao_ensaio.json");
-}
-
-std::optional<double> ler_numero_virgula(const QString& texto) {
-  QString t = texto.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  const double v = t.toDouble(&ok);  // C locale, whatever the system's
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::optional<double> ler_numero_virgula(const Json& valor) {
-  if (valor.is_number()) {
-    const double v = valor.get<double>();
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-  }
-  if (valor.is_string())
-    return ler_numero_virgula(QString::fromStdString(valor.get<std::string>()));
-  return std::nullopt;
 }
 
 ConfigAutomacaoEnsaio normalizar(const Json& config) {
@@ -119,6 +122,22 @@ ResultadoSalvarAutomacao salvar_configuracao(const ConfigAutomacaoEnsaio& config
 
 // ---- detector ------------------------------------------------------------------------------
 
+const char* nome_estado(EstadoDeteccao estado) {
+  switch (estado) {
+    case EstadoDeteccao::aguardando_zero:
+      return "aguardando_zero";
+    case EstadoDeteccao::rearmando:
+      return "rearmando";
+    case EstadoDeteccao::armado:
+      return "armado";
+    case EstadoDeteccao::confirmando:
+      return "confirmando";
+    case EstadoDeteccao::disparado:
+      return "disparado";
+  }
+  return "";
+}
+
 DetectorInicioAutomatico::DetectorInicioAutomatico(const ConfigAutomacaoEnsaio& config)
     : config_(normalizar(config)) {}
 
@@ -144,26 +163,26 @@ EstadoDetector DetectorInicioAutomatico::processar(double carga_tf, std::optiona
       const double restante = config_.tempo_rearme_s - (t - *zero_desde_);
       if (restante <= FOLGA_TEMPO_S) {
         armado_ = true;
-        return {QStringLiteral("armado"), false, 0.0};
+        return {EstadoDeteccao::armado, false, 0.0};
       }
-      return {QStringLiteral("rearmando"), false, restante};
+      return {EstadoDeteccao::rearmando, false, restante};
     }
     zero_desde_.reset();
-    return {QStringLiteral("aguardando_zero"), false, 0.0};
+    return {EstadoDeteccao::aguardando_zero, false, 0.0};
   }
 
   // Between the zero band and the trigger the detector stays armed: the operator may still be
   // bringing the platen down onto the specimen.
   if (carga < config_.carga_disparo_tf) {
     carga_desde_.reset();
-    return {QStringLiteral("armado"), false, 0.0};
+    return {EstadoDeteccao::armado, false, 0.0};
   }
   if (!carga_desde_) carga_desde_ = t;
   const double restante = config_.tempo_confirmacao_s - (t - *carga_desde_);
-  if (restante > FOLGA_TEMPO_S) return {QStringLiteral("confirmando"), false, restante};
+  if (restante > FOLGA_TEMPO_S) return {EstadoDeteccao::confirmando, false, restante};
   // Fired: the press has to be seen unloaded for the whole re-arm time before the next start.
   resetar();
-  return {QStringLiteral("disparado"), true, 0.0};
+  return {EstadoDeteccao::disparado, true, 0.0};
 }
 
 // ---- glue ----------------------------------------------------------------------------------
@@ -180,11 +199,10 @@ GestorInicioAutomatico::GestorInicioAutomatico(ExecucaoEnsaio& execucao,
   if (!fontes_.adiar) fontes_.adiar = [](std::function<void()> f) { f(); };
 }
 
-void GestorInicioAutomatico::_status(const QString& texto, const QString& cor) {
+void GestorInicioAutomatico::mostrar_status(const TextoCor& status) {
   // The loop passes every 100 ms; an unchanged line is not worth a repaint of the panel.
-  const TextoCor& atual = execucao_.vista().status_inicio_automatico;
-  if (atual.texto == texto && atual.cor == cor) return;
-  execucao_.definir_status_inicio_automatico(texto, cor);
+  if (execucao_.vista().status_inicio_automatico == status) return;
+  execucao_.definir_status_inicio_automatico(status.texto, status.cor);
 }
 
 void GestorInicioAutomatico::resetar_inicio_automatico(bool permitir) {
@@ -193,11 +211,11 @@ void GestorInicioAutomatico::resetar_inicio_automatico(bool permitir) {
   detector_.resetar();
   ++geracao_;
   if (!config_.inicio_automatico_ativo)
-    _status(QStringLiteral("AUTO DESATIVADO"), COR_TEXTO_SECUNDARIO);
+    mostrar_status({QStringLiteral("AUTO DESATIVADO"), COR_TEXTO_SECUNDARIO});
   else if (permitir)
-    _status(QStringLiteral("AUTO · AGUARDANDO A PRENSA ZERADA"), COR_AMARELO);
+    mostrar_status({QStringLiteral("AUTO · AGUARDANDO A PRENSA ZERADA"), COR_AMARELO});
   else
-    _status(QStringLiteral("AUTO · PREPARE UM NOVO ENSAIO"), COR_TEXTO_SECUNDARIO);
+    mostrar_status({QStringLiteral("AUTO · PREPARE UM NOVO ENSAIO"), COR_TEXTO_SECUNDARIO});
 }
 
 bool GestorInicioAutomatico::pode_permitir() const {
@@ -213,9 +231,9 @@ void GestorInicioAutomatico::aplicar_configuracao(const ConfigAutomacaoEnsaio& c
 
 void GestorInicioAutomatico::mostrar_status_inicial() {
   if (config_.inicio_automatico_ativo)
-    _status(QStringLiteral("AUTO · PREPARE UM NOVO ENSAIO"), COR_AMARELO);
+    mostrar_status({QStringLiteral("AUTO · PREPARE UM NOVO ENSAIO"), COR_AMARELO});
   else
-    _status(QStringLiteral("AUTO DESATIVADO"), COR_TEXTO_SECUNDARIO);
+    mostrar_status({QStringLiteral("AUTO DESATIVADO"), COR_TEXTO_SECUNDARIO});
 }
 
 void GestorInicioAutomatico::avaliar(ExecucaoEnsaio&, const SnapshotN1500& snap) {
@@ -229,7 +247,7 @@ void GestorInicioAutomatico::avaliar(ExecucaoEnsaio&, const SnapshotN1500& snap)
   if (!v.ok) {
     // Held reset: once the indicator is back the press must be seen at zero all over again.
     detector_.resetar();
-    _status(QStringLiteral("AUTO · N1500 INDISPONÍVEL: ") + v.motivo, COR_LARANJA);
+    mostrar_status({QStringLiteral("AUTO · N1500 INDISPONÍVEL: ") + v.motivo, COR_LARANJA});
     return;
   }
   // Each reading is stepped once, so a frozen value can never confirm a load.
@@ -237,22 +255,7 @@ void GestorInicioAutomatico::avaliar(ExecucaoEnsaio&, const SnapshotN1500& snap)
   ultimo_seq_ = snap.seq;
 
   const EstadoDetector r = detector_.processar(*snap.valor_tf, agora);
-  if (r.estado == QLatin1String("aguardando_zero"))
-    _status(QStringLiteral("AUTO · RETIRE A CARGA PARA ARMAR"), COR_LARANJA);
-  else if (r.estado == QLatin1String("rearmando"))
-    _status(QStringLiteral("AUTO · CONFIRMANDO ZERO (%1s)").arg(formatar_virgula(r.restante_s, 1)),
-            COR_AMARELO);
-  else if (r.estado == QLatin1String("armado"))
-    _status(QStringLiteral("AUTO ARMADO · INICIA ACIMA DE %1 tf")
-                .arg(formatar_virgula(config_.carga_disparo_tf, 2)),
-            COR_VERDE);
-  else if (r.estado == QLatin1String("confirmando"))
-    _status(QStringLiteral("AUTO · CARGA DETECTADA (%1s)").arg(formatar_virgula(r.restante_s, 1)),
-            COR_AMARELO);
-  else if (r.estado == QLatin1String("disparado"))
-    _status(QStringLiteral("AUTO · INICIANDO ENSAIO"), COR_VERDE);
-  else
-    _status(QStringLiteral("AUTO · MONITORANDO"), COR_TEXTO_SECUNDARIO);
+  mostrar_status(status_deteccao(r, config_.carga_disparo_tf));
 
   if (!r.disparar) return;
   permitido_ = false;

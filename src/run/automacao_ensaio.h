@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/arquivo_json.h"
+#include "base/paleta.h"
 #include "press/tipos_n1500.h"
 #include "run/execucao_ensaio.h"
 
@@ -40,15 +41,10 @@ inline constexpr LimitesAutomacao LIMITES_TEMPO_REARME_S{0.5, 10.0};
 // "{PASTA_DADOS}/automacao_ensaio.json".
 QString caminho_automacao_ensaio();
 
-// A number typed or stored as text, decimal comma accepted ("0,5"); a JSON number as it is.
-// Nothing for anything else (empty, letters, true/false, null, lists, infinities, NaN).
-std::optional<double> ler_numero_virgula(const QString& texto);
-std::optional<double> ler_numero_virgula(const Json& valor);
-
-// The defaults with `config`'s keys over them; numbers read with a decimal comma accepted, a
-// value that is not a finite number takes its default, the others are clamped to their bounds;
-// a zero band not below the trigger becomes max(0, 0.25 x trigger). Keys other than the five are
-// dropped. Never fails: a non-object gives the defaults.
+// The defaults with `config`'s keys over them; numbers read by `ler_numero` (decimal comma
+// accepted), a value that is not a finite number takes its default, the others are clamped to
+// their bounds; a zero band not below the trigger becomes max(0, 0.25 x trigger). Keys other
+// than the five are dropped. Never fails: a non-object gives the defaults.
 ConfigAutomacaoEnsaio normalizar(const Json& config);
 ConfigAutomacaoEnsaio normalizar(const ConfigAutomacaoEnsaio& config);
 // Exactly the five keys, in the file's order.
@@ -69,10 +65,13 @@ ResultadoSalvarAutomacao salvar_configuracao(const ConfigAutomacaoEnsaio& config
 
 // ---- detector ------------------------------------------------------------------------------
 
-// One step's outcome. `estado` is one of "aguardando_zero", "rearmando", "armado", "confirmando",
-// "disparado"; `restante_s` is the time left in "rearmando" and "confirmando", 0 otherwise.
+enum class EstadoDeteccao { aguardando_zero, rearmando, armado, confirmando, disparado };
+// The state's name as logs and test output print it ("aguardando_zero", "rearmando", ...).
+const char* nome_estado(EstadoDeteccao estado);
+
+// One step's outcome. `restante_s` is the time left while re-arming and confirming, 0 otherwise.
 struct EstadoDetector {
-  QString estado;
+  EstadoDeteccao estado = EstadoDeteccao::aguardando_zero;
   bool disparar = false;
   double restante_s = 0.0;
   bool operator==(const EstadoDetector&) const = default;
@@ -138,7 +137,7 @@ class GestorInicioAutomatico : public InicioAutomaticoEnsaio {
   void rearmar() override { resetar_inicio_automatico(true); }
 
  private:
-  void _status(const QString& texto, const QString& cor);
+  void mostrar_status(const TextoCor& status);
 
   ExecucaoEnsaio& execucao_;
   FontesInicioAutomatico fontes_;

@@ -7,10 +7,11 @@
 #include <QVBoxLayout>
 #include <charconv>
 
-#include "widgets/blocos.h"
-#include "widgets/geometria_janela.h"
+#include "base/numeros.h"
 #include "base/paleta.h"
+#include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/geometria_janela.h"
 
 namespace korva {
 
@@ -91,10 +92,10 @@ DialogoAutomacao::DialogoAutomacao(QWidget* parent, const ConfigAutomacaoEnsaio&
 }
 
 void DialogoAutomacao::salvar() {
-  const auto disparo = ler_numero_virgula(carga_disparo_->text());
-  const auto confirmacao = ler_numero_virgula(tempo_confirmacao_->text());
-  const auto zero = ler_numero_virgula(carga_zero_->text());
-  const auto rearme = ler_numero_virgula(tempo_rearme_->text());
+  const auto disparo = ler_numero(carga_disparo_->text());
+  const auto confirmacao = ler_numero(tempo_confirmacao_->text());
+  const auto zero = ler_numero(carga_zero_->text());
+  const auto rearme = ler_numero(tempo_rearme_->text());
   if (!disparo || !confirmacao || !zero || !rearme) {
     aviso_(TITULO_AVISO, QStringLiteral("Informe somente valores numéricos."));
     return;

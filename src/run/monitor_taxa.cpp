@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/familia_tipo.h"
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "rules/blocos.h"
@@ -38,10 +39,16 @@ std::optional<FaixaTaxa> faixa_taxa_bloco(std::optional<double> fbk) {
 }
 
 std::optional<FaixaTaxa> obter_faixa_taxa(const QString& tipo, const DadosEnsaio& dados) {
-  if (comeca_com(tipo, "CP")) return FaixaTaxa{0.3, 0.6, QStringLiteral("NBR 5739:2018")};
-  if (tipo == QLatin1String("Piso intertravado"))
-    return FaixaTaxa{0.35, 0.75, QStringLiteral("NBR 9781-2:2026")};
-  if (comeca_com(tipo, "Bloco")) return faixa_taxa_bloco(dados.resistencia_especificada);
+  switch (familia_do_tipo(tipo)) {
+    case FamiliaTipo::Cilindro:
+      return FaixaTaxa{0.3, 0.6, QStringLiteral("NBR 5739:2018")};
+    case FamiliaTipo::Paver:
+      return FaixaTaxa{0.35, 0.75, QStringLiteral("NBR 9781-2:2026")};
+    case FamiliaTipo::Bloco:
+      return faixa_taxa_bloco(dados.resistencia_especificada);
+    case FamiliaTipo::Nenhuma:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -156,6 +163,18 @@ void registrar_historico_taxa(EstadoTaxa& estado, double agora, double taxa, boo
   v.erase(v.begin(), v.begin() + std::min<std::ptrdiff_t>(velhos, std::ssize(v)));
 }
 
+TextoCor texto_tendencia(SentidoTaxa sentido) {
+  switch (sentido) {
+    case SentidoTaxa::subindo:
+      return {QStringLiteral("Tendência: ↑ subindo"), COR_LARANJA};
+    case SentidoTaxa::caindo:
+      return {QStringLiteral("Tendência: ↓ caindo"), COR_AMARELO};
+    case SentidoTaxa::estavel:
+      break;
+  }
+  return {QStringLiteral("Tendência: → estável"), COR_TEXTO_SECUNDARIO};
+}
+
 MovimentoTaxa calcular_movimento_taxa(const EstadoTaxa& estado,
                                       const std::optional<ConfiguracaoOrientacaoTaxa>& config) {
   const auto& t = estado.historico_taxa_tempo;
@@ -171,9 +190,9 @@ MovimentoTaxa calcular_movimento_taxa(const EstadoTaxa& estado,
   const std::vector<double> y(v.begin() + std::ptrdiff_t(primeiro), v.begin() + std::ptrdiff_t(n));
   const auto inclinacao = inclinacao_minimos_quadrados(x, y);
   if (!inclinacao) return {};
-  if (*inclinacao > config->limiar_movimento) return {QStringLiteral("subindo"), *inclinacao};
-  if (*inclinacao < -config->limiar_movimento) return {QStringLiteral("caindo"), *inclinacao};
-  return {QStringLiteral("estavel"), *inclinacao};
+  if (*inclinacao > config->limiar_movimento) return {SentidoTaxa::subindo, *inclinacao};
+  if (*inclinacao < -config->limiar_movimento) return {SentidoTaxa::caindo, *inclinacao};
+  return {SentidoTaxa::estavel, *inclinacao};
 }
 
 // ---- advice ---------------------------------------------------------------------------------
@@ -193,38 +212,38 @@ LimitesOrientacao limites_orientacao(const FaixaTaxa& faixa,
 
 OrientacaoTaxa obter_orientacao_operador(double taxa, const std::optional<FaixaTaxa>& faixa,
                                          const std::optional<ConfiguracaoOrientacaoTaxa>& config,
-                                         const QString& sentido) {
+                                         SentidoTaxa sentido) {
   if (!faixa || !config)
-    return {QStringLiteral("aguardando"), QStringLiteral("AGUARDANDO CONFIGURAÇÃO"),
-            COR_TEXTO_SECUNDARIO};
+    return {QStringLiteral("aguardando"),
+            {QStringLiteral("AGUARDANDO CONFIGURAÇÃO"), COR_TEXTO_SECUNDARIO}};
   const LimitesOrientacao l = limites_orientacao(*faixa, *config);
-  const bool subindo = sentido == QLatin1String("subindo");
-  const bool caindo = sentido == QLatin1String("caindo");
+  const bool subindo = sentido == SentidoTaxa::subindo;
+  const bool caindo = sentido == SentidoTaxa::caindo;
   // "Below" is strict, "up to" includes the limit.
   if (taxa < l.forte_baixo)
-    return {QStringLiteral("aumente_forte"), QStringLiteral("↑ AUMENTE O RITMO"), COR_LARANJA};
+    return {QStringLiteral("aumente_forte"), {QStringLiteral("↑ AUMENTE O RITMO"), COR_LARANJA}};
   if (taxa < l.ideal_baixo) {
     if (subindo)
-      return {QStringLiteral("aumentando_ok"), QStringLiteral("↗ SUBINDO · MANTENHA O AUMENTO"),
-              COR_AMARELO};
-    return {QStringLiteral("aumente_leve"), QStringLiteral("↗ AUMENTE LEVEMENTE"), COR_AMARELO};
+      return {QStringLiteral("aumentando_ok"),
+              {QStringLiteral("↗ SUBINDO · MANTENHA O AUMENTO"), COR_AMARELO}};
+    return {QStringLiteral("aumente_leve"), {QStringLiteral("↗ AUMENTE LEVEMENTE"), COR_AMARELO}};
   }
   if (taxa <= l.ideal_alto) {
     if (subindo && taxa >= l.preventivo_subindo)
       return {QStringLiteral("alivie_preventivo"),
-              QStringLiteral("↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO"), COR_AMARELO};
+              {QStringLiteral("↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO"), COR_AMARELO}};
     if (caindo && taxa <= l.preventivo_caindo)
       return {QStringLiteral("aumente_preventivo"),
-              QStringLiteral("↗ TENDÊNCIA CAINDO · AUMENTE LEVE"), COR_AMARELO};
-    return {QStringLiteral("mantenha"), QStringLiteral("✓ MANTENHA O RITMO"), COR_VERDE};
+              {QStringLiteral("↗ TENDÊNCIA CAINDO · AUMENTE LEVE"), COR_AMARELO}};
+    return {QStringLiteral("mantenha"), {QStringLiteral("✓ MANTENHA O RITMO"), COR_VERDE}};
   }
   if (taxa <= l.forte_alto) {
     if (caindo)
-      return {QStringLiteral("reduzindo_ok"), QStringLiteral("↘ REDUZINDO · MANTENHA ASSIM"),
-              COR_AMARELO};
-    return {QStringLiteral("reduza_leve"), QStringLiteral("↘ REDUZA LEVEMENTE"), COR_AMARELO};
+      return {QStringLiteral("reduzindo_ok"),
+              {QStringLiteral("↘ REDUZINDO · MANTENHA ASSIM"), COR_AMARELO}};
+    return {QStringLiteral("reduza_leve"), {QStringLiteral("↘ REDUZA LEVEMENTE"), COR_AMARELO}};
   }
-  return {QStringLiteral("reduza_forte"), QStringLiteral("↓ REDUZA O RITMO"), COR_VERMELHO};
+  return {QStringLiteral("reduza_forte"), {QStringLiteral("↓ REDUZA O RITMO"), COR_VERMELHO}};
 }
 
 TextoCor aplicar_histerese_orientacao(EstadoTaxa& estado, const OrientacaoTaxa& proposta,
@@ -233,8 +252,8 @@ TextoCor aplicar_histerese_orientacao(EstadoTaxa& estado, const OrientacaoTaxa& 
   const double persistencia = config ? config->persistencia_s : 0.7;
   auto mostrar = [&] {
     estado.orientacao_taxa_chave_atual = proposta.chave;
-    estado.orientacao_taxa_texto_atual = proposta.texto;
-    estado.orientacao_taxa_cor_atual = proposta.cor;
+    estado.orientacao_taxa_texto_atual = proposta.mensagem.texto;
+    estado.orientacao_taxa_cor_atual = proposta.mensagem.cor;
     estado.orientacao_taxa_candidata.reset();
     estado.orientacao_taxa_candidata_desde = 0.0;
   };
@@ -308,12 +327,7 @@ void atualizar_medidor_taxa(VistaTaxa& vista, EstadoTaxa& estado, const EntradaM
   const OrientacaoTaxa proposta =
       obter_orientacao_operador(e.taxa, e.faixa, e.orientacao, mov.sentido);
   vista.orientacao = aplicar_histerese_orientacao(estado, proposta, e.agora, e.orientacao);
-  if (mov.sentido == QLatin1String("subindo"))
-    vista.tendencia = {QStringLiteral("Tendência: ↑ subindo"), COR_LARANJA};
-  else if (mov.sentido == QLatin1String("caindo"))
-    vista.tendencia = {QStringLiteral("Tendência: ↓ caindo"), COR_AMARELO};
-  else
-    vista.tendencia = {QStringLiteral("Tendência: → estável"), COR_TEXTO_SECUNDARIO};
+  vista.tendencia = texto_tendencia(mov.sentido);
 }
 
 // ---- the run's monitor ----------------------------------------------------------------------
@@ -329,8 +343,8 @@ QString MonitorTaxaNorma::nome_prensa() const {
   return fonte_nome_prensa_ ? fonte_nome_prensa_() : QString();
 }
 
-bool MonitorTaxaNorma::_pronta(const ExecucaoEnsaio& run,
-                               const ConfiguracaoTendenciaTaxa& config) const {
+bool MonitorTaxaNorma::janela_pronta(const ExecucaoEnsaio& run,
+                                     const ConfiguracaoTendenciaTaxa& config) const {
   const EstadoEnsaio& s = run.estado();
   return tendencia_taxa_pronta(
       pontos_janela_taxa(s.historico_tempo, s.historico_mpa_taxa, config.janela_s), config);
@@ -346,7 +360,7 @@ void MonitorTaxaNorma::registrar_historico_taxa(ExecucaoEnsaio& run, double taxa
   const QString prensa = nome_prensa();
   const auto faixa = obter_faixa_taxa(run.tipo_selecionado(), run.dados_ensaio());
   korva::registrar_historico_taxa(run.estado_taxa(), run.estado().tempo_ensaio, taxa,
-                                  _pronta(run, obter_configuracao_tendencia_taxa(prensa)),
+                                  janela_pronta(run, obter_configuracao_tendencia_taxa(prensa)),
                                   obter_configuracao_orientacao_taxa(faixa, prensa));
 }
 
@@ -363,7 +377,7 @@ void MonitorTaxaNorma::atualizar_medidor_taxa(ExecucaoEnsaio& run, double taxa) 
   e.faixa = obter_faixa_taxa(run.tipo_selecionado(), run.dados_ensaio());
   e.tendencia = obter_configuracao_tendencia_taxa(prensa);
   e.orientacao = obter_configuracao_orientacao_taxa(e.faixa, prensa);
-  e.pronta = _pronta(run, e.tendencia);
+  e.pronta = janela_pronta(run, e.tendencia);
   korva::atualizar_medidor_taxa(run.vista_taxa(), run.estado_taxa(), e);
 }
 

@@ -84,17 +84,20 @@ double calcular_taxa_mpa_s(const std::vector<double>& tempos,
 void registrar_historico_taxa(EstadoTaxa& estado, double agora, double taxa, bool pronta,
                               const std::optional<ConfiguracaoOrientacaoTaxa>& config);
 
+enum class SentidoTaxa { estavel, subindo, caindo };
+// The rate card's tendency line for a direction.
+TextoCor texto_tendencia(SentidoTaxa sentido);
+
 struct MovimentoTaxa {
-  QString sentido = QStringLiteral("estavel");  // "subindo", "caindo" or "estavel"
-  double inclinacao = 0.0;                      // (MPa/s)/s
+  SentidoTaxa sentido = SentidoTaxa::estavel;
+  double inclinacao = 0.0;  // (MPa/s)/s
 };
 MovimentoTaxa calcular_movimento_taxa(const EstadoTaxa& estado,
                                       const std::optional<ConfiguracaoOrientacaoTaxa>& config);
 
 struct OrientacaoTaxa {
   QString chave;
-  QString texto;
-  QString cor;
+  TextoCor mensagem;
   bool operator==(const OrientacaoTaxa&) const = default;
 };
 // The zone limits of the advice (margem-wide zones at each band edge).
@@ -107,7 +110,7 @@ LimitesOrientacao limites_orientacao(const FaixaTaxa& faixa,
                                      const ConfiguracaoOrientacaoTaxa& config);
 OrientacaoTaxa obter_orientacao_operador(double taxa, const std::optional<FaixaTaxa>& faixa,
                                          const std::optional<ConfiguracaoOrientacaoTaxa>& config,
-                                         const QString& sentido_movimento);
+                                         SentidoTaxa sentido_movimento);
 
 // The persistence rule, in run time: the (text, colour) to show for the proposed advice.
 TextoCor aplicar_histerese_orientacao(EstadoTaxa& estado, const OrientacaoTaxa& proposta,
@@ -144,7 +147,7 @@ class MonitorTaxaNorma : public MonitorTaxaEnsaio {
   void atualizar_medidor_taxa(ExecucaoEnsaio& run, double taxa) override;
 
  private:
-  bool _pronta(const ExecucaoEnsaio& run, const ConfiguracaoTendenciaTaxa& config) const;
+  bool janela_pronta(const ExecucaoEnsaio& run, const ConfiguracaoTendenciaTaxa& config) const;
   std::function<QString()> fonte_nome_prensa_;
 };
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "base/formato.h"
-#include "rules/pavers.h"
 #include "base/tipos_ensaio.h"
+#include "rules/pavers.h"
 
 namespace korva {
 
@@ -18,17 +18,6 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.
 const QString SEP = QStringLiteral("  |  ");
 
 }  // namespace
-
-bool eh_tipo_cp(const QString& tipo) {
-  return tipo.trimmed().toUpper().startsWith(QStringLiteral("CP "));
-}
-
-FamiliaTipo familia_do_tipo(const QString& tipo) {
-  if (tipo.startsWith(QLatin1String("CP"))) return FamiliaTipo::Cilindro;
-  if (tipo == QLatin1String("Piso intertravado")) return FamiliaTipo::Paver;
-  if (tipo.startsWith(QLatin1String("Bloco"))) return FamiliaTipo::Bloco;
-  return FamiliaTipo::Nenhuma;
-}
 
 QStringList categorias_ensaio() {
   QStringList cats;
@@ -48,15 +37,6 @@ QString categoria_do_tipo(const QString& tipo) {
   for (const auto& t : TIPOS_ENSAIO)
     if (qs(t.chave) == tipo) return qs(t.categoria);
   return {};
-}
-
-std::optional<double> ler_numero_digitado(const QString& texto) {
-  const QString t = texto.trimmed().replace(',', '.');
-  if (t.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
 }
 
 QStringList campos_avancados_pendentes(const FormularioNovoEnsaio& f) {
@@ -114,7 +94,8 @@ AvisoFormulario pergunta_nao_conformidade(const QString& observacao_dimensional)
 }
 
 std::optional<AvisoFormulario> verificar_controle_e_resistencia(const FormularioNovoEnsaio& f) {
-  if (f.controle_estatistico && eh_tipo_cp(f.tipo)) {
+  if (f.controle_estatistico &&
+      familia_do_tipo(f.tipo, LeituraTipo::tolerante) == FamiliaTipo::Cilindro) {
     if (f.exemplar.trimmed().isEmpty())
       return AvisoFormulario{"Exemplar do concreto",
                              "Informe o número do exemplar.\n\nUse o mesmo número nos dois corpos "
@@ -128,8 +109,7 @@ std::optional<AvisoFormulario> verificar_controle_e_resistencia(const Formulario
           "Selecione a condição de preparo do concreto.\n\nSe o operador não possui essa "
           "informação, desative o controle estatístico e realize o ensaio normalmente."};
   }
-  if (familia_do_tipo(f.tipo) == FamiliaTipo::Bloco &&
-      !ler_numero_digitado(f.resistencia_especificada))
+  if (familia_do_tipo(f.tipo) == FamiliaTipo::Bloco && !ler_numero(f.resistencia_especificada))
     return AvisoFormulario{"Resistência do bloco",
                            "Para ensaios em blocos, informe a resistência especificada em MPa.\n\n"
                            "Ela é necessária para definir a faixa de carregamento."};
@@ -157,7 +137,7 @@ double capacidade_prensa_ensaio(bool perfil_configurado, std::optional<double> c
   if (perfil_configurado) return capacidade_perfil.value_or(100.0);
   QString t = escolha;
   t.remove(QStringLiteral("tf"), Qt::CaseInsensitive);
-  const auto v = ler_numero_digitado(t);
+  const auto v = ler_numero(t);
   return v && *v > 0 ? *v : 100.0;
 }
 
@@ -173,7 +153,8 @@ DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade
   d.tipo = f.tipo.trimmed();
   d.modo_ensaio = f.modo.trimmed();
   d.numero = f.numero.trimmed();
-  d.controle_estatistico = f.controle_estatistico && eh_tipo_cp(d.tipo);
+  d.controle_estatistico = f.controle_estatistico &&
+                           familia_do_tipo(d.tipo, LeituraTipo::tolerante) == FamiliaTipo::Cilindro;
   if (d.controle_estatistico) {
     d.exemplar = f.exemplar.trimmed();
     d.tipo_amostragem = f.tipo_amostragem.trimmed();
@@ -193,7 +174,7 @@ DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade
   d.operador = texto(f.operador);
   d.observacoes = texto(f.observacoes);
   d.resistencia_especificada_texto = texto(f.resistencia_especificada);
-  d.resistencia_especificada = ler_numero_digitado(f.resistencia_especificada);
+  d.resistencia_especificada = ler_numero(f.resistencia_especificada);
   d.idade = idade;
   d.capacidade_prensa_tf = capacidade_tf;
   d.amostra_programada_id = amostra_programada_id;
@@ -208,6 +189,69 @@ DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade
       d.resistencia_especificada_texto = formatar_virgula(*d.resistencia_especificada, 1);
   }
   return d;
+}
+
+namespace {
+
+// Check 6: the family record of an advanced test, or what to show instead.
+struct ColetaFamilia {
+  RegistrosFamilia registros;
+  std::optional<AvisoFormulario> aviso;
+};
+
+ColetaFamilia coletar_familia(const PedidoNovoEnsaio& p, std::optional<int> idade) {
+  const FormularioNovoEnsaio& f = p.formulario;
+  ColetaFamilia c;
+  if (f.modo != MODO_AVANCADO) return c;
+  switch (familia_do_tipo(f.tipo)) {
+    case FamiliaTipo::Paver: {
+      const auto coleta = pavers::coletar_dados_paver(p.secoes.paver, idade);
+      if (!coleta.paver) {
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.mensagens);
+      } else if (coleta.paver->dimensoes_conformes == false && !p.nao_conformidade_aceita) {
+        c.aviso = pergunta_nao_conformidade(coleta.paver->observacao_dimensional);
+      } else {
+        c.registros.paver = coleta.paver;
+      }
+      break;
+    }
+    case FamiliaTipo::Bloco: {
+      const auto coleta = coletar_dados_bloco(p.secoes.bloco);
+      if (!coleta.registro)
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros);
+      else
+        c.registros.bloco = coleta.registro;
+      break;
+    }
+    case FamiliaTipo::Cilindro: {
+      CamposCp campos = p.secoes.cp;
+      campos.exemplar = f.controle_estatistico ? f.exemplar : QString();
+      const auto coleta = coletar_dados_cp(campos);
+      if (!coleta.registro)
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros);
+      else
+        c.registros.cp = coleta.registro;
+      break;
+    }
+    case FamiliaTipo::Nenhuma:
+      break;
+  }
+  return c;
+}
+
+}  // namespace
+
+ResultadoNovoEnsaio continuar_novo_ensaio(const PedidoNovoEnsaio& p) {
+  const FormularioNovoEnsaio& f = p.formulario;
+  if (auto a = verificar_cadastro(f)) return {std::move(a), std::nullopt};
+  const std::optional<int> idade = calcular_idade(f.moldagem, f.rompimento);
+  ColetaFamilia familia = coletar_familia(p, idade);
+  if (familia.aviso) return {std::move(familia.aviso), std::nullopt};
+  if (auto a = verificar_controle_e_resistencia(f)) return {std::move(a), std::nullopt};
+  const double capacidade = capacidade_prensa_ensaio(p.perfil_configurado, p.capacidade_perfil_tf,
+                                                     p.capacidade_escolhida);
+  return {std::nullopt,
+          montar_dados_ensaio(f, capacidade, idade, p.amostra_programada_id, familia.registros)};
 }
 
 QString linha_identificacao_ensaio(const DadosEnsaio& d) {

@@ -1,13 +1,19 @@
 #pragma once
 // The new-test form's logic without widgets: the lists it offers, the checks that run when the
-// operator continues (in their fixed order, with the texts the operator reads), the test record
-// built from the form's plain values, the identification line of the test screen, the date mask,
-// the age from the two dates and the next sample number of a similar test.
+// operator continues (`continuar_novo_ensaio`: their fixed order, the texts the operator reads,
+// the family sections' collection), the test record built from the form's plain values, the
+// identification line of the test screen, the date mask, the age from the two dates and the next
+// sample number of a similar test.
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 #include "base/dados_ensaio.h"
+#include "base/familia_tipo.h"
+#include "base/numeros.h"
+#include "rules/blocos.h"
+#include "rules/corpos_prova.h"
+#include "rules/pavers.h"
 
 namespace korva {
 
@@ -25,13 +31,6 @@ inline const QString AMOSTRAGEM_TOTAL = QStringLiteral("Total (100%)");
 inline const QString MODO_RAPIDO = QStringLiteral("rapido");
 inline const QString MODO_AVANCADO = QStringLiteral("avancado");
 
-// The statistical control's test of a cylinder: the trimmed, upper-cased type starts with "CP ".
-bool eh_tipo_cp(const QString& tipo);
-
-// Families by the type text.
-enum class FamiliaTipo { Nenhuma, Cilindro, Paver, Bloco };
-FamiliaTipo familia_do_tipo(const QString& tipo);
-
 // The categories in the form's order ("Corpo de prova", "Piso intertravado", "Bloco") and the
 // types of one category in the order of the test types.
 QStringList categorias_ensaio();
@@ -39,9 +38,8 @@ QStringList tipos_da_categoria(const QString& categoria);
 // The category of a type (empty for an unknown type).
 QString categoria_do_tipo(const QString& tipo);
 
-// A finite number from a text typed with a decimal comma or point (blanks ignored); absent for an
-// empty or unreadable text.
-std::optional<double> ler_numero_digitado(const QString& texto);
+// The shell's settings still read through this name; it is `ler_numero`.
+inline std::optional<double> ler_numero_digitado(const QString& texto) { return ler_numero(texto); }
 
 // The form as the operator left it: texts as typed (trimmed when the record is built), the
 // selections and the boxes.
@@ -114,6 +112,39 @@ DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade
                                 std::optional<int> idade,
                                 std::optional<long long> amostra_programada_id,
                                 const RegistrosFamilia& familia);
+
+// What the family sections hold when the operator continues; only the advanced test's family is
+// collected.
+struct SecoesFamilia {
+  pavers::EntradaPaver paver;
+  CamposBloco bloco;
+  CamposCp cp;  // its exemplar comes from the form, and only with statistical control
+};
+
+// Everything "CONTINUAR PARA O ENSAIO" works from.
+struct PedidoNovoEnsaio {
+  FormularioNovoEnsaio formulario;
+  SecoesFamilia secoes;
+  bool perfil_configurado = false;
+  std::optional<double> capacidade_perfil_tf;
+  QString capacidade_escolhida;  // the "CAPACIDADE NOMINAL" choice
+  std::optional<long long> amostra_programada_id;
+  // The operator already said yes to the paving block's dimensional question.
+  bool nao_conformidade_aceita = false;
+};
+
+// Either what to show (a warning, or the dimensional question when `pergunta` is set) or the
+// record of the test to start.
+struct ResultadoNovoEnsaio {
+  std::optional<AvisoFormulario> aviso;
+  std::optional<DadosEnsaio> dados;
+};
+
+// The form's checks in their fixed order: 1 to 5 (`verificar_cadastro`), 6 the advanced test's
+// family collection (a paving block with non-conforming dimensions asks first, unless already
+// accepted), 7 to 10 (`verificar_controle_e_resistencia`); then the record with the test's
+// capacity and age.
+ResultadoNovoEnsaio continuar_novo_ensaio(const PedidoNovoEnsaio& pedido);
 
 // The test screen's sample line for a record.
 QString linha_identificacao_ensaio(const DadosEnsaio& d);

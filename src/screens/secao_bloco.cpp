@@ -2,11 +2,11 @@
 // nominal dimensions, preparation, visual inspection and the humidity of the three blocks.
 #include <QHBoxLayout>
 
-#include "widgets/blocos.h"
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "screens/fluxo_ensaio.h"
 #include "screens/secoes_novo_ensaio.h"
+#include "widgets/blocos.h"
 
 namespace korva {
 
@@ -112,8 +112,8 @@ void SecaoBloco::atualizar_resumo_bloco() {
   leituras_->media(0)->setText(r.media_comprimento);
   leituras_->media(1)->setText(r.media_largura);
   leituras_->media(2)->setText(r.media_altura);
-  resumo_->setText(r.texto);
-  definir_cor_label(resumo_, r.cor);
+  resumo_->setText(r.linha.texto);
+  definir_cor_label(resumo_, r.linha.cor);
 }
 
 }  // namespace korva

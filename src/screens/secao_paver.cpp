@@ -1,8 +1,8 @@
 // The paving-block section of the new-test form: use profile and thickness, nominal dimensions,
 // masses, loading plate, the early-installation criterion and three readings of each dimension,
 // with a summary that follows every keystroke.
-#include "widgets/blocos.h"
 #include "screens/secoes_novo_ensaio.h"
+#include "widgets/blocos.h"
 
 namespace korva {
 
@@ -117,8 +117,8 @@ void SecaoPaver::atualizar_resumo_paver() {
   if (preenchendo_) return;
   const pavers::ResumoPaver r = pavers::resumir_paver(entrada(), idade_ ? idade_() : std::nullopt);
   for (int k = 0; k < 3; ++k) leituras_->media(k)->setText(r.medias[k]);
-  resumo_->setText(r.linha);
-  definir_cor_label(resumo_, QString::fromLatin1(r.cor));
+  resumo_->setText(r.linha.texto);
+  definir_cor_label(resumo_, r.linha.cor);
   if (r.minimo_mpa && !r.resistencia_especificada.isEmpty() && avancado_paver_ &&
       avancado_paver_() && escrever_minimo_)
     escrever_minimo_(r.resistencia_especificada);

@@ -10,9 +10,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/numeros.h"
 #include "base/paleta.h"
-#include "rules/pavers.h"
 #include "base/tipos_ensaio.h"
+#include "rules/pavers.h"
 #include "screens/secoes_novo_ensaio.h"
 #include "widgets/botao_arredondado.h"
 
@@ -283,7 +284,7 @@ void TelaNovoEnsaio::montar_card_amostra(QVBoxLayout* conteudo) {
 
   secao_paver_ = new SecaoPaver(
       corpo, [this] { return calcular_idade(); },
-      [this] { return tipo_ == QLatin1String("Piso intertravado") && eh_modo_avancado(); },
+      [this] { return familia_do_tipo(tipo_) == FamiliaTipo::Paver && eh_modo_avancado(); },
       [this](const QString& minimo) { resistencia_->setText(minimo); });
   secao_bloco_ = new SecaoBloco(
       corpo, [this] { return tipo_; }, [this] { return resistencia_->text(); });
@@ -404,7 +405,7 @@ void TelaNovoEnsaio::limpar_formulario_novo_ensaio() {
   definir_cor_label(linha_tipo_, COR_TEXTO_SECUNDARIO);
   linha_modo_->setText(texto_linha_modo({}));
   definir_cor_label(linha_modo_, COR_TEXTO_SECUNDARIO);
-  definir_banner(QString());
+  definir_banner({QString(), COR_AMARELO});
   estilizar_modos();
   secao_paver_->limpar_campos_paver();
   secao_bloco_->limpar();
@@ -445,7 +446,7 @@ void TelaNovoEnsaio::selecionar_tipo(const QString& chave) {
   tipo_ = chave;
   double area_placa = 0.0;
   if (familia_do_tipo(chave) == FamiliaTipo::Paver) {
-    auto d = pavers::numero(secao_paver_->diametro_placa()->text());
+    auto d = ler_numero(secao_paver_->diametro_placa()->text());
     if (!d || *d <= 0) d = pavers::DIAMETRO_PLACA_PADRAO_MM;
     area_placa = pavers::area_placa_dm2(d).valor.value_or(0.0);
   }
@@ -464,7 +465,7 @@ void TelaNovoEnsaio::selecionar_tipo(const QString& chave) {
 void TelaNovoEnsaio::selecionar_modo_ensaio(const QString& modo) {
   if (modo != MODO_RAPIDO && modo != MODO_AVANCADO) return;
   modo_ = modo;
-  if (modo == MODO_RAPIDO && tipo_ == QLatin1String("Piso intertravado")) resistencia_->clear();
+  if (modo == MODO_RAPIDO && familia_do_tipo(tipo_) == FamiliaTipo::Paver) resistencia_->clear();
   linha_modo_->setText(texto_linha_modo(modo));
   definir_cor_label(linha_modo_, COR_VERDE);
   estilizar_modos();
@@ -486,7 +487,7 @@ std::optional<int> TelaNovoEnsaio::calcular_idade() const {
 }
 
 void TelaNovoEnsaio::aplicar_regra_controle() {
-  if (eh_tipo_cp(tipo_)) {
+  if (familia_do_tipo(tipo_, LeituraTipo::tolerante) == FamiliaTipo::Cilindro) {
     secao_controle_->show();
   } else {
     controle_->setChecked(false);
@@ -512,30 +513,32 @@ void TelaNovoEnsaio::aplicar_detalhes_controle() {
 }
 
 void TelaNovoEnsaio::aplicar_regra_paver() {
-  if (tipo_ == QLatin1String("Piso intertravado") && eh_modo_avancado()) {
+  const bool paver = familia_do_tipo(tipo_) == FamiliaTipo::Paver;
+  if (paver && eh_modo_avancado()) {
     secao_paver_->show();
     secao_paver_->ao_mostrar();
   } else {
     secao_paver_->hide();
   }
-  if (tipo_ != QLatin1String("Piso intertravado")) resistencia_->clear();
+  if (!paver) resistencia_->clear();
 }
 
 void TelaNovoEnsaio::aplicar_regras_normativas() {
   const bool avancado = eh_modo_avancado();
-  if (tipo_.startsWith(QLatin1String("Bloco")) && avancado) {
+  const FamiliaTipo familia = familia_do_tipo(tipo_);
+  if (familia == FamiliaTipo::Bloco && avancado) {
     secao_bloco_->show();
     secao_bloco_->ao_mostrar();
   } else {
     secao_bloco_->hide();
   }
-  secao_cp_->setVisible(tipo_.startsWith(QLatin1String("CP")) && avancado);
+  secao_cp_->setVisible(familia == FamiliaTipo::Cilindro && avancado);
 }
 
-void TelaNovoEnsaio::definir_banner(const QString& texto, const QString& cor) {
-  banner_->setText(texto);
-  definir_cor_label(banner_, cor);
-  banner_->setVisible(!texto.isEmpty());
+void TelaNovoEnsaio::definir_banner(const TextoCor& banner) {
+  banner_->setText(banner.texto);
+  definir_cor_label(banner_, banner.cor);
+  banner_->setVisible(!banner.texto.isEmpty());
 }
 
 void TelaNovoEnsaio::rolar_para_topo() { rolagem_->verticalScrollBar()->setValue(0); }
@@ -591,6 +594,19 @@ FormularioNovoEnsaio TelaNovoEnsaio::formulario() const {
   return f;
 }
 
+PedidoNovoEnsaio TelaNovoEnsaio::pedido_novo_ensaio() const {
+  PedidoNovoEnsaio p;
+  p.formulario = formulario();
+  p.secoes.paver = secao_paver_->entrada();
+  p.secoes.bloco = secao_bloco_->campos(modo_);
+  p.secoes.cp = secao_cp_->campos(tipo_, modo_, QString());
+  p.perfil_configurado = perfil_configurado();
+  if (ganchos_.capacidade_perfil_tf) p.capacidade_perfil_tf = ganchos_.capacidade_perfil_tf();
+  p.capacidade_escolhida = capacidade_->currentText();
+  p.amostra_programada_id = amostra_programada_;
+  return p;
+}
+
 void TelaNovoEnsaio::aviso(const AvisoFormulario& a) {
   if (aviso_)
     aviso_(a.titulo, a.texto);
@@ -598,67 +614,27 @@ void TelaNovoEnsaio::aviso(const AvisoFormulario& a) {
     QMessageBox::warning(window(), a.titulo, a.texto);
 }
 
+bool TelaNovoEnsaio::pergunta(const AvisoFormulario& q) {
+  if (pergunta_) return pergunta_(q.titulo, q.texto);
+  return QMessageBox::question(window(), q.titulo, q.texto) == QMessageBox::Yes;
+}
+
 std::optional<DadosEnsaio> TelaNovoEnsaio::continuar_para_ensaio() {
-  const FormularioNovoEnsaio f = formulario();
-  if (const auto a = verificar_cadastro(f)) {
-    aviso(*a);
+  PedidoNovoEnsaio pedido = pedido_novo_ensaio();
+  ResultadoNovoEnsaio r = continuar_novo_ensaio(pedido);
+  if (r.aviso && r.aviso->pergunta) {
+    if (!pergunta(*r.aviso)) return std::nullopt;
+    pedido.nao_conformidade_aceita = true;
+    r = continuar_novo_ensaio(pedido);
+  }
+  if (r.aviso) {
+    aviso(*r.aviso);
     return std::nullopt;
   }
-  const std::optional<int> idade = calcular_idade();
-  RegistrosFamilia familia;
-  if (eh_modo_avancado()) {
-    switch (familia_do_tipo(tipo_)) {
-      case FamiliaTipo::Paver: {
-        const auto c = pavers::coletar_dados_paver(secao_paver_->entrada(), idade);
-        if (!c.paver) {
-          aviso(aviso_coleta_familia(tipo_, c.mensagens));
-          return std::nullopt;
-        }
-        if (c.paver->dimensoes_conformes == false) {
-          const AvisoFormulario q = pergunta_nao_conformidade(c.paver->observacao_dimensional);
-          const bool seguir =
-              pergunta_ ? pergunta_(q.titulo, q.texto)
-                        : QMessageBox::question(window(), q.titulo, q.texto) == QMessageBox::Yes;
-          if (!seguir) return std::nullopt;
-        }
-        familia.paver = c.paver;
-        break;
-      }
-      case FamiliaTipo::Bloco: {
-        const auto c = coletar_dados_bloco(secao_bloco_->campos(modo_));
-        if (!c.registro) {
-          aviso(aviso_coleta_familia(tipo_, c.erros));
-          return std::nullopt;
-        }
-        familia.bloco = c.registro;
-        break;
-      }
-      case FamiliaTipo::Cilindro: {
-        const QString exemplar = f.controle_estatistico ? f.exemplar : QString();
-        const auto c = coletar_dados_cp(secao_cp_->campos(tipo_, modo_, exemplar));
-        if (!c.registro) {
-          aviso(aviso_coleta_familia(tipo_, c.erros));
-          return std::nullopt;
-        }
-        familia.cp = c.registro;
-        break;
-      }
-      case FamiliaTipo::Nenhuma:
-        break;
-    }
-  }
-  if (const auto a = verificar_controle_e_resistencia(f)) {
-    aviso(*a);
-    return std::nullopt;
-  }
-  const double capacidade = capacidade_prensa_ensaio(
-      perfil_configurado(),
-      ganchos_.capacidade_perfil_tf ? ganchos_.capacidade_perfil_tf() : std::nullopt,
-      capacidade_->currentText());
-  if (ganchos_.definir_capacidade_atual_tf) ganchos_.definir_capacidade_atual_tf(capacidade);
-  DadosEnsaio dados = montar_dados_ensaio(f, capacidade, idade, amostra_programada_, familia);
-  if (ganchos_.iniciar_ensaio) ganchos_.iniciar_ensaio(dados);
-  return dados;
+  if (ganchos_.definir_capacidade_atual_tf)
+    ganchos_.definir_capacidade_atual_tf(r.dados->capacidade_prensa_tf);
+  if (ganchos_.iniciar_ensaio) ganchos_.iniciar_ensaio(*r.dados);
+  return r.dados;
 }
 
 void TelaNovoEnsaio::preencher_semelhante(const DadosEnsaio& modelo) {
@@ -692,7 +668,7 @@ void TelaNovoEnsaio::preencher_semelhante(const DadosEnsaio& modelo) {
   if (modelo.bloco) secao_bloco_->preencher(*modelo.bloco);
   if (modelo.paver) secao_paver_->preencher(*modelo.paver);
 
-  definir_banner(TEXTO_SEMELHANTE, COR_AMARELO);
+  definir_banner({TEXTO_SEMELHANTE, COR_AMARELO});
   rolar_para_topo();
 }
 

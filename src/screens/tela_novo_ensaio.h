@@ -72,8 +72,9 @@ class TelaNovoEnsaio : public QWidget {
   void selecionar_modo_ensaio(const QString& modo);
   bool eh_modo_avancado() const { return modo_ == MODO_AVANCADO; }
   std::optional<int> calcular_idade() const;
-  // Checks in order (a warning and nothing else on the first failure), then hands the record
-  // over. Returns the record handed over.
+  // Gathers the form and its sections, runs `continuar_novo_ensaio` (a warning and nothing else
+  // on the first failure; the dimensional question asked), then hands the record over. Returns
+  // the record handed over.
   std::optional<DadosEnsaio> continuar_para_ensaio();
   // Fills the (already cleared) form from the previous test's record for the next sample.
   void preencher_semelhante(const DadosEnsaio& modelo);
@@ -84,7 +85,8 @@ class TelaNovoEnsaio : public QWidget {
   // The scheduled sample being tested (set by the schedule's flow; carried into the record).
   std::optional<long long> amostra_programada_id_ativa() const { return amostra_programada_; }
   void definir_amostra_programada_id(std::optional<long long> id) { amostra_programada_ = id; }
-  void definir_banner(const QString& texto, const QString& cor = COR_AMARELO);
+  // An empty text hides the banner.
+  void definir_banner(const TextoCor& banner);
   void marcar_guia_taxa() { guia_taxa_->setChecked(true); }
   void rolar_para_topo();
   // The capacity choice and the profile / configuration lines, again from the hooks.
@@ -92,8 +94,10 @@ class TelaNovoEnsaio : public QWidget {
   // The arrangement for a body this wide (done on every width change of the scrolling area).
   void layout_novo_ensaio_responsivo(int largura);
 
-  // The form's values as plain data.
+  // The form's values as plain data, and with the sections and the equipment what continuing
+  // works from.
   FormularioNovoEnsaio formulario() const;
+  PedidoNovoEnsaio pedido_novo_ensaio() const;
 
   // Widgets, for the flows that fill the form and for tests.
   QLineEdit* campo_numero() const { return numero_; }
@@ -151,6 +155,7 @@ class TelaNovoEnsaio : public QWidget {
                          int por_linha);
   void posicionar_campos_amostra(bool uma_coluna);
   void aviso(const AvisoFormulario& a);
+  bool pergunta(const AvisoFormulario& q);
   bool perfil_configurado() const;
 
   GanchosNovoEnsaio ganchos_;

@@ -33,23 +33,7 @@ CamposBloco campos_completos() {
 std::string texto(const QString& s) { return s.toStdString(); }
 std::string texto(const QStringList& l) { return l.join(" | ").toStdString(); }
 
-// ---- numbers, means, area -------------------------------------------------------------------
-
-TEST(NumeroBloco, TextoDoFormulario) {
-  const struct {
-    const char* entrada;
-    std::optional<double> esperado;
-  } casos[] = {
-      {" 12,5 ", 12.5}, {"12.5", 12.5}, {"0", 0.0},    {"-3", -3.0}, {"", {}},
-      {"   ", {}},      {"abc", {}},    {"1,2,3", {}}, {"inf", {}},  {"nan", {}},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.entrada);
-    EXPECT_EQ(blocos::numero(QString::fromUtf8(c.entrada)), c.esperado);
-  }
-  EXPECT_FALSE(blocos::numero(std::numeric_limits<double>::infinity()));
-  EXPECT_EQ(blocos::numero(0.0), 0.0);
-}
+// ---- means, area ----------------------------------------------------------------------------
 
 TEST(MediaMedicoes, SoValoresPositivosEExigenciaDeTres) {
   EXPECT_DOUBLE_EQ(*blocos::media_medicoes(QStringList{"390", "391", "389"}, true), 390.0);
@@ -473,25 +457,26 @@ TEST(ResumoBloco, MediasEAreaBruta) {
   EXPECT_EQ(texto(r.media_comprimento), "390.0 mm");
   EXPECT_EQ(texto(r.media_largura), "140.0 mm");
   EXPECT_EQ(texto(r.media_altura), "190.0 mm");
-  EXPECT_EQ(texto(r.texto),
+  EXPECT_EQ(texto(r.linha.texto),
             "Classe A  ·  área bruta 54600,0 mm² (5,46000 dm²)  ·  C × L × H: 390,0 × 140,0 × "
             "190,0 mm");
-  EXPECT_EQ(texto(r.cor), COR_VERDE);
+  EXPECT_EQ(texto(r.linha.cor), COR_VERDE);
 
   // No strength and no selection: no class; the height is not needed for the area.
   c.resistencia_especificada = "";
   c.altura_mm[2] = "";
   const auto sem_classe = resumo_bloco(c);
   EXPECT_EQ(texto(sem_classe.media_altura), "-");
-  EXPECT_EQ(texto(sem_classe.texto),
+  EXPECT_EQ(texto(sem_classe.linha.texto),
             "Classe -  ·  área bruta 54600,0 mm² (5,46000 dm²)  ·  C × L × H: 390,0 × 140,0 × - "
             "mm");
 
   c.largura_mm[0] = "0";
   const auto sem_area = resumo_bloco(c);
   EXPECT_EQ(texto(sem_area.media_largura), "-");
-  EXPECT_EQ(texto(sem_area.texto), "Informe as três medições de comprimento, largura e altura.");
-  EXPECT_EQ(texto(sem_area.cor), COR_AMARELO);
+  EXPECT_EQ(texto(sem_area.linha.texto),
+            "Informe as três medições de comprimento, largura e altura.");
+  EXPECT_EQ(texto(sem_area.linha.cor), COR_AMARELO);
 }
 
 // ---- completeness, stored form, assessment at saving ----------------------------------------

@@ -28,20 +28,6 @@ CamposCp campos_avancados(const QString& d1, const QString& d2, const QString& h
   return c;
 }
 
-TEST(CorposProva, NumeroLeVirgulaEPontoERecusaOQueNaoEhNumeroFinito) {
-  struct Caso {
-    QString texto;
-    std::optional<double> esperado;
-  } casos[] = {{"100,2", 100.2},      {" 99.8 ", 99.8},        {"0", 0.0},
-               {"-5", -5.0},          {"", std::nullopt},      {"   ", std::nullopt},
-               {"abc", std::nullopt}, {"1,2,3", std::nullopt}, {"inf", std::nullopt},
-               {"nan", std::nullopt}};
-  for (const auto& c : casos) EXPECT_EQ(cp::numero(c.texto), c.esperado) << c.texto.toStdString();
-  EXPECT_EQ(cp::numero(std::optional<double>(std::nan(""))), std::nullopt);
-  EXPECT_EQ(cp::numero(std::optional<double>(INFINITY)), std::nullopt);
-  EXPECT_EQ(cp::numero(std::optional<double>(0.0)), 0.0);
-}
-
 TEST(CorposProva, DimensoesNominaisSoDosTresCilindros) {
   const auto d = cp::dimensoes_nominais(" CP 15x30 ");
   ASSERT_TRUE(d);

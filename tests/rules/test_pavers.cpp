@@ -5,10 +5,10 @@
 
 #include "base/formato.h"
 #include "base/paleta.h"
-#include "rules/pavers.h"
-#include "rules/conversoes.h"
-#include "run/impressao_teste.h"
 #include "base/tipos_ensaio.h"
+#include "rules/conversoes.h"
+#include "rules/pavers.h"
+#include "run/impressao_teste.h"
 
 namespace korva::pavers {
 namespace {
@@ -20,16 +20,6 @@ const QString ABRASAO = QStringLiteral("Intertravado · veículos especiais / ab
 const QString PERMEAVEL_PEDESTRES = QStringLiteral("Permeável · concreto permeável · pedestres");
 
 std::string s(const QString& q) { return q.toStdString(); }
-
-TEST(Pavers, NumeroDeTexto) {
-  struct Caso {
-    QString texto;
-    Opt esperado;
-  } casos[] = {{"12,5", 12.5}, {" 7.25 ", 7.25}, {"0", 0.0},    {"-3", -3.0},
-               {"", {}},       {"   ", {}},      {"abc", {}},   {"1,2,3", {}},
-               {"inf", {}},    {"nan", {}},      {"85,0", 85.0}};
-  for (const auto& c : casos) EXPECT_EQ(numero(c.texto), c.esperado) << s(c.texto);
-}
 
 TEST(Pavers, PerfisNaOrdemDaLista) {
   EXPECT_EQ(
@@ -108,11 +98,11 @@ TEST(Pavers, ListaDeEspessurasAoTrocarPerfil) {
 TEST(Pavers, IndiceDeFormaEMetodo) {
   struct Caso {
     Opt comprimento, espessura, indice;
-    std::optional<QString> metodo;
+    std::optional<MetodoEnsaioPaver> metodo;
   } casos[] = {
-      {200.0, 80.0, 2.5, QStringLiteral("compressao")},
-      {250.0, 40.0, 6.25, QStringLiteral("flexao")},
-      {168.0, 40.0, 4.2, QStringLiteral("compressao")},  // the limit itself is compression
+      {200.0, 80.0, 2.5, MetodoEnsaioPaver::compressao},
+      {250.0, 40.0, 6.25, MetodoEnsaioPaver::flexao},
+      {168.0, 40.0, 4.2, MetodoEnsaioPaver::compressao},  // the limit itself is compression
       {200.0, 0.0, {}, {}},
       {200.0, -80.0, {}, {}},
       {{}, 80.0, {}, {}},
@@ -121,6 +111,8 @@ TEST(Pavers, IndiceDeFormaEMetodo) {
     EXPECT_EQ(indice_forma(c.comprimento, c.espessura), c.indice);
     EXPECT_EQ(metodo_por_indice_forma(indice_forma(c.comprimento, c.espessura)), c.metodo);
   }
+  EXPECT_EQ(texto_metodo(MetodoEnsaioPaver::compressao), "compressão");
+  EXPECT_EQ(texto_metodo(MetodoEnsaioPaver::flexao), "flexão");
 }
 
 TEST(Pavers, ResistenciaMinimaAplicavel) {
@@ -395,8 +387,7 @@ TEST(Pavers, LinhaDeResumo) {
     EntradaPaver e = peca_valida();
     c.ajuste(e);
     const ResumoPaver r = resumir_paver(e, c.idade);
-    EXPECT_EQ(r.linha, c.linha) << c.nome;
-    EXPECT_STREQ(r.cor, c.cor) << c.nome;
+    EXPECT_EQ(r.linha, (TextoCor{c.linha, c.cor})) << c.nome;
   }
 
   const ResumoPaver r = resumir_paver(peca_valida(), {});

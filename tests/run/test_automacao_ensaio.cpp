@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "base/numeros.h"
 #include "base/paleta.h"
 #include "run/automacao_ensaio.h"
 #include "run/controle_inicio_automatico.h"
@@ -19,7 +20,7 @@ namespace korva {
 
 void PrintTo(const ConfigAutomacaoEnsaio& c, std::ostream* os) { *os << para_json(c).dump(); }
 void PrintTo(const EstadoDetector& e, std::ostream* os) {
-  *os << '{' << e.estado.toStdString() << ", " << e.disparar << ", " << e.restante_s << '}';
+  *os << '{' << nome_estado(e.estado) << ", " << e.disparar << ", " << e.restante_s << '}';
 }
 
 namespace {
@@ -110,27 +111,28 @@ TEST(ConfiguracaoAutomacao, GravaOsCincoCamposInteirosEmTrocaAtomica) {
 
 TEST(DetectorInicioAutomatico, PassoAPassoComODisparoERearmeDepois) {
   DetectorInicioAutomatico d;  // defaults: trigger 0.2, confirmation 0.8, zero 0.05, re-arm 1.5
+  using enum EstadoDeteccao;
   struct Passo {
     double t, tf;
     EstadoDetector esperado;
   };
   const std::vector<Passo> passos = {
-      {0.0, 3.0, {"aguardando_zero", false, 0.0}},
-      {0.2, 0.05, {"rearmando", false, 1.5}},  // the zero band includes its edge
-      {1.2, 0.0, {"rearmando", false, 0.5}},
-      {1.7, 0.0, {"armado", false, 0.0}},
-      {1.8, 0.1, {"armado", false, 0.0}},  // between zero and trigger: still armed
-      {1.9, 0.2, {"confirmando", false, 0.8}},
-      {2.5, 0.19, {"armado", false, 0.0}},  // dropped: the confirmation starts again
-      {2.6, 0.3, {"confirmando", false, 0.8}},
-      {3.4, 0.3, {"disparado", true, 0.0}},
-      {3.5, 0.3, {"aguardando_zero", false, 0.0}},  // fired: must see zero again
-      {3.6, 0.0, {"rearmando", false, 1.5}},
+      {0.0, 3.0, {aguardando_zero, false, 0.0}},
+      {0.2, 0.05, {rearmando, false, 1.5}},  // the zero band includes its edge
+      {1.2, 0.0, {rearmando, false, 0.5}},
+      {1.7, 0.0, {armado, false, 0.0}},
+      {1.8, 0.1, {armado, false, 0.0}},  // between zero and trigger: still armed
+      {1.9, 0.2, {confirmando, false, 0.8}},
+      {2.5, 0.19, {armado, false, 0.0}},  // dropped: the confirmation starts again
+      {2.6, 0.3, {confirmando, false, 0.8}},
+      {3.4, 0.3, {disparado, true, 0.0}},
+      {3.5, 0.3, {aguardando_zero, false, 0.0}},  // fired: must see zero again
+      {3.6, 0.0, {rearmando, false, 1.5}},
   };
   for (const Passo& p : passos) {
     EstadoDetector r = d.processar(p.tf, p.t);
     r.restante_s = std::round(r.restante_s * 1e6) / 1e6;
-    EXPECT_EQ(r, p.esperado) << "t=" << p.t << " -> " << r.estado.toStdString() << " "
+    EXPECT_EQ(r, p.esperado) << "t=" << p.t << " -> " << nome_estado(r.estado) << " "
                              << r.restante_s;
   }
 }
@@ -589,7 +591,7 @@ TEST(DialogoAutomacao, ValidacaoDosCampos) {
       EXPECT_TRUE(avisos.empty()) << nome;
       EXPECT_EQ(d.result(), QDialog::Accepted) << nome;
       EXPECT_FALSE(d.isVisible()) << nome;
-      EXPECT_EQ(d.valores().carga_disparo_tf, ler_numero_virgula(QString(c.disparo))) << nome;
+      EXPECT_EQ(d.valores().carga_disparo_tf, ler_numero(QString(c.disparo))) << nome;
       EXPECT_TRUE(d.valores().inicio_automatico_ativo) << nome;
     } else {
       ASSERT_EQ(avisos.size(), 1u) << nome;

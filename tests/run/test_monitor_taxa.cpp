@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "base/paleta.h"
+#include "base/tipos_ensaio.h"
 #include "run/impressao_teste.h"
 #include "run/medidor_taxa.h"
 #include "run/monitor_taxa.h"
-#include "base/tipos_ensaio.h"
 
 namespace korva {
 namespace {
@@ -106,47 +106,54 @@ TEST(OrientacaoTaxa, ZonasDoCilindro) {
 
   struct Caso {
     double taxa;
-    const char* sentido;
+    SentidoTaxa sentido;
     const char* chave;
     const char* texto;
     const char* cor;
   };
   // "Below" is strict and "up to" includes the limit, so each limit is tried on both sides.
   const Caso casos[] = {
-      {0.0, "estavel", "aumente_forte", "↑ AUMENTE O RITMO", COR_LARANJA},
-      {0.2699, "subindo", "aumente_forte", "↑ AUMENTE O RITMO", COR_LARANJA},
-      {0.27, "estavel", "aumente_leve", "↗ AUMENTE LEVEMENTE", COR_AMARELO},
-      {0.32, "caindo", "aumente_leve", "↗ AUMENTE LEVEMENTE", COR_AMARELO},
-      {0.3299, "subindo", "aumentando_ok", "↗ SUBINDO · MANTENHA O AUMENTO", COR_AMARELO},
-      {0.33, "subindo", "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
-      {0.33, "caindo", "aumente_preventivo", "↗ TENDÊNCIA CAINDO · AUMENTE LEVE", COR_AMARELO},
-      {0.348, "caindo", "aumente_preventivo", "↗ TENDÊNCIA CAINDO · AUMENTE LEVE", COR_AMARELO},
-      {0.3481, "caindo", "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
-      {0.45, "estavel", "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
-      {0.5519, "subindo", "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
-      {0.552, "subindo", "alivie_preventivo", "↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO", COR_AMARELO},
-      {0.57, "subindo", "alivie_preventivo", "↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO", COR_AMARELO},
-      {0.57, "estavel", "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
-      {0.5701, "estavel", "reduza_leve", "↘ REDUZA LEVEMENTE", COR_AMARELO},
-      {0.6, "subindo", "reduza_leve", "↘ REDUZA LEVEMENTE", COR_AMARELO},
-      {0.6, "caindo", "reduzindo_ok", "↘ REDUZINDO · MANTENHA ASSIM", COR_AMARELO},
-      {0.63, "estavel", "reduza_leve", "↘ REDUZA LEVEMENTE", COR_AMARELO},
-      {0.6301, "caindo", "reduza_forte", "↓ REDUZA O RITMO", COR_VERMELHO},
+      {0.0, SentidoTaxa::estavel, "aumente_forte", "↑ AUMENTE O RITMO", COR_LARANJA},
+      {0.2699, SentidoTaxa::subindo, "aumente_forte", "↑ AUMENTE O RITMO", COR_LARANJA},
+      {0.27, SentidoTaxa::estavel, "aumente_leve", "↗ AUMENTE LEVEMENTE", COR_AMARELO},
+      {0.32, SentidoTaxa::caindo, "aumente_leve", "↗ AUMENTE LEVEMENTE", COR_AMARELO},
+      {0.3299, SentidoTaxa::subindo, "aumentando_ok", "↗ SUBINDO · MANTENHA O AUMENTO",
+       COR_AMARELO},
+      {0.33, SentidoTaxa::subindo, "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
+      {0.33, SentidoTaxa::caindo, "aumente_preventivo", "↗ TENDÊNCIA CAINDO · AUMENTE LEVE",
+       COR_AMARELO},
+      {0.348, SentidoTaxa::caindo, "aumente_preventivo", "↗ TENDÊNCIA CAINDO · AUMENTE LEVE",
+       COR_AMARELO},
+      {0.3481, SentidoTaxa::caindo, "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
+      {0.45, SentidoTaxa::estavel, "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
+      {0.5519, SentidoTaxa::subindo, "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
+      {0.552, SentidoTaxa::subindo, "alivie_preventivo", "↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO",
+       COR_AMARELO},
+      {0.57, SentidoTaxa::subindo, "alivie_preventivo", "↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO",
+       COR_AMARELO},
+      {0.57, SentidoTaxa::estavel, "mantenha", "✓ MANTENHA O RITMO", COR_VERDE},
+      {0.5701, SentidoTaxa::estavel, "reduza_leve", "↘ REDUZA LEVEMENTE", COR_AMARELO},
+      {0.6, SentidoTaxa::subindo, "reduza_leve", "↘ REDUZA LEVEMENTE", COR_AMARELO},
+      {0.6, SentidoTaxa::caindo, "reduzindo_ok", "↘ REDUZINDO · MANTENHA ASSIM", COR_AMARELO},
+      {0.63, SentidoTaxa::estavel, "reduza_leve", "↘ REDUZA LEVEMENTE", COR_AMARELO},
+      {0.6301, SentidoTaxa::caindo, "reduza_forte", "↓ REDUZA O RITMO", COR_VERMELHO},
   };
   for (const auto& c : casos) {
-    SCOPED_TRACE(std::to_string(c.taxa) + " " + c.sentido);
+    SCOPED_TRACE(std::to_string(c.taxa) + " " + texto_tendencia(c.sentido).texto.toStdString());
     EXPECT_EQ(obter_orientacao_operador(c.taxa, faixa, config, c.sentido),
-              (OrientacaoTaxa{c.chave, c.texto, c.cor}));
+              (OrientacaoTaxa{c.chave, {c.texto, c.cor}}));
   }
-  EXPECT_EQ(obter_orientacao_operador(0.45, std::nullopt, std::nullopt, "estavel"),
-            (OrientacaoTaxa{"aguardando", "AGUARDANDO CONFIGURAÇÃO", COR_TEXTO_SECUNDARIO}));
+  EXPECT_EQ(obter_orientacao_operador(0.45, std::nullopt, std::nullopt, SentidoTaxa::estavel),
+            (OrientacaoTaxa{"aguardando", {"AGUARDANDO CONFIGURAÇÃO", COR_TEXTO_SECUNDARIO}}));
 }
 
 TEST(OrientacaoTaxa, LimitesExatosNaFaixaEstreitaDoBloco) {
   // 0.06 - 0.002 is not 0.058 in binary; a rate of exactly 0.058 still sits in the ideal zone.
   const auto faixa = faixa_taxa_bloco(5.0);
   const auto config = obter_configuracao_orientacao_taxa(faixa, "TRV");
-  auto chave = [&](double t) { return obter_orientacao_operador(t, faixa, config, "").chave; };
+  auto chave = [&](double t) {
+    return obter_orientacao_operador(t, faixa, config, SentidoTaxa::estavel).chave;
+  };
   EXPECT_EQ(chave(0.0379), "aumente_forte");
   EXPECT_EQ(chave(0.038), "aumente_leve");
   EXPECT_EQ(chave(0.042), "mantenha");
@@ -158,27 +165,27 @@ TEST(OrientacaoTaxa, LimitesExatosNaFaixaEstreitaDoBloco) {
 TEST(OrientacaoTaxa, CandidataInterrompidaRecomecaEForteNaoEspera) {
   const FaixaTaxa faixa{0.3, 0.6, "NBR 5739:2018"};
   const auto config = obter_configuracao_orientacao_taxa(faixa, "TRL");  // 0.6 s
-  const OrientacaoTaxa mantenha{"mantenha", "✓ MANTENHA O RITMO", COR_VERDE};
-  const OrientacaoTaxa leve{"reduza_leve", "↘ REDUZA LEVEMENTE", COR_AMARELO};
-  const OrientacaoTaxa alivie{"alivie_preventivo", "↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO",
-                              COR_AMARELO};
-  const OrientacaoTaxa forte{"reduza_forte", "↓ REDUZA O RITMO", COR_VERMELHO};
+  const OrientacaoTaxa mantenha{"mantenha", {"✓ MANTENHA O RITMO", COR_VERDE}};
+  const OrientacaoTaxa leve{"reduza_leve", {"↘ REDUZA LEVEMENTE", COR_AMARELO}};
+  const OrientacaoTaxa alivie{"alivie_preventivo",
+                              {"↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO", COR_AMARELO}};
+  const OrientacaoTaxa forte{"reduza_forte", {"↓ REDUZA O RITMO", COR_VERMELHO}};
   EstadoTaxa e;
   auto mostrado = [&](const OrientacaoTaxa& o, double t) {
     return aplicar_histerese_orientacao(e, o, t, config).texto;
   };
-  EXPECT_EQ(mostrado(leve, 1.0), leve.texto);  // nothing shown yet: at once
-  EXPECT_EQ(mostrado(mantenha, 1.2), leve.texto);
-  EXPECT_EQ(mostrado(mantenha, 1.7), leve.texto);
-  EXPECT_EQ(mostrado(mantenha, 1.8), mantenha.texto);  // 0.6 s after it was first proposed
+  EXPECT_EQ(mostrado(leve, 1.0), leve.mensagem.texto);  // nothing shown yet: at once
+  EXPECT_EQ(mostrado(mantenha, 1.2), leve.mensagem.texto);
+  EXPECT_EQ(mostrado(mantenha, 1.7), leve.mensagem.texto);
+  EXPECT_EQ(mostrado(mantenha, 1.8), mantenha.mensagem.texto);  // 0.6 s after it was first proposed
   EXPECT_FALSE(e.orientacao_taxa_candidata);
-  EXPECT_EQ(mostrado(leve, 2.0), mantenha.texto);
-  EXPECT_EQ(mostrado(alivie, 2.4), mantenha.texto);  // interrupts: the time starts again
-  EXPECT_EQ(mostrado(leve, 2.6), mantenha.texto);
-  EXPECT_EQ(mostrado(leve, 3.0), mantenha.texto);
-  EXPECT_EQ(mostrado(leve, 3.2), leve.texto);
-  EXPECT_EQ(mostrado(mantenha, 3.3), leve.texto);
-  EXPECT_EQ(mostrado(forte, 3.4), forte.texto);  // never waits, and drops the candidate
+  EXPECT_EQ(mostrado(leve, 2.0), mantenha.mensagem.texto);
+  EXPECT_EQ(mostrado(alivie, 2.4), mantenha.mensagem.texto);  // interrupts: the time starts again
+  EXPECT_EQ(mostrado(leve, 2.6), mantenha.mensagem.texto);
+  EXPECT_EQ(mostrado(leve, 3.0), mantenha.mensagem.texto);
+  EXPECT_EQ(mostrado(leve, 3.2), leve.mensagem.texto);
+  EXPECT_EQ(mostrado(mantenha, 3.3), leve.mensagem.texto);
+  EXPECT_EQ(mostrado(forte, 3.4), forte.mensagem.texto);  // never waits, and drops the candidate
   EXPECT_FALSE(e.orientacao_taxa_candidata);
   EXPECT_EQ(e.orientacao_taxa_cor_atual, COR_VERMELHO);
 }
@@ -194,16 +201,22 @@ TEST(MovimentoTaxa, SubindoCaindoEstavelEJanela) {
       registrar_historico_taxa(e, t, 0.45 + inclinacao * (t - 10.0), true, config);
     return calcular_movimento_taxa(e, config);
   };
-  EXPECT_EQ(movimento(0.05, 2.0).sentido, "subindo");
+  EXPECT_EQ(movimento(0.05, 2.0).sentido, SentidoTaxa::subindo);
   EXPECT_NEAR(movimento(0.05, 2.0).inclinacao, 0.05, 1e-9);
-  EXPECT_EQ(movimento(-0.05, 2.0).sentido, "caindo");
-  EXPECT_EQ(movimento(0.011, 2.0).sentido, "estavel");  // inside the 0.012 threshold
+  EXPECT_EQ(movimento(-0.05, 2.0).sentido, SentidoTaxa::caindo);
+  EXPECT_EQ(movimento(0.011, 2.0).sentido, SentidoTaxa::estavel);  // inside the 0.012 threshold
   EXPECT_NEAR(movimento(0.011, 2.0).inclinacao, 0.011, 1e-9);
-  EXPECT_EQ(movimento(0.05, 0.8).sentido, "estavel");  // span below 1.0 s
+  EXPECT_EQ(movimento(0.05, 0.8).sentido, SentidoTaxa::estavel);  // span below 1.0 s
   EXPECT_EQ(movimento(0.05, 0.8).inclinacao, 0.0);
   EstadoTaxa e;
   registrar_historico_taxa(e, 1.0, 0.45, true, config);
-  EXPECT_EQ(calcular_movimento_taxa(e, std::nullopt).sentido, "estavel");
+  EXPECT_EQ(calcular_movimento_taxa(e, std::nullopt).sentido, SentidoTaxa::estavel);
+
+  // The card's tendency line, one per direction.
+  EXPECT_EQ(texto_tendencia(SentidoTaxa::subindo), (TextoCor{"Tendência: ↑ subindo", COR_LARANJA}));
+  EXPECT_EQ(texto_tendencia(SentidoTaxa::caindo), (TextoCor{"Tendência: ↓ caindo", COR_AMARELO}));
+  EXPECT_EQ(texto_tendencia(SentidoTaxa::estavel),
+            (TextoCor{"Tendência: → estável", COR_TEXTO_SECUNDARIO}));
 
   // Nothing is recorded before the window is ready or without loading; the history keeps the
   // last max(8 s, 3 × movement window) of run time.
@@ -230,8 +243,8 @@ TEST(EstatisticaTaxa, FaixaComLimitesIncluidosEMediaPonderadaNoTempo) {
   EXPECT_DOUBLE_EQ(e.percentual_tempo_faixa, 75.0);
   // Inside the band for the statistics, yet outside the ideal zone for the advice.
   EXPECT_EQ(obter_orientacao_operador(0.6, faixa, obter_configuracao_orientacao_taxa(faixa, ""),
-                                      "estavel")
-                .texto,
+                                      SentidoTaxa::estavel)
+                .mensagem.texto,
             "↘ REDUZA LEVEMENTE");
 }
 

@@ -4,19 +4,17 @@
 
 #include <functional>
 
+#include "run/impressao_teste.h"
 #include "screens/fluxo_ensaio.h"
 
 namespace korva {
-namespace {
 
-// What the form does on "CONTINUAR": checks 1-5, the family's messages (advanced only), 7-10.
-std::optional<AvisoFormulario> primeira_falha(const FormularioNovoEnsaio& f,
-                                              const QStringList& mensagens_familia = {}) {
-  if (auto a = verificar_cadastro(f)) return a;
-  if (f.modo == MODO_AVANCADO && !mensagens_familia.isEmpty())
-    return aviso_coleta_familia(f.tipo, mensagens_familia);
-  return verificar_controle_e_resistencia(f);
+void PrintTo(const AvisoFormulario& a, std::ostream* os) {
+  *os << '{' << a.titulo.toStdString() << " | " << a.texto.toStdString() << " | " << a.pergunta
+      << '}';
 }
+
+namespace {
 
 FormularioNovoEnsaio avancado_completo(const QString& tipo = "CP 10x20") {
   FormularioNovoEnsaio f;
@@ -32,11 +30,52 @@ FormularioNovoEnsaio avancado_completo(const QString& tipo = "CP 10x20") {
   return f;
 }
 
+// Family sections filled the way the operator would for an advanced test.
+SecoesFamilia secoes_completas() {
+  SecoesFamilia s;
+  s.cp.diametro_1_mm = "100,2";
+  s.cp.diametro_2_mm = "99,8";
+  s.cp.altura_mm = "200";
+  s.cp.preparacao_extremidades = "Retificação";
+  s.cp.classe_maquina = "1";
+  s.cp.tipo_amostra = "CP 10x20";
+  s.cp.modo_ensaio = MODO_AVANCADO;
+  s.bloco.tipo_amostra = "Bloco 14";
+  s.bloco.comprimento_mm = {"390", "391", "389"};
+  s.bloco.largura_mm = {"140", "141", "139"};
+  s.bloco.altura_mm = {"190", "190", "190"};
+  s.bloco.resistencia_especificada = "8,0";
+  s.bloco.regularizacao = "Pasta de cimento";
+  s.bloco.preparo = "72 h em ambiente controlado";
+  s.bloco.inspecao_visual = "Conforme";
+  s.bloco.umidades_pct = {"25", "30", "35"};
+  s.paver = pavers::entrada_paver_padrao();
+  s.paver.modelo = "Holanda";
+  s.paver.comprimento_nominal = "200";
+  s.paver.largura_nominal = "100";
+  s.paver.massa_medida = "3800";
+  s.paver.comprimento = {"200", "200,5", "201"};
+  s.paver.largura = {"100", "100", "100,3"};
+  s.paver.espessura = {"80", "80,2", "79,8"};
+  return s;
+}
+
+PedidoNovoEnsaio pedido(const FormularioNovoEnsaio& f,
+                        const SecoesFamilia& s = secoes_completas()) {
+  PedidoNovoEnsaio p;
+  p.formulario = f;
+  p.secoes = s;
+  p.capacidade_escolhida = "100 tf";
+  return p;
+}
+
 TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
+  using Secoes = std::function<void(SecoesFamilia&)>;
+  const Secoes como_estao = [](SecoesFamilia&) {};
   struct Caso {
     const char* nome;
     std::function<void(FormularioNovoEnsaio&)> ajuste;
-    QStringList mensagens_familia;
+    Secoes secoes;
     std::optional<AvisoFormulario> esperado;
   };
   const AvisoFormulario controle_amostragem{"Controle do concreto",
@@ -46,18 +85,12 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
       "Para ensaios em blocos, informe a resistência especificada em MPa.\n\nEla é necessária "
       "para definir a faixa de carregamento."};
   const std::vector<Caso> casos = {
-      {"formulário vazio",
-       [](auto& f) { f = {}; },
-       {},
+      {"formulário vazio", [](auto& f) { f = {}; }, como_estao,
        AvisoFormulario{"Novo ensaio", "Selecione o tipo de amostra."}},
-      {"sem modo",
-       [](auto& f) { f.modo.clear(); },
-       {},
+      {"sem modo", [](auto& f) { f.modo.clear(); }, como_estao,
        AvisoFormulario{"Novo ensaio",
                        "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar."}},
-      {"modo desconhecido",
-       [](auto& f) { f.modo = "normal"; },
-       {},
+      {"modo desconhecido", [](auto& f) { f.modo = "normal"; }, como_estao,
        AvisoFormulario{"Novo ensaio",
                        "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar."}},
       // The number is checked before the advanced identification.
@@ -66,21 +99,20 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
          f.numero = "   ";
          f.cliente.clear();
        },
-       {},
-       AvisoFormulario{"Novo ensaio", "Informe o número da amostra."}},
+       como_estao, AvisoFormulario{"Novo ensaio", "Informe o número da amostra."}},
       {"avançado sem cliente, lote e operador",
        [](auto& f) {
          f.cliente = " ";
          f.lote.clear();
          f.operador.clear();
        },
-       {},
+       como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- lote / traço\n- "
                        "operador"}},
       {"avançado sem nenhuma identificação",
        [](auto& f) { f.cliente = f.obra = f.lote = f.moldagem = f.rompimento = f.operador = ""; },
-       {},
+       como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- obra\n- lote / "
                        "traço\n- data de moldagem / fabricação\n- data do ensaio\n- operador"}},
@@ -89,13 +121,11 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
          f.moldagem = "20/08/2026";
          f.rompimento = "11/08/2026";
        },
-       {},
+       como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Revise as datas. Use o formato DD/MM/AAAA e informe uma data de ensaio "
                        "igual ou posterior à moldagem / fabricação."}},
-      {"avançado com data ilegível",
-       [](auto& f) { f.moldagem = "14/07/26"; },
-       {},
+      {"avançado com data ilegível", [](auto& f) { f.moldagem = "14/07/26"; }, como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Revise as datas. Use o formato DD/MM/AAAA e informe uma data de ensaio "
                        "igual ou posterior à moldagem / fabricação."}},
@@ -104,8 +134,7 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
          f.modo = MODO_RAPIDO;
          f.moldagem = "20/08/2026";
        },
-       {},
-       std::nullopt},
+       como_estao, std::nullopt},
       {"rápido só com o número",
        [](auto& f) {
          const QString numero = f.numero;
@@ -114,25 +143,62 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
          f.modo = MODO_RAPIDO;
          f.numero = numero;
        },
-       {},
-       std::nullopt},
+       como_estao, std::nullopt},
+      // The test date defaults to today, so it is not among the missing.
+      {"avançado só com o número e a data do ensaio",
+       [](auto& f) { f.cliente = f.obra = f.lote = f.moldagem = f.operador = ""; }, como_estao,
+       AvisoFormulario{"Ensaio avançado",
+                       "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- obra\n- lote / "
+                       "traço\n- data de moldagem / fabricação\n- operador"}},
       {"coleta do cilindro falhou", [](auto&) {},
-       QStringList{"informe o diâmetro 1 medido", "informe a altura medida"},
+       [](SecoesFamilia& s) {
+         s.cp.diametro_1_mm.clear();
+         s.cp.altura_mm.clear();
+       },
+       AvisoFormulario{"Dados do corpo de prova",
+                       "Revise os dados antes de continuar:\n\n- Para usar dimensões medidas, "
+                       "informe os dois diâmetros e a altura do CP."}},
+      {"cilindro sem nenhuma medida", [](auto&) {},
+       [](SecoesFamilia& s) {
+         s.cp.diametro_1_mm = s.cp.diametro_2_mm = s.cp.altura_mm = "";
+         s.cp.preparacao_extremidades = s.cp.classe_maquina = "";
+       },
        AvisoFormulario{"Dados do corpo de prova",
                        "Revise os dados antes de continuar:\n\n- informe o diâmetro 1 medido\n- "
-                       "informe a altura medida"}},
-      {"coleta do bloco falhou", [](auto& f) { f.tipo = "Bloco 14"; },
-       QStringList{"selecione o preparo dos blocos"},
+                       "informe o diâmetro 2 medido\n- informe os dois diâmetros medidos\n- "
+                       "informe a altura medida\n- selecione a preparação das extremidades\n- "
+                       "selecione a classe da máquina de ensaio"}},
+      // The family comes before the control checks.
+      {"cilindro sem medida e controle sem exemplar",
+       [](auto& f) { f.controle_estatistico = true; },
+       [](SecoesFamilia& s) { s.cp.altura_mm.clear(); },
+       AvisoFormulario{"Dados do corpo de prova",
+                       "Revise os dados antes de continuar:\n\n- Para usar dimensões medidas, "
+                       "informe os dois diâmetros e a altura do CP."}},
+      {"rápido não coleta a família", [](auto& f) { f.modo = MODO_RAPIDO; },
+       [](SecoesFamilia& s) { s = {}; }, std::nullopt},
+      {"coleta do bloco falhou",
+       [](auto& f) {
+         f.tipo = "Bloco 14";
+         f.resistencia_especificada = "8,0";
+       },
+       [](SecoesFamilia& s) {
+         s.bloco.altura_mm = {"190", "", "190"};
+       },
        AvisoFormulario{"Dados do bloco",
-                       "Revise os dados antes de continuar:\n\n- selecione o preparo dos blocos"}},
+                       "Revise os dados antes de continuar:\n\n- Informe as três medições de "
+                       "altura do bloco."}},
       {"coleta do piso falhou", [](auto& f) { f.tipo = "Piso intertravado"; },
-       QStringList{"Informe a massa medida da peça em gramas."},
+       [](SecoesFamilia& s) { s.paver.massa_medida.clear(); },
        AvisoFormulario{"Dados do piso intertravado",
                        "Revise os dados antes de continuar:\n\n- Informe a massa medida da peça "
                        "em gramas."}},
-      {"controle sem exemplar",
-       [](auto& f) { f.controle_estatistico = true; },
-       {},
+      {"piso fora da tolerância pergunta antes", [](auto& f) { f.tipo = "Piso intertravado"; },
+       [](SecoesFamilia& s) {
+         s.paver.comprimento = {"204", "204", "204"};
+       },
+       pergunta_nao_conformidade("comprimento médio fora da tolerância de ± 3 mm")},
+      {"controle sem exemplar", [](auto& f) { f.controle_estatistico = true; }, como_estao,
        AvisoFormulario{"Exemplar do concreto",
                        "Informe o número do exemplar.\n\nUse o mesmo número nos dois corpos de "
                        "prova moldados para representar o mesmo exemplar."}},
@@ -141,15 +207,14 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
          f.controle_estatistico = true;
          f.exemplar = "E-07";
        },
-       {},
-       controle_amostragem},
+       como_estao, controle_amostragem},
       {"controle parcial sem condição",
        [](auto& f) {
          f.controle_estatistico = true;
          f.exemplar = "E-07";
          f.tipo_amostragem = "Parcial";
        },
-       {},
+       como_estao,
        AvisoFormulario{"Controle do concreto",
                        "Selecione a condição de preparo do concreto.\n\nSe o operador não possui "
                        "essa informação, desative o controle estatístico e realize o ensaio "
@@ -160,45 +225,120 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
          f.exemplar = "E-07";
          f.tipo_amostragem = "Total (100%)";
        },
-       {},
-       std::nullopt},
+       como_estao, std::nullopt},
       {"bloco rápido sem resistência",
        [](auto& f) {
          f.tipo = "Bloco 9";
          f.modo = MODO_RAPIDO;
        },
-       {},
-       resistencia_bloco},
+       como_estao, resistencia_bloco},
       {"bloco com resistência ilegível",
        [](auto& f) {
          f.tipo = "Bloco 9";
          f.modo = MODO_RAPIDO;
          f.resistencia_especificada = "abc";
        },
-       {},
-       resistencia_bloco},
+       como_estao, resistencia_bloco},
       {"bloco com resistência em vírgula",
        [](auto& f) {
          f.tipo = "Bloco 9";
          f.modo = MODO_RAPIDO;
          f.resistencia_especificada = " 6,5 ";
        },
-       {},
-       std::nullopt},
+       como_estao, std::nullopt},
       // The box left ticked on a block is not statistical control; the strength still counts.
       {"controle ignorado fora do cilindro",
        [](auto& f) {
          f.tipo = "Bloco 19";
          f.controle_estatistico = true;
        },
-       {},
-       resistencia_bloco},
+       como_estao, resistencia_bloco},
   };
   for (const Caso& c : casos) {
     FormularioNovoEnsaio f = avancado_completo();
     c.ajuste(f);
-    EXPECT_EQ(primeira_falha(f, c.mensagens_familia), c.esperado) << c.nome;
+    SecoesFamilia secoes = secoes_completas();
+    c.secoes(secoes);
+    const ResultadoNovoEnsaio r = continuar_novo_ensaio(pedido(f, secoes));
+    EXPECT_EQ(r.aviso, c.esperado) << c.nome;
+    EXPECT_EQ(r.dados.has_value(), !c.esperado) << c.nome;
   }
+}
+
+TEST(FluxoEnsaio, ContinuarEntregaORegistro) {
+  // Quick mode with only the number: no family record, the age from the two dates.
+  FormularioNovoEnsaio rapido = avancado_completo();
+  rapido.modo = MODO_RAPIDO;
+  auto r = continuar_novo_ensaio(pedido(rapido, {}));
+  ASSERT_TRUE(r.dados);
+  EXPECT_FALSE(r.aviso);
+  EXPECT_EQ(r.dados->modo_ensaio, "rapido");
+  EXPECT_FALSE(r.dados->cp);
+  EXPECT_EQ(r.dados->idade, 28);
+  EXPECT_EQ(r.dados->capacidade_prensa_tf, 100.0);
+
+  // A block in quick mode: the typed strength, read with a comma.
+  FormularioNovoEnsaio bloco = rapido;
+  bloco.tipo = "Bloco 9";
+  bloco.resistencia_especificada = "6,5";
+  r = continuar_novo_ensaio(pedido(bloco));
+  ASSERT_TRUE(r.dados);
+  EXPECT_EQ(r.dados->resistencia_especificada, 6.5);
+  EXPECT_FALSE(r.dados->bloco);
+
+  // An advanced cylinder: its record, with the exemplar only under statistical control.
+  FormularioNovoEnsaio cp = avancado_completo();
+  cp.exemplar = "E-07";
+  r = continuar_novo_ensaio(pedido(cp));
+  ASSERT_TRUE(r.dados && r.dados->cp);
+  EXPECT_EQ(r.dados->cp->exemplar, "");
+  EXPECT_NEAR(*r.dados->cp->area_mm2, 7853.98, 0.01);
+  cp.controle_estatistico = true;
+  cp.tipo_amostragem = "Parcial";
+  cp.condicao_preparo = "B";
+  PedidoNovoEnsaio p = pedido(cp);
+  p.amostra_programada_id = 42;
+  r = continuar_novo_ensaio(p);
+  ASSERT_TRUE(r.dados && r.dados->cp);
+  EXPECT_EQ(r.dados->cp->exemplar, "E-07");
+  EXPECT_EQ(r.dados->amostra_programada_id, 42);
+
+  // An advanced block: its record.
+  FormularioNovoEnsaio avancado_bloco = avancado_completo("Bloco 14");
+  avancado_bloco.resistencia_especificada = "8,0";
+  r = continuar_novo_ensaio(pedido(avancado_bloco));
+  ASSERT_TRUE(r.dados && r.dados->bloco);
+  EXPECT_EQ(r.dados->bloco->area_bruta_mm2, 390.0 * 140.0);
+
+  // The capacity: the choice, or the configured profile's own.
+  p = pedido(rapido);
+  p.capacidade_escolhida = "70 tf";
+  EXPECT_EQ(continuar_novo_ensaio(p).dados->capacidade_prensa_tf, 70.0);
+  p.perfil_configurado = true;
+  p.capacidade_perfil_tf = 150.9;
+  EXPECT_EQ(continuar_novo_ensaio(p).dados->capacidade_prensa_tf, 150.9);
+}
+
+TEST(FluxoEnsaio, PisoForaDaToleranciaSegueQuandoAceito) {
+  FormularioNovoEnsaio f = avancado_completo("Piso intertravado");
+  SecoesFamilia s = secoes_completas();
+  s.paver.perfil_classe = "Intertravado · veículos especiais / abrasão";
+  s.paver.comprimento = {"204", "204", "204"};  // 4 mm over: a finding, not a refusal
+  PedidoNovoEnsaio p = pedido(f, s);
+  const auto pergunta = continuar_novo_ensaio(p);
+  ASSERT_TRUE(pergunta.aviso);
+  EXPECT_TRUE(pergunta.aviso->pergunta);
+  EXPECT_EQ(pergunta.aviso->titulo, "Não conformidade dimensional");
+  EXPECT_FALSE(pergunta.dados);
+
+  p.nao_conformidade_aceita = true;
+  const auto r = continuar_novo_ensaio(p);
+  EXPECT_FALSE(r.aviso);
+  ASSERT_TRUE(r.dados && r.dados->paver);
+  EXPECT_EQ(r.dados->resistencia_especificada, 50.0);
+  EXPECT_EQ(r.dados->paver_fator_p, 1.0);
+  EXPECT_EQ(r.dados->paver_diametro_placa_mm, 85.0);
+  EXPECT_EQ(r.dados->paver->dimensoes_conformes, false);
 }
 
 TEST(FluxoEnsaio, PerguntaDeNaoConformidadeDimensional) {
@@ -398,9 +538,6 @@ TEST(FluxoEnsaio, CapacidadeENumerosDoFormulario) {
   EXPECT_EQ(texto_numero_formulario(35.0), "35,0");
   EXPECT_EQ(texto_numero_formulario(100.2), "100,2");
   EXPECT_EQ(texto_numero_formulario(std::nullopt), "");
-  EXPECT_EQ(ler_numero_digitado(" 6,5 "), 6.5);
-  EXPECT_FALSE(ler_numero_digitado("inf"));
-  EXPECT_FALSE(ler_numero_digitado("6,5 MPa"));
 }
 
 TEST(FluxoEnsaio, FamiliasECategorias) {
@@ -408,9 +545,6 @@ TEST(FluxoEnsaio, FamiliasECategorias) {
   EXPECT_EQ(tipos_da_categoria("Bloco"), (QStringList{"Bloco 9", "Bloco 14", "Bloco 19"}));
   EXPECT_EQ(tipos_da_categoria("Corpo de prova"), (QStringList{"CP 5x10", "CP 10x20", "CP 15x30"}));
   EXPECT_EQ(categoria_do_tipo("Piso intertravado"), "Piso intertravado");
-  EXPECT_TRUE(eh_tipo_cp(" cp 10x20"));
-  EXPECT_FALSE(eh_tipo_cp("CP10x20"));
-  EXPECT_FALSE(eh_tipo_cp("Bloco 9"));
 }
 
 }  // namespace

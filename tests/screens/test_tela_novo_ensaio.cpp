@@ -1,5 +1,6 @@
-// The new-test form through its real widgets (offscreen): the checks as the operator meets them,
-// the visibility rules, the paving block's minimum, the similar test, the responsive arrangement,
+// The new-test form through its real widgets (offscreen): that continuing gathers the fields,
+// shows the warning and starts the test (the checks themselves are tested on plain data in
+// test_fluxo_ensaio), the visibility rules, the paving block's minimum, the similar test, the responsive arrangement,
 // and one test from the form to the test screen of the real main window.
 #include <gtest/gtest.h>
 
@@ -11,15 +12,16 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
-#include "widgets/blocos.h"
-#include "base/caminhos.h"
 #include "app/janela_principal.h"
-#include "base/paleta.h"
 #include "app/preencher_formulario.h"
+#include "base/caminhos.h"
+#include "base/paleta.h"
 #include "press/hardware_n1500.h"
+#include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
 #include "screens/secoes_novo_ensaio.h"
 #include "screens/tela_novo_ensaio.h"
+#include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -97,56 +99,63 @@ class Formulario : public ::testing::Test {
   double capacidade_atual_ = 100.0;
 };
 
-TEST_F(Formulario, VerificacoesNaOrdemPelosCamposReais) {
+// The order and texts of the checks are tested on plain data with the flow (test_fluxo_ensaio);
+// here only that the form hands over what the operator typed, shows the warning and starts.
+TEST_F(Formulario, ContinuarReuneOsCamposMostraOAvisoEInicia) {
   EXPECT_EQ(continuar(), "Novo ensaio\nSelecione o tipo de amostra.");
-  botao_com_texto(form_->botoes_categoria(), "CORPO DE PROVA")->click();
-  botao_com_texto(form_->botoes_tipo(), "CP 10x20")->click();
-  EXPECT_EQ(continuar(),
-            "Novo ensaio\nSelecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar.");
-  form_->botao_modo_avancado()->click();
-  EXPECT_EQ(continuar(), "Novo ensaio\nInforme o número da amostra.");
-  form_->campo_numero()->setText("CP-001");
-  // The test date starts as today, so it is not among the missing.
-  EXPECT_EQ(continuar(),
-            "Ensaio avançado\nPara emitir o Laudo Técnico, complete:\n\n- cliente\n- obra\n- "
-            "lote / traço\n- data de moldagem / fabricação\n- operador");
+  EXPECT_FALSE(recebido_);
+
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO, "CP-001");
   identificar();
   form_->campo_moldagem()->clear();
-  digitar(form_->campo_moldagem(), "20082026");
-  form_->campo_rompimento()->clear();
-  digitar(form_->campo_rompimento(), "11082026");
+  digitar(form_->campo_moldagem(), "14072026");
+  form_->campo_resistencia()->setText("30");
+  form_->campo_observacoes()->setText("sem capeamento");
+  form_->check_controle()->click();
+  form_->campo_exemplar()->setText("E-07");
+  form_->secao_cp()->diametro_1()->setText("100,2");
+  form_->secao_cp()->classe_maquina()->setCurrentText("1");
+  form_->definir_amostra_programada_id(42);
+  const PedidoNovoEnsaio p = form_->pedido_novo_ensaio();
+  const FormularioNovoEnsaio& f = p.formulario;
+  EXPECT_EQ(f.tipo, "CP 10x20");
+  EXPECT_EQ(f.modo, MODO_AVANCADO);
+  EXPECT_EQ(f.numero, "CP-001");
+  EXPECT_EQ(f.cliente, "Construtora Alfa");
+  EXPECT_EQ(f.obra, "Torre B");
+  EXPECT_EQ(f.lote, "L-12");
+  EXPECT_EQ(f.moldagem, "14/07/2026");
+  EXPECT_EQ(f.rompimento, "11/08/2026");
+  EXPECT_EQ(f.operador, "Ana");
+  EXPECT_EQ(f.resistencia_especificada, "30");
+  EXPECT_EQ(f.observacoes, "sem capeamento");
+  EXPECT_TRUE(f.controle_estatistico);
+  EXPECT_EQ(f.exemplar, "E-07");
+  EXPECT_EQ(f.tipo_amostragem, "Parcial");
+  EXPECT_TRUE(f.mostrar_taxa_carregamento);
+  EXPECT_EQ(p.secoes.cp.diametro_1_mm, "100,2");
+  EXPECT_EQ(p.secoes.cp.classe_maquina, "1");
+  EXPECT_EQ(p.secoes.cp.tipo_amostra, "CP 10x20");
+  EXPECT_EQ(p.capacidade_escolhida, "100 tf");
+  EXPECT_EQ(p.amostra_programada_id, 42);
+
+  // The warning is shown and nothing typed is lost on the way.
   EXPECT_EQ(continuar(),
-            "Ensaio avançado\nRevise as datas. Use o formato DD/MM/AAAA e informe uma data de "
-            "ensaio igual ou posterior à moldagem / fabricação.");
-  form_->campo_moldagem()->setText("14/07/2026");
-  EXPECT_EQ(continuar(),
-            "Dados do corpo de prova\nRevise os dados antes de continuar:\n\n- informe o "
-            "diâmetro 1 medido\n- informe o diâmetro 2 medido\n- informe os dois diâmetros "
-            "medidos\n- informe a altura medida\n- selecione a preparação das extremidades\n- "
-            "selecione a classe da máquina de ensaio");
+            "Dados do corpo de prova\nRevise os dados antes de continuar:\n\n- Para usar "
+            "dimensões medidas, informe os dois diâmetros e a altura do CP.");
   EXPECT_FALSE(recebido_);
-  // Nothing typed was lost on the way.
   EXPECT_EQ(form_->campo_numero()->text(), "CP-001");
   EXPECT_EQ(form_->campo_rompimento()->text(), "11/08/2026");
 
   // Quick mode goes through with only the number; the cylinder uses its nominal area.
+  form_->check_controle()->click();
   form_->botao_modo_rapido()->click();
   EXPECT_EQ(continuar(), "");
   ASSERT_TRUE(recebido_);
   EXPECT_EQ(recebido_->modo_ensaio, "rapido");
   EXPECT_FALSE(recebido_->cp);
   EXPECT_EQ(recebido_->idade, 28);
-
-  // A block needs its specified strength in either mode.
-  botao_com_texto(form_->botoes_categoria(), "BLOCO")->click();
-  botao_com_texto(form_->botoes_tipo(), "Bloco 9")->click();
-  EXPECT_EQ(continuar(),
-            "Resistência do bloco\nPara ensaios em blocos, informe a resistência especificada em "
-            "MPa.\n\nEla é necessária para definir a faixa de carregamento.");
-  digitar(form_->campo_resistencia(), "6,5");
-  EXPECT_EQ(continuar(), "");
-  ASSERT_TRUE(recebido_);
-  EXPECT_EQ(recebido_->resistencia_especificada, 6.5);
+  EXPECT_EQ(recebido_->amostra_programada_id, 42);
 }
 
 TEST_F(Formulario, DatasDigitadasRecebemAMascara) {

@@ -139,6 +139,13 @@ TEST(OpcoesSimulador, ErrosTemMensagemClara) {
       {{"--porta", "x", "--excecao-codigo", "4"}, "exigem --excecao"},
       {{"--porta", "x", "--excecao", "--excecao-codigo", "12"}, "--excecao-codigo"},
       {{"--porta", "x", "--atraso-ms", "-5"}, "--atraso-ms"},
+      // Two faults: the one the checks meet first is told.
+      {{"--porta", "x", "--endereco", "0", "--baud", "9601"}, "--endereco"},
+      {{"--porta", "x", "--paridade", "X", "--perfil", "foo"}, "paridade inválida"},
+      {{"--porta", "x", "--perfil", "prensa", "--ruido", "-1", "--taxa", "-1"}, "--ruido"},
+      {{"--porta", "x", "--perfil", "prensa", "--pico", "0", "--silencio-por", "3"}, "--pico"},
+      // ... except a missing companion option, which outranks a bad fault value.
+      {{"--porta", "x", "--silencio-apos", "-1", "--excecao-por", "3"}, "exigem --excecao"},
   };
   for (const auto& c : casos) {
     std::ostringstream nome;

@@ -114,183 +114,229 @@ const char* nome_perfil(TipoPerfil p) {
   return "";
 }
 
-// The parser proper; returns an error text, empty on success.
-std::string analisar(const std::vector<std::string>& args, OpcoesSim& op, bool& ajuda) {
-  std::map<std::string, std::string> valores;
-  std::set<std::string> vistas;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string nome = args[i];
-    std::optional<std::string> valor;
-    if (nome == "--ajuda" || nome == "-h" || nome == "--help") {
-      ajuda = true;
-      return {};
-    }
-    if (const auto igual = nome.find('='); nome.starts_with("--") && igual != std::string::npos) {
-      valor = nome.substr(igual + 1);
-      nome = nome.substr(0, igual);
-    }
-    if (OPCOES_SEM_VALOR.contains(nome)) {
-      if (valor) return "a opção " + nome + " não recebe valor";
-    } else if (OPCOES_COM_VALOR.contains(nome)) {
-      if (!valor) {
-        if (i + 1 >= args.size()) return "falta o valor da opção " + nome;
-        valor = args[++i];
+// The parser proper, in the order its checks run. Each step returns an error text, empty on
+// success; the first error found is the one reported.
+class Analisador {
+ public:
+  explicit Analisador(OpcoesSim& op) : op_(op) {}
+
+  std::string analisar(const std::vector<std::string>& args, bool& ajuda) {
+    if (auto e = separar(args, ajuda); !e.empty() || ajuda) return e;
+    if (auto e = ler_linha_serial(); !e.empty()) return e;
+    if (auto e = ler_perfil(); !e.empty()) return e;
+    if (auto e = ler_carga_constante(); !e.empty()) return e;
+    if (auto e = ler_ensaio(); !e.empty()) return e;
+    return ler_falhas();
+  }
+
+ private:
+  // Splits the arguments into option values ("--nome valor" or "--nome=valor") and the set of
+  // options seen; stops at the first help request.
+  std::string separar(const std::vector<std::string>& args, bool& ajuda) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::string nome = args[i];
+      std::optional<std::string> valor;
+      if (nome == "--ajuda" || nome == "-h" || nome == "--help") {
+        ajuda = true;
+        return {};
       }
-      valores[nome] = *valor;
-    } else if (nome.starts_with("-")) {
-      return "opção desconhecida: " + nome;
-    } else {
-      return "argumento inesperado: \"" + nome + "\"";
+      if (const auto igual = nome.find('='); nome.starts_with("--") && igual != std::string::npos) {
+        valor = nome.substr(igual + 1);
+        nome = nome.substr(0, igual);
+      }
+      if (OPCOES_SEM_VALOR.contains(nome)) {
+        if (valor) return "a opção " + nome + " não recebe valor";
+      } else if (OPCOES_COM_VALOR.contains(nome)) {
+        if (!valor) {
+          if (i + 1 >= args.size()) return "falta o valor da opção " + nome;
+          valor = args[++i];
+        }
+        valores_[nome] = *valor;
+      } else if (nome.starts_with("-")) {
+        return "opção desconhecida: " + nome;
+      } else {
+        return "argumento inesperado: \"" + nome + "\"";
+      }
+      if (!vistas_.insert(nome).second) return "a opção " + nome + " foi dada mais de uma vez";
     }
-    if (!vistas.insert(nome).second) return "a opção " + nome + " foi dada mais de uma vez";
+    return {};
   }
 
-  auto texto = [&](const char* nome) -> const std::string* {
-    auto it = valores.find(nome);
-    return it == valores.end() ? nullptr : &it->second;
-  };
-  std::string erro;
-  // Reads a real option into `destino` when given; `minimo` is inclusive unless `estrito`.
-  auto real = [&](const char* nome, double& destino, double minimo, bool estrito) {
-    const std::string* s = texto(nome);
-    if (!s || !erro.empty()) return;
-    const auto v = ler_real(*s);
-    if (!v || (estrito ? *v <= minimo : *v < minimo)) {
-      erro = std::string("valor inválido para ") + nome + ": \"" + *s + "\" (esperado número " +
-             (estrito ? "maior que " : "a partir de ") + numero(minimo, 0) + ", com ponto decimal)";
-      return;
+  // Port, slave address, decimal places, speed and parity.
+  std::string ler_linha_serial() {
+    const std::string* porta = texto("--porta");
+    if (!porta || porta->empty()) return "informe a porta serial com --porta CAMINHO";
+    op_.porta = *porta;
+
+    inteiro("--endereco", op_.endereco, 1, 247);
+    inteiro("--casas", op_.casas, 0, 4);
+    inteiro("--baud", op_.baud, 1, 4000000);
+    if (!erro_.empty()) return erro_;
+    static const std::set<int> BAUDS{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    if (!BAUDS.contains(op_.baud))
+      return "velocidade não suportada em --baud: " + std::to_string(op_.baud) +
+             " (use 1200, 2400, 4800, 9600, 19200, 38400, 57600 ou 115200)";
+    if (const std::string* s = texto("--paridade")) {
+      if (*s == "N" || *s == "n" || *s == "E" || *s == "e" || *s == "O" || *s == "o")
+        op_.paridade = static_cast<char>(std::toupper(static_cast<unsigned char>((*s)[0])));
+      else
+        return "paridade inválida em --paridade: \"" + *s + "\" (use N, E ou O)";
     }
-    destino = *v;
-  };
-  auto inteiro = [&](const char* nome, int& destino, int minimo, int maximo) {
-    const std::string* s = texto(nome);
-    if (!s || !erro.empty()) return;
-    const auto v = ler_inteiro(*s);
-    if (!v || *v < minimo || *v > maximo) {
-      erro = std::string("valor inválido para ") + nome + ": \"" + *s + "\" (esperado inteiro de " +
-             std::to_string(minimo) + " a " + std::to_string(maximo) + ")";
-      return;
+    return {};
+  }
+
+  // The profile, and the options that do not go with it.
+  std::string ler_perfil() {
+    if (const std::string* s = texto("--perfil")) {
+      if (*s == "repouso")
+        op_.perfil = TipoPerfil::repouso;
+      else if (*s == "constante")
+        op_.perfil = TipoPerfil::constante;
+      else if (*s == "prensa")
+        op_.perfil = TipoPerfil::prensa;
+      else if (*s == "bomba")
+        op_.perfil = TipoPerfil::bomba;
+      else
+        return "perfil desconhecido: \"" + *s + "\" (use repouso, constante, prensa ou bomba)";
     }
-    destino = *v;
-  };
-
-  const std::string* porta = texto("--porta");
-  if (!porta || porta->empty()) return "informe a porta serial com --porta CAMINHO";
-  op.porta = *porta;
-
-  inteiro("--endereco", op.endereco, 1, 247);
-  inteiro("--casas", op.casas, 0, 4);
-  inteiro("--baud", op.baud, 1, 4000000);
-  if (!erro.empty()) return erro;
-  static const std::set<int> BAUDS{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-  if (!BAUDS.contains(op.baud))
-    return "velocidade não suportada em --baud: " + std::to_string(op.baud) +
-           " (use 1200, 2400, 4800, 9600, 19200, 38400, 57600 ou 115200)";
-  if (const std::string* s = texto("--paridade")) {
-    if (*s == "N" || *s == "n" || *s == "E" || *s == "e" || *s == "O" || *s == "o")
-      op.paridade = static_cast<char>(std::toupper(static_cast<unsigned char>((*s)[0])));
-    else
-      return "paridade inválida em --paridade: \"" + *s + "\" (use N, E ou O)";
+    for (const auto& nome : vistas_) {
+      if (!de_ensaio() && OPCOES_DE_ENSAIO.contains(nome))
+        return "a opção " + nome + " só vale com --perfil prensa ou bomba";
+    }
+    if (vistas_.contains("--golpe") && op_.perfil != TipoPerfil::bomba)
+      return "a opção --golpe só vale com --perfil bomba";
+    if (vistas_.contains("--carga") != (op_.perfil == TipoPerfil::constante))
+      return op_.perfil == TipoPerfil::constante ? "o perfil constante exige --carga TF"
+                                                 : "a opção --carga só vale com --perfil constante";
+    if (vistas_.contains("--ruido") && op_.perfil == TipoPerfil::repouso)
+      return "a opção --ruido não vale com --perfil repouso";
+    return {};
   }
 
-  if (const std::string* s = texto("--perfil")) {
-    if (*s == "repouso")
-      op.perfil = TipoPerfil::repouso;
-    else if (*s == "constante")
-      op.perfil = TipoPerfil::constante;
-    else if (*s == "prensa")
-      op.perfil = TipoPerfil::prensa;
-    else if (*s == "bomba")
-      op.perfil = TipoPerfil::bomba;
-    else
-      return "perfil desconhecido: \"" + *s + "\" (use repouso, constante, prensa ou bomba)";
-  }
-  const bool de_ensaio = op.perfil == TipoPerfil::prensa || op.perfil == TipoPerfil::bomba;
-  for (const auto& nome : vistas) {
-    if (!de_ensaio && OPCOES_DE_ENSAIO.contains(nome))
-      return "a opção " + nome + " só vale com --perfil prensa ou bomba";
-  }
-  if (vistas.contains("--golpe") && op.perfil != TipoPerfil::bomba)
-    return "a opção --golpe só vale com --perfil bomba";
-  if (vistas.contains("--carga") != (op.perfil == TipoPerfil::constante))
-    return op.perfil == TipoPerfil::constante ? "o perfil constante exige --carga TF"
-                                              : "a opção --carga só vale com --perfil constante";
-  if (vistas.contains("--ruido") && op.perfil == TipoPerfil::repouso)
-    return "a opção --ruido não vale com --perfil repouso";
-
-  const double maximo_tf = 32767.0 / std::pow(10.0, op.casas);
-  auto cabe = [&](const char* nome, double tf) -> std::string {
-    if (std::fabs(tf) <= maximo_tf) return {};
-    return std::string("o valor de ") + nome + " (" + numero(tf, 2) +
-           " tf) não cabe no registrador com " + std::to_string(op.casas) +
-           " casas decimais (máximo " + numero(maximo_tf, op.casas) + " tf)";
-  };
-
-  if (op.perfil == TipoPerfil::constante) {
+  std::string ler_carga_constante() {
+    if (op_.perfil != TipoPerfil::constante) return {};
     const std::string* s = texto("--carga");
     const auto v = ler_real(*s);
     if (!v)
       return "valor inválido para --carga: \"" + *s + "\" (esperado número com ponto decimal)";
-    op.carga_tf = *v;
-    if (auto e = cabe("--carga", op.carga_tf); !e.empty()) return e;
+    op_.carga_tf = *v;
+    return cabe("--carga", op_.carga_tf);
   }
 
-  ParametrosEnsaio& e = op.ensaio;
-  e.acionamento = op.perfil == TipoPerfil::bomba ? Acionamento::bomba : Acionamento::prensa;
-  e.ruido_tf = op.perfil == TipoPerfil::bomba ? RUIDO_PADRAO_BOMBA_TF : 0.0;
-  real("--ruido", e.ruido_tf, 0.0, false);
-  real("--pico", e.pico_tf, 0.0, true);
-  real("--carga-inicial", e.carga_inicial_tf, 0.0, false);
-  real("--repouso-inicial", e.repouso_inicial_s, 0.0, false);
-  real("--pausa", e.pausa_s, 0.0, false);
-  real("--golpe", e.golpe_s, 0.0, true);
-  double area = 0.0;
-  real("--area-mm2", area, 0.0, true);
-  if (!erro.empty()) return erro;
-  e.repetir = vistas.contains("--repetir");
-  if (const std::string* s = texto("--taxa")) {
-    e.taxas = ler_taxas(*s, erro);
-    if (!erro.empty()) return erro;
-  }
-  if (const std::string* s = texto("--tipo")) op.tipo = *s;
-  const auto nominal = area_nominal_mm2(op.tipo);
-  if (!nominal)
-    return "tipo de ensaio desconhecido: \"" + op.tipo + "\" (use " + chaves_tipos() + ")";
-  if (vistas.contains("--area-mm2")) op.area_mm2 = area;
-  e.area_mm2 = op.area_mm2.value_or(*nominal);
-  if (de_ensaio) {
-    if (auto m = cabe("--pico", e.pico_tf); !m.empty()) return m;
-    if (e.carga_inicial_tf >= e.pico_tf)
-      return "--carga-inicial (" + numero(e.carga_inicial_tf, 2) +
-             " tf) deve ser menor que --pico (" + numero(e.pico_tf, 2) + " tf)";
+  // The test's parameters (read for every profile; checked against the peak only for a test).
+  std::string ler_ensaio() {
+    ParametrosEnsaio& e = op_.ensaio;
+    e.acionamento = op_.perfil == TipoPerfil::bomba ? Acionamento::bomba : Acionamento::prensa;
+    e.ruido_tf = op_.perfil == TipoPerfil::bomba ? RUIDO_PADRAO_BOMBA_TF : 0.0;
+    real("--ruido", e.ruido_tf, 0.0, false);
+    real("--pico", e.pico_tf, 0.0, true);
+    real("--carga-inicial", e.carga_inicial_tf, 0.0, false);
+    real("--repouso-inicial", e.repouso_inicial_s, 0.0, false);
+    real("--pausa", e.pausa_s, 0.0, false);
+    real("--golpe", e.golpe_s, 0.0, true);
+    double area = 0.0;
+    real("--area-mm2", area, 0.0, true);
+    if (!erro_.empty()) return erro_;
+    e.repetir = vistas_.contains("--repetir");
+    if (const std::string* s = texto("--taxa")) {
+      e.taxas = ler_taxas(*s, erro_);
+      if (!erro_.empty()) return erro_;
+    }
+    if (const std::string* s = texto("--tipo")) op_.tipo = *s;
+    const auto nominal = area_nominal_mm2(op_.tipo);
+    if (!nominal)
+      return "tipo de ensaio desconhecido: \"" + op_.tipo + "\" (use " + chaves_tipos() + ")";
+    if (vistas_.contains("--area-mm2")) op_.area_mm2 = area;
+    e.area_mm2 = op_.area_mm2.value_or(*nominal);
+    if (de_ensaio()) {
+      if (auto m = cabe("--pico", e.pico_tf); !m.empty()) return m;
+      if (e.carga_inicial_tf >= e.pico_tf)
+        return "--carga-inicial (" + numero(e.carga_inicial_tf, 2) +
+               " tf) deve ser menor que --pico (" + numero(e.pico_tf, 2) + " tf)";
+    }
+    return {};
   }
 
-  // Faults.
-  if (vistas.contains("--silencio-apos")) {
-    op.silencio.ativa = true;
-    real("--silencio-apos", op.silencio.inicio_s, 0.0, false);
-  } else if (vistas.contains("--silencio-por")) {
-    return "a opção --silencio-por exige --silencio-apos";
+  // The silence and exception windows, the exception code and the reply delay. A missing
+  // companion option is reported even after a bad value, as it always was.
+  std::string ler_falhas() {
+    if (vistas_.contains("--silencio-apos")) {
+      op_.silencio.ativa = true;
+      real("--silencio-apos", op_.silencio.inicio_s, 0.0, false);
+    } else if (vistas_.contains("--silencio-por")) {
+      return "a opção --silencio-por exige --silencio-apos";
+    }
+    real("--silencio-por", op_.silencio.duracao_s, 0.0, true);
+    if (vistas_.contains("--excecao") || vistas_.contains("--excecao-apos")) {
+      op_.excecao.ativa = true;
+      real("--excecao-apos", op_.excecao.inicio_s, 0.0, false);
+    } else if (vistas_.contains("--excecao-por") || vistas_.contains("--excecao-codigo")) {
+      return "as opções --excecao-por e --excecao-codigo exigem --excecao ou --excecao-apos";
+    }
+    real("--excecao-por", op_.excecao.duracao_s, 0.0, true);
+    inteiro("--excecao-codigo", op_.codigo_excecao, 1, 11);
+    inteiro("--atraso-ms", op_.atraso_ms, 0, 60000);
+    return erro_;
   }
-  real("--silencio-por", op.silencio.duracao_s, 0.0, true);
-  if (vistas.contains("--excecao") || vistas.contains("--excecao-apos")) {
-    op.excecao.ativa = true;
-    real("--excecao-apos", op.excecao.inicio_s, 0.0, false);
-  } else if (vistas.contains("--excecao-por") || vistas.contains("--excecao-codigo")) {
-    return "as opções --excecao-por e --excecao-codigo exigem --excecao ou --excecao-apos";
+
+  bool de_ensaio() const {
+    return op_.perfil == TipoPerfil::prensa || op_.perfil == TipoPerfil::bomba;
   }
-  real("--excecao-por", op.excecao.duracao_s, 0.0, true);
-  inteiro("--excecao-codigo", op.codigo_excecao, 1, 11);
-  inteiro("--atraso-ms", op.atraso_ms, 0, 60000);
-  return erro;
-}
+
+  const std::string* texto(const char* nome) const {
+    auto it = valores_.find(nome);
+    return it == valores_.end() ? nullptr : &it->second;
+  }
+
+  // Reads a real option into `destino` when given; `minimo` is inclusive unless `estrito`. After
+  // an error nothing more is read, and the first error stays.
+  void real(const char* nome, double& destino, double minimo, bool estrito) {
+    const std::string* s = texto(nome);
+    if (!s || !erro_.empty()) return;
+    const auto v = ler_real(*s);
+    if (!v || (estrito ? *v <= minimo : *v < minimo)) {
+      erro_ = std::string("valor inválido para ") + nome + ": \"" + *s + "\" (esperado número " +
+              (estrito ? "maior que " : "a partir de ") + numero(minimo, 0) +
+              ", com ponto decimal)";
+      return;
+    }
+    destino = *v;
+  }
+
+  void inteiro(const char* nome, int& destino, int minimo, int maximo) {
+    const std::string* s = texto(nome);
+    if (!s || !erro_.empty()) return;
+    const auto v = ler_inteiro(*s);
+    if (!v || *v < minimo || *v > maximo) {
+      erro_ = std::string("valor inválido para ") + nome + ": \"" + *s +
+              "\" (esperado inteiro de " + std::to_string(minimo) + " a " + std::to_string(maximo) +
+              ")";
+      return;
+    }
+    destino = *v;
+  }
+
+  // Empty when the load fits the holding register with the chosen decimal places.
+  std::string cabe(const char* nome, double tf) const {
+    const double maximo_tf = 32767.0 / std::pow(10.0, op_.casas);
+    if (std::fabs(tf) <= maximo_tf) return {};
+    return std::string("o valor de ") + nome + " (" + numero(tf, 2) +
+           " tf) não cabe no registrador com " + std::to_string(op_.casas) +
+           " casas decimais (máximo " + numero(maximo_tf, op_.casas) + " tf)";
+  }
+
+  OpcoesSim& op_;
+  std::map<std::string, std::string> valores_;
+  std::set<std::string> vistas_;
+  std::string erro_;
+};
 
 }  // namespace
 
 ResultadoOpcoes analisar_opcoes(const std::vector<std::string>& args) {
   ResultadoOpcoes r;
   OpcoesSim op;
-  r.erro = analisar(args, op, r.ajuda);
+  r.erro = Analisador(op).analisar(args, r.ajuda);
   if (!r.ajuda && r.erro.empty()) r.opcoes = std::move(op);
   if (r.ajuda) r.erro.clear();
   return r;

@@ -12,12 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unidades.h"
+
 namespace korva::sim {
 
 inline constexpr double INFINITO = std::numeric_limits<double>::infinity();
-
-// Newtons per tonne-force: MPa = tf × N_POR_TF / area_mm2.
-inline constexpr double N_POR_TF = 9806.65;
 
 enum class Forma {
   constante,  // holds `de_tf`
