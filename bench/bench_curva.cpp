@@ -37,8 +37,8 @@ struct Bancada {
     config.nome_prensa = [] { return QStringLiteral("TRV 100"); };
     controlador = std::make_unique<ControladorEnsaio>(
         FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}}, config);
-    tela = std::make_unique<TelaEnsaio>(nullptr, *controlador, [] {},
-                                        std::function<void(QLabel*)>{});
+    tela = std::make_unique<TelaEnsaio>(
+        nullptr, *controlador, [] {}, std::function<void(QLabel*)>{});
     controlador->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
     tela->setMinimumSize(640, 440);
     tela->resize(largura, altura);

@@ -10,11 +10,11 @@
 #include <unistd.h>
 #endif
 
-#include "widgets/blocos.h"
-#include "base/caminhos.h"
 #include "app/janela_principal.h"
+#include "base/caminhos.h"
 #include "platform/plataforma.h"
 #include "press/hardware_n1500.h"
+#include "widgets/blocos.h"
 
 namespace {
 

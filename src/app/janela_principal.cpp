@@ -9,17 +9,17 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "widgets/blocos.h"
-#include "widgets/geometria_janela.h"
 #include "base/caminhos.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
-#include "run/controle_inicio_automatico.h"
 #include "run/controlador_ensaio.h"
+#include "run/controle_inicio_automatico.h"
 #include "run/tela_ensaio.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "settings/equipamento.h"
+#include "widgets/blocos.h"
+#include "widgets/geometria_janela.h"
 
 namespace korva {
 
@@ -80,7 +80,8 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   ganchos.abrir_historico = [this] { abrir_historico(); };
   ganchos.iniciar_ensaio = [this](const DadosEnsaio& d) { abrir_ensaio(d); };
   novo_ = new TelaNovoEnsaio(telas_, nav, std::move(ganchos));
-  ensaio_ = new TelaEnsaio(telas_, *controlador_, [this] { abrir_inicio(); }, nav.registrar_status);
+  ensaio_ = new TelaEnsaio(
+      telas_, *controlador_, [this] { abrir_inicio(); }, nav.registrar_status);
   inicio_auto_ = new ControleInicioAutomatico(ensaio_);
   historico_ = new TelaEmPreparo(
       telas_, nav, "Histórico de ensaios",

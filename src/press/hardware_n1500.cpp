@@ -117,7 +117,7 @@ Json carregar_dados_hardware(const QString& caminho) {
 }
 
 std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& porta,
-                                            std::optional<double> timeout_s) {
+                                           std::optional<double> timeout_s) {
   ConfigN1500 c;
   c.porta = porta.trimmed();
   if (c.porta.isEmpty()) return {};

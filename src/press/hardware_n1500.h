@@ -29,7 +29,7 @@ Json carregar_dados_hardware(const QString& caminho = caminho_config_n1500());
 // The link parameters the settings describe for `porta`, or nothing when the port is empty or a
 // value does not convert. `timeout_s` replaces the file's time-out when given.
 std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& porta,
-                                            std::optional<double> timeout_s = std::nullopt);
+                                           std::optional<double> timeout_s = std::nullopt);
 
 // Writes the file with "porta" set to `porta` (trimmed) and the other keys from `dados_base`, or
 // from the file when `dados_base` is empty, over the defaults. False on an empty port or any write

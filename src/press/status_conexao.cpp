@@ -34,8 +34,7 @@ void StatusConexao::definir_status_conexao(bool conectado, const QString& dispos
 
 TextoCor StatusConexao::texto_compacto() const {
   const QString base = QStringLiteral("●  %1 · Série %2 · ").arg(nome_, serie_);
-  return online_ ? TextoCor{base + "ONLINE", COR_VERDE}
-                 : TextoCor{base + "OFFLINE", COR_VERMELHO};
+  return online_ ? TextoCor{base + "ONLINE", COR_VERDE} : TextoCor{base + "OFFLINE", COR_VERMELHO};
 }
 
 }  // namespace korva

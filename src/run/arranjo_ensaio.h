@@ -8,7 +8,7 @@
 namespace korva {
 
 inline constexpr int ALTURA_CURVA_MINIMA_REGRAS = 145;  // the smallest height the rules give
-inline constexpr int ALTURA_CURVA_MINIMA = 100;  // never lower, even in the tightest window
+inline constexpr int ALTURA_CURVA_MINIMA = 100;         // never lower, even in the tightest window
 // The result values' font sizes: load, force, stress. The tightest window sets them smaller.
 inline constexpr std::array<int, 3> PONTOS_RESULTADOS = {18, 16, 20};
 inline constexpr int REDUCAO_RESULTADOS_MINIMO = 3;

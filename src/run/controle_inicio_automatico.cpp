@@ -17,7 +17,9 @@ ControleInicioAutomatico::ControleInicioAutomatico(TelaEnsaio* tela)
 }
 
 // The controller outlives the screen: it must not keep a presenter that points here.
-ControleInicioAutomatico::~ControleInicioAutomatico() { controlador_.definir_apresentador_aviso({}); }
+ControleInicioAutomatico::~ControleInicioAutomatico() {
+  controlador_.definir_apresentador_aviso({});
+}
 
 void ControleInicioAutomatico::definir_apresentador_aviso(ApresentadorAviso aviso) {
   if (!aviso) return;

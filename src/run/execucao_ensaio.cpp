@@ -233,11 +233,12 @@ void ExecucaoEnsaio::iniciar_ensaio(bool automatico) {
         QStringLiteral("Ensaio bloqueado até existir comunicação válida com o N1500.");
     vista_.salvar_habilitado = false;
     avisar_painel();
-    avisar_erro(QStringLiteral("N1500 indisponível"),
-          QStringLiteral("O KDX Korva oficial realiza somente AQUISIÇÃO REAL e o N1500 não está "
-                         "pronto para iniciar.\n\nMotivo: %1\n\nVerifique o cabo USB/RS-485, a "
-                         "porta COM e aguarde o status ficar ONLINE antes de iniciar o ensaio.")
-              .arg(v.motivo));
+    avisar_erro(
+        QStringLiteral("N1500 indisponível"),
+        QStringLiteral("O KDX Korva oficial realiza somente AQUISIÇÃO REAL e o N1500 não está "
+                       "pronto para iniciar.\n\nMotivo: %1\n\nVerifique o cabo USB/RS-485, a "
+                       "porta COM e aguarde o status ficar ONLINE antes de iniciar o ensaio.")
+            .arg(v.motivo));
     if (automatico) inicio_auto_->rearmar();
     return;
   }
@@ -331,13 +332,14 @@ void ExecucaoEnsaio::invalidar_ensaio_por_comunicacao(const QString& motivo) {
     return Json{{"reason", utf8(m)}, {"elapsed_s", estado_.tempo_ensaio}};
   });
   publicar_estado(QStringLiteral("invalidated"));
-  avisar_erro(QStringLiteral("Ensaio real interrompido"),
-        QStringLiteral("A comunicação com o N1500 foi perdida durante o ensaio.\n\nMotivo: %1\n\n"
-                       "Por segurança metrológica, o Korva não completa o ensaio com "
-                       "preenchimento artificial e não permite salvar o resultado parcial.\n\n"
-                       "Verifique a conexão, aguarde o equipamento voltar ONLINE e inicie um "
-                       "novo ensaio.")
-            .arg(m));
+  avisar_erro(
+      QStringLiteral("Ensaio real interrompido"),
+      QStringLiteral("A comunicação com o N1500 foi perdida durante o ensaio.\n\nMotivo: %1\n\n"
+                     "Por segurança metrológica, o Korva não completa o ensaio com "
+                     "preenchimento artificial e não permite salvar o resultado parcial.\n\n"
+                     "Verifique a conexão, aguarde o equipamento voltar ONLINE e inicie um "
+                     "novo ensaio.")
+          .arg(m));
 }
 
 void ExecucaoEnsaio::voltar_novo_ensaio() {
@@ -464,7 +466,7 @@ void ExecucaoEnsaio::publicar_evento(const QString& tipo, const std::function<Js
 }
 
 void ExecucaoEnsaio::publicar_estado(const QString& status, std::optional<double> carga,
-                                      std::optional<double> kn, std::optional<double> mpa) {
+                                     std::optional<double> kn, std::optional<double> mpa) {
   if (!estado_.id_ensaio_cloud) return;
   sem_perturbar_ensaio("telemetria ignorada sem afetar o ensaio",
                        [&] { publicador_->estado_ao_vivo(*this, status, carga, kn, mpa); });

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/arquivo_json.h"
+#include "base/dados_ensaio.h"
 #include "base/paleta.h"
 #include "press/tipos_n1500.h"
-#include "base/dados_ensaio.h"
 #include "run/estado_taxa.h"
 
 namespace korva {
@@ -200,7 +200,7 @@ class ExecucaoEnsaio {
   // `dados` is built inside the guard: whatever it throws stays out of the run too.
   void publicar_evento(const QString& tipo, const std::function<Json()>& dados);
   void publicar_estado(const QString& status, std::optional<double> carga = {},
-                        std::optional<double> kn = {}, std::optional<double> mpa = {});
+                       std::optional<double> kn = {}, std::optional<double> mpa = {});
   void avisar_painel();
   void avisar_curva();
   void avisar_status_conexao();

@@ -35,7 +35,8 @@ QLabel* criar_resultado_horizontal(QGridLayout* grade, int coluna, const QString
   auto* h = new QHBoxLayout(margem);
   h->setContentsMargins(16, 6, 16, 6);
   h->setSpacing(0);
-  auto* caixa = new QuadroPintado(margem, QString::fromLatin1(COR_CARD_2), QString::fromLatin1(COR_BORDA));
+  auto* caixa =
+      new QuadroPintado(margem, QString::fromLatin1(COR_CARD_2), QString::fromLatin1(COR_BORDA));
   h->addWidget(caixa);
   auto* v = new QVBoxLayout(caixa);
   v->setContentsMargins(14, 10, 14, 10);
@@ -263,8 +264,7 @@ void TelaEnsaio::montar_rodape(QWidget* pai) {
       },
       false, 10);
   iniciar_ = botao_korva(
-      botoes_, QStringLiteral("▶ INICIAR"), [this] { controlador_.iniciar_ensaio(); }, true,
-      12);
+      botoes_, QStringLiteral("▶ INICIAR"), [this] { controlador_.iniciar_ensaio(); }, true, 12);
   finalizar_ = botao_korva(
       botoes_, QStringLiteral("■ FINALIZAR"), [this] { controlador_.finalizar_ensaio(); }, false,
       13, true);
@@ -292,7 +292,9 @@ bool TelaEnsaio::eventFilter(QObject* alvo, QEvent* evento) {
 
 QString TelaEnsaio::texto_identificacao() const { return identificacao_->texto_completo(); }
 
-void TelaEnsaio::definir_identificacao(const QString& texto) { identificacao_->definir_texto(texto); }
+void TelaEnsaio::definir_identificacao(const QString& texto) {
+  identificacao_->definir_texto(texto);
+}
 
 void TelaEnsaio::mostrar_ensaio_aberto() {
   definir_identificacao(controlador_.identificacao());

@@ -38,9 +38,6 @@ QStringList tipos_da_categoria(const QString& categoria);
 // The category of a type (empty for an unknown type).
 QString categoria_do_tipo(const QString& tipo);
 
-// The shell's settings still read through this name; it is `ler_numero`.
-inline std::optional<double> ler_numero_digitado(const QString& texto) { return ler_numero(texto); }
-
 // The form as the operator left it: texts as typed (trimmed when the record is built), the
 // selections and the boxes.
 struct FormularioNovoEnsaio {

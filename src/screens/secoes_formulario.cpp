@@ -3,9 +3,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 
-#include "widgets/blocos.h"
 #include "base/paleta.h"
 #include "screens/secoes_novo_ensaio.h"
+#include "widgets/blocos.h"
 
 namespace korva {
 

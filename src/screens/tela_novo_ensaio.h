@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-#include "widgets/blocos.h"
-#include "base/paleta.h"
 #include "base/dados_ensaio.h"
+#include "base/paleta.h"
 #include "screens/fluxo_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "widgets/blocos.h"
 
 class QGridLayout;
 class QScrollArea;

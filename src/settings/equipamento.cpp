@@ -84,11 +84,7 @@ QString texto_json(const Json& j, const char* chave) {
 }
 
 std::optional<double> numero_json(const Json& j, const char* chave) {
-  if (!j.contains(chave)) return std::nullopt;
-  const Json& v = j[chave];
-  if (v.is_number()) return v.get<double>();
-  if (v.is_string()) return ler_numero(QString::fromStdString(v.get<std::string>()));
-  return std::nullopt;
+  return j.contains(chave) ? ler_numero(j[chave]) : std::nullopt;
 }
 
 }  // namespace

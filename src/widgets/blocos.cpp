@@ -106,9 +106,7 @@ BotaoArredondado* botao_korva(QWidget* parent, const QString& texto, std::functi
 
 QFrame* criar_card(QWidget* parent) { return cartao(parent, COR_CARD, COR_BORDA); }
 
-QFrame* criar_card_home(QWidget* parent) {
-  return cartao(parent, COR_CARD, COR_BORDA_CARD_HOME);
-}
+QFrame* criar_card_home(QWidget* parent) { return cartao(parent, COR_CARD, COR_BORDA_CARD_HOME); }
 
 QWidget* criar_titulo_card(QFrame* card, const QString& titulo, const QString& subtitulo, int linha,
                            int columnspan) {

@@ -13,8 +13,8 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "widgets/blocos.h"
 #include "base/paleta.h"
+#include "widgets/blocos.h"
 
 namespace korva {
 

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "base/arquivo_json.h"
-#include "base/caminhos.h"
 #include "app/janela_principal.h"
 #include "app/preencher_formulario.h"
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "support/pty_par.h"

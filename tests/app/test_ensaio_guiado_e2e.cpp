@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "base/arquivo_json.h"
-#include "base/caminhos.h"
 #include "app/janela_principal.h"
 #include "app/janela_simulada.h"
 #include "app/preencher_formulario.h"
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
@@ -62,7 +62,9 @@ TEST_F(EnsaioGuiado, RampaConstanteFicaNaFaixaDoInicioAoRompimento) {
   EXPECT_EQ(tela->label_faixa()->text().isEmpty(), false);
 
   // Half-way the operator is told to keep the pace.
-  ASSERT_TRUE(esperar([&] { return janela_->controlador_ensaio().execucao().estado().carga_maxima_tf > 3.0; }, 20000));
+  ASSERT_TRUE(esperar(
+      [&] { return janela_->controlador_ensaio().execucao().estado().carga_maxima_tf > 3.0; },
+      20000));
   EXPECT_EQ(tela->label_orientacao()->text(), "✓ MANTENHA O RITMO");
   teste::capturar(janela_.get(), "ensaio_guiado", {QSize(1366, 728), QSize(700, 500)});
 
@@ -101,7 +103,8 @@ TEST_F(EnsaioGuiado, InicioAutomaticoEsperaAPrensaDescarregar) {
     ASSERT_FALSE(janela_->controlador_ensaio().execucao().estado().ensaio_ativo);
   }
 
-  ASSERT_TRUE(esperar([&] { return janela_->controlador_ensaio().execucao().estado().ensaio_ativo; }, 30000))
+  ASSERT_TRUE(esperar(
+      [&] { return janela_->controlador_ensaio().execucao().estado().ensaio_ativo; }, 30000))
       << qPrintable(tela->label_status_auto()->text()) << "\n"
       << sim.saida().constData();
   EXPECT_EQ(tela->label_resultado()->text(),

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "base/arquivo_json.h"
-#include "base/caminhos.h"
 #include "app/janela_principal.h"
 #include "app/janela_simulada.h"
 #include "app/preencher_formulario.h"
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"

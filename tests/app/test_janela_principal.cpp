@@ -7,10 +7,10 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "base/formato.h"
 #include "app/janela_principal.h"
-#include "base/paleta.h"
 #include "app/preencher_formulario.h"
+#include "base/formato.h"
+#include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"

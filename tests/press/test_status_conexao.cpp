@@ -8,8 +8,7 @@ namespace {
 
 TEST(StatusConexao, TextosEMudancaDoTrio) {
   StatusConexao s;
-  EXPECT_EQ(s.texto_compacto(),
-            (TextoCor{"●  PRENSA 100t · Série - · OFFLINE", COR_VERMELHO}));
+  EXPECT_EQ(s.texto_compacto(), (TextoCor{"●  PRENSA 100t · Série - · OFFLINE", COR_VERMELHO}));
 
   SnapshotN1500 snap;
   snap.online = true;

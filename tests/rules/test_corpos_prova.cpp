@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "base/formato.h"
-#include "rules/corpos_prova.h"
 #include "rules/conversoes.h"
+#include "rules/corpos_prova.h"
 
 namespace korva {
 namespace {

@@ -400,7 +400,8 @@ class Controle : public ::testing::Test {
     config.tela_visivel = [this] { return tela && tela->isVisible(); };
     ctl = std::make_unique<ControladorEnsaio>(
         FontesEnsaio{[this] { return agora; }, [this] { return snap; }, {}, {}}, config);
-    tela = std::make_unique<TelaEnsaio>(nullptr, *ctl, [] {}, [](QLabel*) {});
+    tela = std::make_unique<TelaEnsaio>(
+        nullptr, *ctl, [] {}, [](QLabel*) {});
     tela->definir_apresentador_erro([](const QString&, const QString&) {});
     ctl->execucao().definir_ensaio("CP 10x20", DadosEnsaio{});
     controle = new ControleInicioAutomatico(tela.get());

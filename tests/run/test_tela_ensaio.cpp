@@ -243,13 +243,12 @@ TEST_F(Tela, NovoLegendasEInicioAutomatico) {
   EXPECT_EQ(tela->botao_relatorio_individual()->text(), QStringLiteral("LAUDO TÉCNICO"));
   EXPECT_EQ(tela->botao_relatorio_grupo()->text(), QStringLiteral("LAUDO TÉCNICO DO GRUPO"));
   tela->definir_identificacao(QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
-  EXPECT_EQ(tela->texto_identificacao(),
-            QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
+  EXPECT_EQ(tela->texto_identificacao(), QStringLiteral("CP 10x20 · Amostra 12 · Construtora X"));
 
   ctl->execucao().zerar_painel_para_novo_ensaio(true);
   EXPECT_EQ(tela->label_status()->text(), QStringLiteral("AGUARDANDO ATIVIDADE NA PRENSA"));
   ctl->execucao().definir_status_inicio_automatico("AUTO ARMADO · INICIA ACIMA DE 0.20 tf",
-                                                    COR_VERDE);
+                                                   COR_VERDE);
   EXPECT_EQ(tela->label_status_auto()->text(),
             QStringLiteral("AUTO ARMADO · INICIA ACIMA DE 0.20 tf"));
   EXPECT_EQ(cor(tela->label_status_auto()), QColor(COR_VERDE));

@@ -1,7 +1,7 @@
 // The new-test form through its real widgets (offscreen): that continuing gathers the fields,
 // shows the warning and starts the test (the checks themselves are tested on plain data in
-// test_fluxo_ensaio), the visibility rules, the paving block's minimum, the similar test, the responsive arrangement,
-// and one test from the form to the test screen of the real main window.
+// test_fluxo_ensaio), the visibility rules, the paving block's minimum, the similar test, the
+// responsive arrangement, and one test from the form to the test screen of the real main window.
 #include <gtest/gtest.h>
 
 #include <QApplication>

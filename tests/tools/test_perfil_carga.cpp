@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "perfil_carga.h"
 #include "base/tipos_ensaio.h"
+#include "perfil_carga.h"
 
 namespace korva::sim {
 namespace {

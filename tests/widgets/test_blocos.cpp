@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "widgets/blocos.h"
 #include "base/caminhos.h"
 #include "base/paleta.h"
+#include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {

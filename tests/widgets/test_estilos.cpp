@@ -10,9 +10,9 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-#include "widgets/blocos.h"
 #include "base/paleta.h"
 #include "widgets/barra_rolagem_arredondada.h"
+#include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
