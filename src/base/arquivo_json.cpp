@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/plataforma.h"
+#include "base/sistema.h"
 
 namespace korva {
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <filesystem>
 
-#include "platform/plataforma.h"
+#include "base/sistema.h"
 
 namespace korva::caminhos {
 

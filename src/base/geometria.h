@@ -1,6 +1,6 @@
 #pragma once
 // Sizing a window safely inside a monitor's work area.
-#include "platform/plataforma.h"
+#include "base/sistema.h"
 
 namespace korva {
 
