@@ -112,7 +112,6 @@ std::unique_ptr<ControladorEnsaio> JanelaPrincipal::criar_controlador_ensaio() {
   fontes.snapshot = [this] { return snapshot_hardware_n1500(); };
   fontes.casas_decimais = [this] { return equipamento_.casas_decimais; };
   ConfigControladorEnsaio config;
-  config.caminho_automacao = caminho_automacao_ensaio();
   // The press family (from its name) sets the rate window and the guidance's patience.
   config.nome_prensa = [this] { return status_.nome(); };
   config.tela_visivel = [this] { return telas_ && tela_atual() == ensaio_; };

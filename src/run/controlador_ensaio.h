@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "base/dados_ensaio.h"
 #include "run/automacao_ensaio.h"
