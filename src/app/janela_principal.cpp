@@ -94,8 +94,14 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   telas_->setCurrentWidget(inicio_);
 
   connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { voltar_novo_ensaio(); });
-  connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this,
-          [this] { sincronizar_status_hardware_n1500(); });
+  connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
+    sincronizar_status_hardware_n1500();
+    // The run gave up on the link before the service did: every top bar reads OFFLINE before
+    // the invalidation dialog is shown, never ONLINE beside it.
+    if (controlador_->execucao().estado().ensaio_invalidado &&
+        status_.marcar_leitura_perdida(snapshot_hardware_n1500()))
+      atualizar_card_conexao();
+  });
   agendar_tarefas();
   qApp->installEventFilter(this);
 }
@@ -168,6 +174,11 @@ void JanelaPrincipal::iniciar() {
 
 QWidget* JanelaPrincipal::tela_atual() const { return telas_->currentWidget(); }
 
+bool JanelaPrincipal::pode_deixar_tela(AcaoDescarte acao) {
+  // Only the test screen holds a test; elsewhere it has already been stopped or given up.
+  return !telas_ || tela_atual() != ensaio_ || ensaio_->confirmar_descarte(acao);
+}
+
 void JanelaPrincipal::mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem) {
   // Leaving the test screen by any way but "← NOVO" stops the run without a word.
   controlador_->parar_silenciosamente();
@@ -176,12 +187,14 @@ void JanelaPrincipal::mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem) 
 }
 
 void JanelaPrincipal::abrir_inicio() {
+  if (!pode_deixar_tela()) return;
   mostrar_tela(inicio_);
   sincronizar_status_hardware_n1500();
 }
 void JanelaPrincipal::abrir_novo_ensaio() { abrir_formulario_novo_ensaio(false, true); }
 
 void JanelaPrincipal::abrir_formulario_novo_ensaio(bool preservar_agenda, bool limpar) {
+  if (!pode_deixar_tela()) return;
   controlador_->desarmar_inicio_automatico();
   if (!preservar_agenda) novo_->definir_amostra_programada_id(std::nullopt);
   if (limpar) novo_->limpar_formulario_novo_ensaio();
@@ -190,11 +203,18 @@ void JanelaPrincipal::abrir_formulario_novo_ensaio(bool preservar_agenda, bool l
   novo_->rolar_para_topo();
 }
 
-void JanelaPrincipal::abrir_agenda_amostras() { mostrar_tela(agenda_); }
-void JanelaPrincipal::abrir_historico() { mostrar_tela(historico_); }
-void JanelaPrincipal::abrir_suporte() { mostrar_tela(suporte_); }
+void JanelaPrincipal::abrir_agenda_amostras() {
+  if (pode_deixar_tela()) mostrar_tela(agenda_);
+}
+void JanelaPrincipal::abrir_historico() {
+  if (pode_deixar_tela()) mostrar_tela(historico_);
+}
+void JanelaPrincipal::abrir_suporte() {
+  if (pode_deixar_tela()) mostrar_tela(suporte_);
+}
 
 void JanelaPrincipal::voltar_novo_ensaio() {
+  if (!pode_deixar_tela()) return;
   controlador_->desarmar_inicio_automatico();
   mostrar_tela(novo_, novo_->rolagem());
 }
@@ -250,6 +270,10 @@ void JanelaPrincipal::atualizar_card_conexao() {
 void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
   if (encerrado_) {
     evento->accept();
+    return;
+  }
+  if (!pode_deixar_tela(AcaoDescarte::Fechar)) {
+    evento->ignore();
     return;
   }
   encerrado_ = true;

@@ -14,12 +14,12 @@
 #include "base/dados_ensaio.h"
 #include "press/status_conexao.h"
 #include "press/tipos_n1500.h"
+#include "run/controlador_ensaio.h"
 #include "settings/equipamento.h"
 
 namespace korva {
 
 class N1500HardwareService;
-class ControladorEnsaio;
 class TelaEnsaio;
 class ControleInicioAutomatico;
 class TelaInicio;
@@ -42,7 +42,8 @@ class JanelaPrincipal : public QWidget {
   // the test-run loop and the periodic tasks.
   void iniciar();
 
-  // Screen switching: each ends an active run silently.
+  // Screen switching. Leaving the test screen while a run is under way or its result is not
+  // saved asks the operator first (and stays put on "no"); otherwise the run ends silently.
   void abrir_inicio();
   // The new-test form, cleared, forgetting the scheduled sample (the home screen's "NOVO ENSAIO").
   void abrir_novo_ensaio();
@@ -101,6 +102,7 @@ class JanelaPrincipal : public QWidget {
 
  private:
   void mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem = nullptr);
+  bool pode_deixar_tela(AcaoDescarte acao = AcaoDescarte::Sair);
   std::unique_ptr<ControladorEnsaio> criar_controlador_ensaio();
   void agendar_tarefas();
 

@@ -13,15 +13,29 @@ void StatusConexao::definir_prensa(const QString& nome, const QString& serie) {
 }
 
 bool StatusConexao::sincronizar(const std::optional<SnapshotN1500>& snap) {
-  const auto trio =
+  auto trio =
       snap ? std::make_tuple(snap->online, snap->porta, snap->erro)
            : std::make_tuple(false, QString(), QStringLiteral("Falha ao consultar serviço N1500."));
+  if (seq_perdida_ && std::get<0>(trio)) {
+    if (snap->seq == *seq_perdida_)
+      std::get<0>(trio) = false;
+    else
+      seq_perdida_.reset();  // a new reading: the link is alive again
+  }
   if (anterior_ && *anterior_ == trio) return false;
   anterior_ = trio;
   const QString porta = std::get<1>(trio);
   definir_status_conexao(std::get<0>(trio),
                          porta.isEmpty() ? QStringLiteral("N1500LC") : "N1500LC · " + porta);
   return true;
+}
+
+bool StatusConexao::marcar_leitura_perdida(const std::optional<SnapshotN1500>& snap) {
+  seq_perdida_ = snap ? snap->seq : -1;
+  if (anterior_) std::get<0>(*anterior_) = false;
+  const bool mudou = online_;
+  online_ = false;
+  return mudou;
 }
 
 void StatusConexao::definir_status_conexao(bool conectado, const QString& dispositivo,

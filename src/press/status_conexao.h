@@ -19,6 +19,10 @@ class StatusConexao {
   // One pass of the periodic refresh. Returns true when the (online, port, error) triple changed
   // and the labels must be redrawn.
   bool sincronizar(const std::optional<SnapshotN1500>& snap);
+  // A run found the link's last reading unfit (too old, missing) before the service noticed:
+  // OFFLINE now, and until a reading newer than `snap`'s arrives. Returns true when the labels
+  // must be redrawn.
+  bool marcar_leitura_perdida(const std::optional<SnapshotN1500>& snap);
 
   // Sets the state; empty texts keep the current device, name and serial.
   void definir_status_conexao(bool conectado, const QString& dispositivo = {},
@@ -38,6 +42,7 @@ class StatusConexao {
   QString nome_ = QStringLiteral("PRENSA 100t");
   QString serie_ = QStringLiteral("-");
   std::optional<std::tuple<bool, QString, QString>> anterior_;
+  std::optional<long long> seq_perdida_;  // the reading found unfit, while it is still the last
 };
 
 }  // namespace korva

@@ -62,10 +62,58 @@ void ControladorEnsaio::abrir_ensaio(const DadosEnsaio& dados, const QString& id
   armar_inicio_automatico();
 }
 
-void ControladorEnsaio::voltar_novo_ensaio() { execucao_.voltar_novo_ensaio(); }
+void ControladorEnsaio::voltar_novo_ensaio() {
+  descartou_ = true;
+  id_descartado_ = execucao_.estado().id_ensaio_cloud;
+  execucao_.voltar_novo_ensaio();
+}
 
 void ControladorEnsaio::parar_silenciosamente() {
+  descartou_ = true;
+  id_descartado_ = execucao_.estado().id_ensaio_cloud;
   if (execucao_.estado().ensaio_ativo) execucao_.parar_silenciosamente();
+}
+
+void ControladorEnsaio::iniciar_ensaio() { execucao_.iniciar_ensaio(false); }
+
+std::optional<PerguntaDescarte> ControladorEnsaio::pergunta_descarte(AcaoDescarte acao) const {
+  // The specimen is destroyed by its test: a run thrown away cannot be repeated.
+  const auto& e = execucao_.estado();
+  const bool em_andamento = e.ensaio_ativo;
+  const bool por_salvar = !em_andamento && execucao_.vista().salvar_habilitado &&
+                          !(descartou_ && id_descartado_ == e.id_ensaio_cloud);
+  if (!em_andamento && !por_salvar) return std::nullopt;
+  QString efeito;
+  switch (acao) {
+    case AcaoDescarte::Reiniciar:
+      efeito = em_andamento ? QStringLiteral("Iniciar de novo descarta")
+                            : QStringLiteral("Iniciar um novo ensaio descarta");
+      break;
+    case AcaoDescarte::Sair:
+      efeito = QStringLiteral("Sair desta tela descarta");
+      break;
+    case AcaoDescarte::Fechar:
+      efeito = QStringLiteral("Fechar o KDX Korva descarta");
+      break;
+  }
+  const QString descartar_e = acao == AcaoDescarte::Reiniciar ? QStringLiteral("Descartar e reiniciar")
+                                                              : QString();
+  if (em_andamento)
+    return PerguntaDescarte{
+        QStringLiteral("Ensaio em andamento"),
+        QStringLiteral("Há um ensaio em andamento. %1 a curva e as leituras registradas até "
+                       "agora, e o corpo de prova já carregado não poderá ser ensaiado outra "
+                       "vez.\n\nDescartar o ensaio?")
+            .arg(efeito),
+        QStringLiteral("Continuar o ensaio"),
+        descartar_e.isEmpty() ? QStringLiteral("Descartar o ensaio") : descartar_e};
+  return PerguntaDescarte{
+      QStringLiteral("Resultado não salvo"),
+      QStringLiteral("O resultado deste ensaio ainda não foi salvo. %1 este resultado.\n\n"
+                     "Descartar o resultado?")
+          .arg(efeito),
+      QStringLiteral("Manter o resultado"),
+      descartar_e.isEmpty() ? QStringLiteral("Descartar o resultado") : descartar_e};
 }
 
 void ControladorEnsaio::salvar() {

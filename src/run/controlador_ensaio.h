@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/dados_ensaio.h"
 #include "run/automacao_ensaio.h"
@@ -25,6 +26,18 @@ struct GanchosEnsaio {
   std::function<void(const DadosEnsaio&, long long id_ensaio)> ensaio_salvo;
   // The cloud's live events.
   std::shared_ptr<PublicadorEnsaio> publicador;
+};
+
+// What the operator is about to do that would end the current test.
+enum class AcaoDescarte { Reiniciar, Sair, Fechar };
+
+// The question to ask before a test is thrown away: its title, text and the two answers (the
+// first keeps the test and is the default).
+struct PerguntaDescarte {
+  QString titulo;
+  QString texto;
+  QString manter;
+  QString descartar;
 };
 
 struct ConfigControladorEnsaio {
@@ -60,11 +73,16 @@ class ControladorEnsaio : public QObject, private ObservadorEnsaio {
   // "← NOVO": the run stops (the cloud hears it was cancelled) and the automatic start is
   // disarmed; the caller shows the form.
   void voltar_novo_ensaio();
-  // Leaving the test screen by another way: an active run stops without a word.
+  // Leaving the test screen by another way: an active run stops without a word, and a result
+  // not yet saved is given up.
   void parar_silenciosamente();
+  // What `acao` would throw away, as the question to ask first: a run under way, or a finished
+  // result not yet saved. Nothing when nothing would be lost.
+  std::optional<PerguntaDescarte> pergunta_descarte(AcaoDescarte acao) const;
 
   // The operator's commands on the test screen.
-  void iniciar_ensaio() { execucao_.iniciar_ensaio(false); }
+  // "▶ INICIAR" (also over a run or an unsaved result: the caller has asked first).
+  void iniciar_ensaio();
   void finalizar_ensaio() { execucao_.finalizar_ensaio(); }
   void salvar();
   // After the save hook wrote the test: the run cannot be saved again, the reports open, the
@@ -111,6 +129,9 @@ class ControladorEnsaio : public QObject, private ObservadorEnsaio {
   GanchosEnsaio ganchos_;
   ApresentadorAviso aviso_;
   QString identificacao_;
+  // The run whose unsaved result the operator gave up (its cloud id; each start has a new one).
+  bool descartou_ = false;
+  std::optional<QString> id_descartado_;
   QTimer loop_;
   bool loop_ligado_ = false;
 };

@@ -1,16 +1,16 @@
 #include "run/controle_inicio_automatico.h"
 
 #include <QCheckBox>
-#include <QMessageBox>
 
 #include "run/tela_ensaio.h"
+#include "widgets/dialogos.h"
 
 namespace korva {
 
 ControleInicioAutomatico::ControleInicioAutomatico(TelaEnsaio* tela)
     : QObject(tela), tela_(tela), controlador_(tela->controlador()) {
   definir_apresentador_aviso([this](const QString& titulo, const QString& texto) {
-    QMessageBox::warning(tela_ ? tela_->window() : nullptr, titulo, texto);
+    avisar(tela_ ? tela_->window() : nullptr, titulo, texto);
   });
   connect(tela, &TelaEnsaio::ajustar_inicio_automatico_solicitado, this,
           [this] { abrir_configuracao_inicio_automatico(); });

@@ -26,7 +26,7 @@ class ControleInicioAutomatico : public QObject {
   DialogoAutomacao* abrir_configuracao_inicio_automatico();
   DialogoAutomacao* dialogo() const { return dialogo_; }
 
-  // Warnings of the automatic start and of its dialog (default: QMessageBox::warning).
+  // Warnings of the automatic start and of its dialog (default: the program's warning dialog).
   void definir_apresentador_aviso(ApresentadorAviso aviso);
 
  private:

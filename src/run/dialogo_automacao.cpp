@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QVBoxLayout>
 #include <charconv>
 
@@ -11,6 +10,7 @@
 #include "base/paleta.h"
 #include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/dialogos.h"
 #include "widgets/geometria_janela.h"
 
 namespace korva {
@@ -34,7 +34,7 @@ DialogoAutomacao::DialogoAutomacao(QWidget* parent, const ConfigAutomacaoEnsaio&
     : QDialog(parent), aviso_(std::move(aviso)), valores_(atual) {
   if (!aviso_)
     aviso_ = [this](const QString& titulo, const QString& texto) {
-      QMessageBox::warning(this, titulo, texto);
+      avisar(this, titulo, texto);
     };
   setWindowTitle(QStringLiteral("KDX Korva · Início automático"));
   setModal(true);

@@ -14,7 +14,7 @@ class BotaoArredondado;
 class DialogoAutomacao : public QDialog {
   Q_OBJECT
  public:
-  // Shows a warning; the default is a modal QMessageBox::warning over the dialog.
+  // Shows a warning; the default is the program's warning dialog over this one.
   using ApresentadorAviso = std::function<void(const QString& titulo, const QString& texto)>;
 
   // `atual` fills the fields; its flag is carried through to `valores()` unchanged.

@@ -3,13 +3,13 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "base/paleta.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/dialogos.h"
 
 namespace korva {
 
@@ -59,7 +59,7 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
                        const std::function<void(QLabel*)>& registrar_status)
     : QWidget(parent), controlador_(controlador), execucao_(controlador.execucao()) {
   apresentador_ = [this](const QString& titulo, const QString& texto) {
-    QMessageBox::critical(this, titulo, texto);
+    avisar(this, titulo, texto, TipoDialogo::Erro);
   };
 
   setAutoFillBackground(true);
@@ -259,17 +259,25 @@ void TelaEnsaio::montar_rodape(QWidget* pai) {
   novo_ = botao_korva(
       botoes_, QStringLiteral("← NOVO"),
       [this] {
+        if (!confirmar_descarte(AcaoDescarte::Sair)) return;
         controlador_.voltar_novo_ensaio();
         Q_EMIT novo_solicitado();
       },
       false, 10);
   iniciar_ = botao_korva(
-      botoes_, QStringLiteral("▶ INICIAR"), [this] { controlador_.iniciar_ensaio(); }, true, 12);
+      botoes_, QStringLiteral("▶ INICIAR"),
+      [this] {
+        if (confirmar_descarte(AcaoDescarte::Reiniciar)) controlador_.iniciar_ensaio();
+      },
+      true, 12);
   finalizar_ = botao_korva(
       botoes_, QStringLiteral("■ FINALIZAR"), [this] { controlador_.finalizar_ensaio(); }, false,
       13, true);
   salvar_ = botao_korva(
       botoes_, QStringLiteral("SALVAR"), [this] { controlador_.salvar(); }, false, 10);
+  // A click leaves no focus on the run buttons, so a later Space or Return cannot press one
+  // again; Tab still reaches them.
+  for (BotaoArredondado* b : {novo_, iniciar_, finalizar_, salvar_}) b->setFocusPolicy(Qt::TabFocus);
 
   relatorios_ = new QWidget(rodape_);
   grade_relatorios_ = new QGridLayout(relatorios_);
@@ -296,7 +304,23 @@ void TelaEnsaio::definir_identificacao(const QString& texto) {
   identificacao_->definir_texto(texto);
 }
 
+bool TelaEnsaio::confirmar_descarte(AcaoDescarte acao) {
+  const std::optional<PerguntaDescarte> p = controlador_.pergunta_descarte(acao);
+  if (!p) return true;
+  PedidoDialogo d;
+  d.tipo = TipoDialogo::Pergunta;
+  d.titulo = p->titulo;
+  d.texto = p->texto;
+  d.botoes = {p->manter, p->descartar};
+  d.padrao = 0;
+  d.cancelar = 0;
+  d.perigo = 1;
+  return mostrar_dialogo(this, d) == 1;
+}
+
 void TelaEnsaio::mostrar_ensaio_aberto() {
+  // The screen opens with the focus on no button: a stray key does nothing.
+  if (isVisible()) setFocus(Qt::OtherFocusReason);
   definir_identificacao(controlador_.identificacao());
   aplicar_visibilidade_taxa_ensaio(controlador_.dados_ensaio().mostrar_taxa_carregamento);
   desenhar_grafico();

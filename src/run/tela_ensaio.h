@@ -32,7 +32,7 @@ using CanvasCurvaEnsaio = GraficoEnsaio;
 class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   Q_OBJECT
  public:
-  // Shows an error dialog; the default is a modal QMessageBox::critical over the screen.
+  // Shows an error dialog; the default is the program's error dialog over the screen.
   using ApresentadorErro = std::function<void(const QString& titulo, const QString& texto)>;
 
   // `controlador` outlives the screen.
@@ -44,6 +44,9 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   TopBar* topbar() const { return topbar_; }
 
   void definir_identificacao(const QString& texto);
+  // Before `acao` ends the test: asks the operator when a run or an unsaved result would be
+  // lost (the default answer keeps it). True when nothing is lost or the operator agreed.
+  bool confirmar_descarte(AcaoDescarte acao);
   void definir_apresentador_erro(ApresentadorErro apresentador);
 
   // Re-reads the run's panel state into the widgets.

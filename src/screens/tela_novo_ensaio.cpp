@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +15,7 @@
 #include "rules/pavers.h"
 #include "screens/secoes_novo_ensaio.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/dialogos.h"
 
 namespace korva {
 
@@ -611,12 +611,12 @@ void TelaNovoEnsaio::aviso(const AvisoFormulario& a) {
   if (aviso_)
     aviso_(a.titulo, a.texto);
   else
-    QMessageBox::warning(window(), a.titulo, a.texto);
+    avisar(window(), a.titulo, a.texto);
 }
 
 bool TelaNovoEnsaio::pergunta(const AvisoFormulario& q) {
   if (pergunta_) return pergunta_(q.titulo, q.texto);
-  return QMessageBox::question(window(), q.titulo, q.texto) == QMessageBox::Yes;
+  return perguntar(window(), q.titulo, q.texto);
 }
 
 std::optional<DadosEnsaio> TelaNovoEnsaio::continuar_para_ensaio() {

@@ -61,7 +61,7 @@ class TelaNovoEnsaio : public QWidget {
   // The body's scrolling area (the mouse wheel's target while the screen is shown).
   QScrollArea* rolagem() const { return rolagem_; }
 
-  // Defaults: QMessageBox::warning and QMessageBox::question over the window.
+  // Defaults: the program's warning and question dialogs over the window.
   void definir_apresentador_aviso(ApresentadorAviso a) { aviso_ = std::move(a); }
   void definir_apresentador_pergunta(ApresentadorPergunta p) { pergunta_ = std::move(p); }
 

@@ -14,6 +14,7 @@
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -45,7 +46,9 @@ TEST(JanelaPrincipal, SemServicoFicaOfflineComOMotivo) {
   EXPECT_EQ(janela.tela_ensaio()->label_status()->text(), "AGUARDANDO N1500 ONLINE");
 }
 
-TEST(JanelaPrincipal, TrocaDeTelaEncerraOEnsaioEmSilencio) {
+// Leaving the test screen while a run is under way asks first; "no" (the default) stays with the
+// run, "yes" ends it without a further word. Closing the program asks the same.
+TEST(JanelaPrincipal, DeixarOEnsaioEmAndamentoPerguntaAntes) {
   JanelaPrincipal janela(nullptr);
   auto& run = janela.controlador_ensaio().execucao();
   SnapshotN1500 snap;
@@ -60,19 +63,65 @@ TEST(JanelaPrincipal, TrocaDeTelaEncerraOEnsaioEmSilencio) {
   QStringList dialogos;
   janela.tela_ensaio()->definir_apresentador_erro(
       [&](const QString& titulo, const QString&) { dialogos << titulo; });
+  const struct {
+    const char* nome;
+    void (JanelaPrincipal::*abrir)();
+    QWidget* destino;
+  } casos[] = {
+      {"histórico", &JanelaPrincipal::abrir_historico, nullptr},
+      {"agenda", &JanelaPrincipal::abrir_agenda_amostras, nullptr},
+      {"suporte", &JanelaPrincipal::abrir_suporte, nullptr},
+      {"início", &JanelaPrincipal::abrir_inicio, janela.tela_inicio()},
+      {"novo ensaio", &JanelaPrincipal::abrir_novo_ensaio, janela.tela_novo_ensaio()},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    janela.abrir_novo_ensaio();
+    teste::continuar_ensaio_rapido(janela.tela_novo_ensaio(), "CP 10x20");
+    janela.tela_ensaio()->botao_iniciar()->click();
+    ASSERT_TRUE(run.estado().ensaio_ativo);
+    const QString status = janela.tela_ensaio()->label_status()->text();
+    {
+      teste::RoteiroDialogos roteiro;  // the default answer
+      (janela.*c.abrir)();
+      EXPECT_EQ(roteiro.titulos(), QStringList{"Ensaio em andamento"});
+      EXPECT_EQ(janela.tela_atual(), janela.tela_ensaio());
+      EXPECT_TRUE(run.estado().ensaio_ativo);
+    }
+    {
+      teste::RoteiroDialogos roteiro({1});
+      (janela.*c.abrir)();
+      EXPECT_EQ(roteiro.pedidos().size(), 1u);
+      EXPECT_NE(janela.tela_atual(), janela.tela_ensaio());
+      if (c.destino) EXPECT_EQ(janela.tela_atual(), c.destino);
+      EXPECT_FALSE(run.estado().ensaio_ativo);
+      EXPECT_FALSE(run.estado().ensaio_invalidado);
+      EXPECT_EQ(janela.tela_ensaio()->label_status()->text(), status);
+    }
+  }
+  // Away from the test screen there is nothing to ask.
+  {
+    teste::RoteiroDialogos roteiro;
+    janela.abrir_historico();
+    janela.abrir_inicio();
+    EXPECT_TRUE(roteiro.pedidos().empty());
+  }
+  // Closing the program during a run.
   janela.abrir_novo_ensaio();
   teste::continuar_ensaio_rapido(janela.tela_novo_ensaio(), "CP 10x20");
-  run.iniciar_ensaio();
-  ASSERT_TRUE(run.estado().ensaio_ativo);
-  const QString status = janela.tela_ensaio()->label_status()->text();
-  for (auto abrir : {&JanelaPrincipal::abrir_historico, &JanelaPrincipal::abrir_agenda_amostras,
-                     &JanelaPrincipal::abrir_suporte, &JanelaPrincipal::abrir_inicio,
-                     &JanelaPrincipal::abrir_novo_ensaio}) {
-    run.iniciar_ensaio();
-    (janela.*abrir)();
-    EXPECT_FALSE(run.estado().ensaio_ativo);
-    EXPECT_FALSE(run.estado().ensaio_invalidado);
-    EXPECT_EQ(janela.tela_ensaio()->label_status()->text(), status);
+  janela.tela_ensaio()->botao_iniciar()->click();
+  {
+    teste::RoteiroDialogos roteiro;
+    EXPECT_FALSE(janela.close());
+    ASSERT_EQ(roteiro.pedidos().size(), 1u);
+    EXPECT_TRUE(roteiro.pedidos()[0].texto.contains("Fechar o KDX Korva descarta"));
+    EXPECT_TRUE(run.estado().ensaio_ativo);
+    EXPECT_TRUE(janela.etapas_encerramento().isEmpty());
+  }
+  {
+    teste::RoteiroDialogos roteiro({1});
+    EXPECT_TRUE(janela.close());
+    EXPECT_EQ(janela.etapas_encerramento().last(), "janela");
   }
   EXPECT_TRUE(dialogos.isEmpty());
 }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "base/paleta.h"
 #include "run/impressao_teste.h"
+#include "support/dialogos_teste.h"
 #include "run/tela_ensaio.h"
 #include "widgets/botao_arredondado.h"
 
@@ -176,6 +180,115 @@ TEST_F(Tela, RupturaRegistradaHabilitaSalvarUmaVez) {
   EXPECT_EQ(pedidos_salvar, 1);
 }
 
+// The specimen is destroyed by its test: a run under way or a result not saved ends only when
+// the operator says so, and a stray key never says it.
+TEST_F(Tela, NadaEncerraOEnsaioSemConfirmacao) {
+  int novos = 0;
+  QObject::connect(tela.get(), &TelaEnsaio::novo_solicitado, [&] { ++novos; });
+  auto pontos = [&] { return ctl->execucao().estado().historico_tempo.size(); };
+  auto ativo = [&] { return ctl->execucao().estado().ensaio_ativo; };
+
+  {  // Nothing to lose yet: no question.
+    teste::RoteiroDialogos roteiro;
+    tela->botao_iniciar()->click();
+    EXPECT_TRUE(roteiro.pedidos().empty());
+  }
+  ASSERT_TRUE(ativo());
+  const auto pontos_no_inicio = pontos();
+  leitura(1.0);
+  leitura(2.0);
+  const auto antes = pontos();
+
+  // A click leaves no focus on the run buttons: Space and Return reach nothing.
+  EXPECT_NE(QApplication::focusWidget(), tela->botao_iniciar());
+  for (int tecla : {Qt::Key_Space, Qt::Key_Return}) {
+    QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : tela.get();
+    QKeyEvent k(QEvent::KeyPress, tecla, Qt::NoModifier);
+    QCoreApplication::sendEvent(alvo, &k);
+  }
+  EXPECT_TRUE(ativo());
+  EXPECT_EQ(pontos(), antes);
+
+  struct Caso {
+    const char* nome;
+    std::function<void()> acao;
+    QString titulo;
+    QString manter;
+    QString descartar;
+  };
+  const Caso em_andamento[] = {
+      {"INICIAR", [&] { tela->botao_iniciar()->click(); }, "Ensaio em andamento",
+       "Continuar o ensaio", "Descartar e reiniciar"},
+      {"Tab até INICIAR e espaço",
+       [&] {
+         tela->botao_iniciar()->setFocus(Qt::TabFocusReason);
+         QKeyEvent k(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+         QCoreApplication::sendEvent(tela->botao_iniciar(), &k);
+       },
+       "Ensaio em andamento", "Continuar o ensaio", "Descartar e reiniciar"},
+      {"NOVO", [&] { tela->botao_novo()->click(); }, "Ensaio em andamento", "Continuar o ensaio",
+       "Descartar o ensaio"},
+  };
+  for (const Caso& c : em_andamento) {
+    SCOPED_TRACE(c.nome);
+    teste::RoteiroDialogos roteiro;  // every question answered with its default
+    const auto n = pontos();
+    c.acao();
+    ASSERT_EQ(roteiro.pedidos().size(), 1u);
+    const PedidoDialogo& p = roteiro.pedidos()[0];
+    EXPECT_EQ(p.titulo, c.titulo);
+    EXPECT_TRUE(p.texto.endsWith("Descartar o ensaio?")) << p.texto.toStdString();
+    EXPECT_EQ(p.botoes, (QStringList{c.manter, c.descartar}));
+    EXPECT_EQ(p.padrao, 0);
+    EXPECT_EQ(p.cancelar, 0);
+    EXPECT_TRUE(ativo());
+    EXPECT_EQ(novos, 0);
+    EXPECT_EQ(pontos(), n);
+    leitura(3.0);  // the run goes on with every sample
+    EXPECT_EQ(pontos(), n + 1);
+  }
+  // "Descartar e reiniciar" starts afresh.
+  {
+    teste::RoteiroDialogos roteiro({1});
+    tela->botao_iniciar()->click();
+    EXPECT_TRUE(ativo());
+    EXPECT_EQ(pontos(), pontos_no_inicio);
+  }
+
+  // A ruptured result not saved yet is asked for as well; once saved it goes without a word.
+  leitura(6.0);
+  leitura(12.35);
+  leitura(9.0);
+  leitura(4.0, 1.0);
+  leitura(1.0, 1.0);
+  ASSERT_FALSE(ativo());
+  ASSERT_TRUE(tela->botao_salvar()->isEnabled());
+  {
+    teste::RoteiroDialogos roteiro;
+    tela->botao_novo()->click();
+    tela->botao_iniciar()->click();
+    EXPECT_EQ(roteiro.titulos(), (QStringList{"Resultado não salvo", "Resultado não salvo"}));
+    EXPECT_EQ(roteiro.pedidos()[0].botoes,
+              (QStringList{"Manter o resultado", "Descartar o resultado"}));
+    EXPECT_EQ(novos, 0);
+    EXPECT_EQ(tela->label_carga()->text(), QStringLiteral("12,35 tf"));
+  }
+  ctl->marcar_salvo(5);
+  {
+    teste::RoteiroDialogos roteiro;
+    EXPECT_FALSE(ctl->pergunta_descarte(AcaoDescarte::Sair));
+    tela->botao_novo()->click();
+    EXPECT_TRUE(roteiro.pedidos().empty());
+    EXPECT_EQ(novos, 1);
+  }
+  // An invalidated run cannot be saved: nothing to lose.
+  tela->botao_iniciar()->click();
+  snap.online = false;
+  ctl->execucao().passo();
+  ASSERT_TRUE(ctl->execucao().estado().ensaio_invalidado);
+  EXPECT_FALSE(ctl->pergunta_descarte(AcaoDescarte::Sair));
+}
+
 TEST_F(Tela, DialogosDeFalhaDeAquisicao) {
   snap.online = false;
   snap.erro = "Porta COM3 não encontrada.";
@@ -234,7 +347,10 @@ TEST_F(Tela, NovoLegendasEInicioAutomatico) {
   QObject::connect(tela.get(), &TelaEnsaio::ajustar_inicio_automatico_solicitado,
                    [&] { ++ajustes; });
   tela->botao_iniciar()->click();
-  tela->botao_novo()->click();
+  {
+    teste::RoteiroDialogos roteiro({1});  // "Descartar o ensaio"
+    tela->botao_novo()->click();
+  }
   EXPECT_EQ(novos, 1);
   EXPECT_FALSE(ctl->execucao().estado().ensaio_ativo);
 

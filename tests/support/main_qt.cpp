@@ -1,13 +1,16 @@
 // Test entry point shared by every test binary: one QApplication (offscreen unless the caller
-// chose a platform), then GoogleTest.
+// chose a platform), dialogs answered without opening, then GoogleTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <cstdlib>
 
+#include "support/dialogos_teste.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  korva::teste::instalar_dialogos_de_teste();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
