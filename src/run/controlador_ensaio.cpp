@@ -63,9 +63,9 @@ void ControladorEnsaio::abrir_ensaio(const DadosEnsaio& dados, const QString& id
 }
 
 void ControladorEnsaio::voltar_novo_ensaio() {
+  execucao_.voltar_novo_ensaio();  // forgets the run's id: what it left is what was given up
   descartou_ = true;
   id_descartado_ = execucao_.estado().id_ensaio_cloud;
-  execucao_.voltar_novo_ensaio();
 }
 
 void ControladorEnsaio::parar_silenciosamente() {

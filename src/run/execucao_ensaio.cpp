@@ -133,7 +133,9 @@ Json ExecucaoEnsaio::campos_amostra_cloud() const {
 
 void ExecucaoEnsaio::passo() {
   if (!estado_.ensaio_ativo) {
-    inicio_auto_->avaliar(*this, snapshot_hardware_n1500());
+    const SnapshotN1500 snap = snapshot_hardware_n1500();
+    mostrar_carga_ao_vivo(snap);
+    inicio_auto_->avaliar(*this, snap);
     return;
   }
   const SnapshotN1500 snap = snapshot_hardware_n1500();
@@ -440,7 +442,23 @@ void ExecucaoEnsaio::resetar_valores() {
   estado_.taxa = EstadoTaxa{};
 }
 
+void ExecucaoEnsaio::mostrar_carga_ao_vivo(const SnapshotN1500& snap) {
+  // Only before the panel holds a result (a run's peak is never overwritten), and only a reading
+  // fit to start a run on: with none, the box shows the peak's rest value, not a guess.
+  if (estado_.historico_tempo.size() > 1 || estado_.ensaio_invalidado) return;
+  const bool ao_vivo = validar_snapshot_hardware_para_ensaio(snap, fontes_.relogio()).ok;
+  const TextoCor titulo = ao_vivo ? TextoCor{QStringLiteral("CARGA ATUAL · AO VIVO"), COR_VERDE}
+                                  : TextoCor{QStringLiteral("CARGA MÁXIMA"), COR_TEXTO_SECUNDARIO};
+  const QString carga = formatar_carga_tf(ao_vivo ? *snap.valor_tf : 0.0, casas_decimais());
+  if (titulo == vista_.titulo_carga && carga == vista_.carga_maxima) return;
+  vista_.titulo_carga = titulo;
+  vista_.carga_maxima = carga;
+  avisar_painel();
+  despachar();
+}
+
 void ExecucaoEnsaio::mostrar_picos() {
+  vista_.titulo_carga = {QStringLiteral("CARGA MÁXIMA"), COR_TEXTO_SECUNDARIO};
   vista_.carga_maxima = formatar_carga_tf(estado_.carga_maxima_tf, casas_decimais());
   vista_.forca_maxima = formatar_ponto(estado_.carga_maxima_kn, 1) + QStringLiteral(" kN");
   vista_.resistencia_maxima =

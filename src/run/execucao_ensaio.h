@@ -47,6 +47,9 @@ struct VistaEnsaio {
   bool relatorios_habilitados = false;
   QString legenda_relatorio_individual = QStringLiteral("RELATÓRIO INDIVIDUAL");
   QString legenda_relatorio_grupo = QStringLiteral("RELATÓRIO DO GRUPO");
+  // The load box: the run's peak, or, on a panel with no result yet and a live link, the load
+  // on the press now under a caption that says so.
+  TextoCor titulo_carga{QStringLiteral("CARGA MÁXIMA"), COR_TEXTO_SECUNDARIO};
   QString carga_maxima;  // set from the equipment's decimal places on construction
   QString forca_maxima = QStringLiteral("0.0 kN");
   QString resistencia_maxima = QStringLiteral("0.00 MPa");
@@ -197,6 +200,7 @@ class ExecucaoEnsaio {
  private:
   void resetar_valores();
   void mostrar_picos();
+  void mostrar_carga_ao_vivo(const SnapshotN1500& snap);
   // `dados` is built inside the guard: whatever it throws stays out of the run too.
   void publicar_evento(const QString& tipo, const std::function<Json()>& dados);
   void publicar_estado(const QString& status, std::optional<double> carga = {},

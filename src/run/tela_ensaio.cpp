@@ -30,7 +30,8 @@ QVBoxLayout* corpo_card(QFrame* card, int linha) {
 // (the grid cell) is its label's box's parent's parent.
 QLabel* criar_resultado_horizontal(QGridLayout* grade, int coluna, const QString& titulo,
                                    const QString& valor, int tamanho,
-                                   std::vector<CaixaRotulo*>& caixas) {
+                                   std::vector<CaixaRotulo*>& caixas,
+                                   QLabel** rotulo_titulo = nullptr) {
   auto* margem = new QWidget(grade->parentWidget());
   auto* h = new QHBoxLayout(margem);
   h->setContentsMargins(16, 6, 16, 6);
@@ -41,7 +42,9 @@ QLabel* criar_resultado_horizontal(QGridLayout* grade, int coluna, const QString
   auto* v = new QVBoxLayout(caixa);
   v->setContentsMargins(14, 10, 14, 10);
   v->setSpacing(2);
-  v->addWidget(rotulo(caixa, titulo, fonte(7, true), COR_TEXTO_SECUNDARIO));
+  QLabel* t = rotulo(caixa, titulo, fonte(7, true), COR_TEXTO_SECUNDARIO);
+  if (rotulo_titulo) *rotulo_titulo = t;
+  v->addWidget(t);
   QLabel* l = rotulo_estavel(caixa, fonte(tamanho, true), COR_TEXTO, caixas);
   l->setText(valor);
   caixas.back()->reiniciar();
@@ -196,8 +199,9 @@ void TelaEnsaio::montar_card_resultado(QWidget* pai) {
   grade_resultados_->setSpacing(0);
   auto& estaveis = caixas_estaveis_;
   const VistaEnsaio& vista = execucao_.vista();
-  carga_ = criar_resultado_horizontal(grade_resultados_, 0, QStringLiteral("CARGA MÁXIMA"),
-                                      vista.carga_maxima, PONTOS_RESULTADOS[0], estaveis);
+  carga_ = criar_resultado_horizontal(grade_resultados_, 0, vista.titulo_carga.texto,
+                                      vista.carga_maxima, PONTOS_RESULTADOS[0], estaveis,
+                                      &titulo_carga_);
   forca_ = criar_resultado_horizontal(grade_resultados_, 1, QStringLiteral("FORÇA MÁXIMA"),
                                       vista.forca_maxima, PONTOS_RESULTADOS[1], estaveis);
   resistencia_ =
@@ -334,6 +338,7 @@ void TelaEnsaio::renderizar() {
   const VistaEnsaio& v = execucao_.vista();
   pintar(status_, v.status);
   linha_resultado_->setText(v.linha_resultado);
+  pintar(titulo_carga_, v.titulo_carga);
   carga_->setText(v.carga_maxima);
   forca_->setText(v.forca_maxima);
   resistencia_->setText(v.resistencia_maxima);

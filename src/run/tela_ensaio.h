@@ -76,6 +76,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   QLabel* label_status() const { return status_; }
   QLabel* label_resultado() const { return linha_resultado_; }
   QLabel* label_carga() const { return carga_; }
+  QLabel* label_titulo_carga() const { return titulo_carga_; }
   QLabel* label_forca() const { return forca_; }
   QLabel* label_resistencia() const { return resistencia_; }
   QLabel* label_taxa() const { return taxa_; }
@@ -184,6 +185,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   QLabel* media_ = nullptr;
   QLabel* dentro_faixa_ = nullptr;
   QLabel* referencia_ = nullptr;
+  QLabel* titulo_carga_ = nullptr;
   QLabel* carga_ = nullptr;
   QLabel* forca_ = nullptr;
   QLabel* resistencia_ = nullptr;

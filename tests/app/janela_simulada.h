@@ -40,6 +40,8 @@ class JanelaSimulada : public ::testing::Test {
     janela_->tela_ensaio()->definir_apresentador_erro(
         [this](const QString& titulo, const QString& texto) {
           dialogos_ << titulo + "\n" + texto;
+          // What every top bar read while the dialog was up.
+          status_nos_dialogos_ << janela_->tela_ensaio()->topbar()->status()->text();
         });
     janela_->iniciar();
   }
@@ -54,6 +56,7 @@ class JanelaSimulada : public ::testing::Test {
   ParPty par_;
   std::unique_ptr<JanelaPrincipal> janela_;
   QStringList dialogos_;
+  QStringList status_nos_dialogos_;
 };
 
 }  // namespace korva::teste

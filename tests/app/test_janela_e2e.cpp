@@ -1,7 +1,10 @@
 // The real main window (offscreen) against the simulated indicator on a virtual serial line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <functional>
@@ -15,6 +18,7 @@
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "support/captura.h"
+#include "support/dialogos_teste.h"
 #include "support/pty_par.h"
 #include "widgets/botao_arredondado.h"
 
@@ -73,9 +77,67 @@ TEST_F(JanelaContraSimulador, EnsaioAteRompimentoRegistrado) {
   EXPECT_GT(pontos / tempo, 3.5);
   EXPECT_LT(pontos / tempo, 5.5);
 
-  // Leaving for home stops nothing visible and the run stays finished.
+  // Leaving for home gives up the unsaved result only on the operator's word.
+  teste::RoteiroDialogos roteiro({0, 1});
+  janela_->abrir_inicio();
+  EXPECT_EQ(janela_->tela_atual(), janela_->tela_ensaio());
   janela_->abrir_inicio();
   EXPECT_EQ(janela_->tela_atual(), janela_->tela_inicio());
+  EXPECT_EQ(roteiro.titulos(), (QStringList{"Resultado não salvo", "Resultado não salvo"}));
+}
+
+// The operator clicks "▶ INICIAR" and then leans on the keyboard while the press loads: the run
+// goes on with every sample, and "INÍCIO" asks before anything is thrown away.
+TEST_F(JanelaContraSimulador, TeclasDuranteOCarregamentoNaoDescartamOEnsaio) {
+  teste::Processo sim(teste::caminho_simulador(),
+                      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
+                       "--taxa", "1", "--pico", "20", "--repouso-inicial", "0"});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela();
+  janela_->activateWindow();
+  ASSERT_TRUE(esperar([&] { return status_topbar().endsWith("ONLINE"); }, 5000));
+  preparar("CP 10x20");
+  auto* tela = janela_->tela_ensaio();
+  // The screen opens with the focus on no button.
+  EXPECT_FALSE(qobject_cast<BotaoArredondado*>(QApplication::focusWidget()));
+  // A real click: press and release over the button.
+  BotaoArredondado* iniciar = tela->botao_iniciar();
+  const QPointF meio(iniciar->width() / 2.0, iniciar->height() / 2.0);
+  for (QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(tipo, meio, iniciar->mapToGlobal(meio), Qt::LeftButton,
+                  tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(iniciar, &e);
+  }
+  const auto& estado = janela_->controlador_ensaio().execucao().estado();
+  ASSERT_TRUE(estado.ensaio_ativo);
+  const auto id = estado.id_ensaio_cloud;
+  EXPECT_NE(QApplication::focusWidget(), iniciar);
+
+  teste::RoteiroDialogos roteiro;  // every question gets its default answer
+  ASSERT_TRUE(esperar([&] { return estado.historico_tempo.size() >= 6; }, 5000));
+  for (int tecla : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : janela_.get();
+    QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, tecla, Qt::NoModifier);
+    QCoreApplication::sendEvent(alvo, &press);
+    QCoreApplication::sendEvent(alvo, &release);
+    esperar([] { return false; }, 250);
+  }
+  // "INÍCIO" on the test screen's top bar.
+  tela->topbar()->botao_inicio()->click();
+  EXPECT_EQ(roteiro.titulos(), QStringList{"Ensaio em andamento"});
+  EXPECT_EQ(janela_->tela_atual(), tela);
+
+  // Same run, no sample lost: the curve grows about five points a second with no gap.
+  const auto n = estado.historico_tempo.size();
+  ASSERT_TRUE(esperar([&] { return estado.historico_tempo.size() >= n + 5; }, 3000));
+  EXPECT_TRUE(estado.ensaio_ativo);
+  EXPECT_EQ(estado.id_ensaio_cloud, id);
+  const auto& t = estado.historico_tempo;
+  for (std::size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i] - t[i - 1], 0.5) << i;
+  EXPECT_NEAR(double(t.size() - 1) / estado.tempo_ensaio, 5.0, 1.0);
+  EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
 }
 
 TEST_F(JanelaContraSimulador, SilencioDoIndicadorInvalidaOEnsaio) {
@@ -96,6 +158,8 @@ TEST_F(JanelaContraSimulador, SilencioDoIndicadorInvalidaOEnsaio) {
   EXPECT_FALSE(tela->botao_salvar()->isEnabled());
   capturar(janela_.get(), "ensaio_invalidado");
   ASSERT_EQ(dialogos_.size(), 1);
+  // One truth on screen: the top bars read OFFLINE when the dialog opens.
+  EXPECT_TRUE(status_nos_dialogos_.value(0).endsWith("OFFLINE")) << qPrintable(status_nos_dialogos_.value(0));
   EXPECT_TRUE(
       dialogos_[0].startsWith("Ensaio real interrompido\n"
                               "A comunicação com o N1500 foi perdida durante o ensaio."))

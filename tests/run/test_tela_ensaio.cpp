@@ -273,13 +273,25 @@ TEST_F(Tela, NadaEncerraOEnsaioSemConfirmacao) {
     EXPECT_EQ(novos, 0);
     EXPECT_EQ(tela->label_carga()->text(), QStringLiteral("12,35 tf"));
   }
+  {  // Given up once, it is not asked for again on the way out.
+    teste::RoteiroDialogos roteiro({1});
+    tela->botao_novo()->click();
+    EXPECT_EQ(roteiro.pedidos().size(), 1u);
+    EXPECT_EQ(novos, 1);
+    EXPECT_FALSE(ctl->pergunta_descarte(AcaoDescarte::Sair));
+  }
+  tela->botao_iniciar()->click();
+  for (double tf : {6.0, 12.35, 9.0}) leitura(tf);
+  leitura(4.0, 1.0);
+  leitura(1.0, 1.0);
+  ASSERT_TRUE(tela->botao_salvar()->isEnabled());
   ctl->marcar_salvo(5);
   {
     teste::RoteiroDialogos roteiro;
     EXPECT_FALSE(ctl->pergunta_descarte(AcaoDescarte::Sair));
     tela->botao_novo()->click();
     EXPECT_TRUE(roteiro.pedidos().empty());
-    EXPECT_EQ(novos, 1);
+    EXPECT_EQ(novos, 2);
   }
   // An invalidated run cannot be saved: nothing to lose.
   tela->botao_iniciar()->click();
@@ -287,6 +299,47 @@ TEST_F(Tela, NadaEncerraOEnsaioSemConfirmacao) {
   ctl->execucao().passo();
   ASSERT_TRUE(ctl->execucao().estado().ensaio_invalidado);
   EXPECT_FALSE(ctl->pergunta_descarte(AcaoDescarte::Sair));
+}
+
+// Before a run the load box shows the load on the press now, captioned as live; never a guess,
+// and never over a run's result.
+TEST_F(Tela, CargaAoVivoAntesDoEnsaio) {
+  auto caixa = [&] {
+    return std::make_pair(tela->label_titulo_carga()->text(), tela->label_carga()->text());
+  };
+  const auto repouso = std::make_pair(QStringLiteral("CARGA MÁXIMA"), QStringLiteral("0,00 tf"));
+  const auto ao_vivo = [](const char* carga) {
+    return std::make_pair(QStringLiteral("CARGA ATUAL · AO VIVO"), QString::fromUtf8(carga));
+  };
+  EXPECT_EQ(caixa(), repouso);
+  leitura(3.0);  // no run: the pass only looks
+  EXPECT_EQ(caixa(), ao_vivo("3,00 tf"));
+  EXPECT_EQ(cor(tela->label_titulo_carga()), QColor(COR_VERDE));
+  leitura(3.256);
+  EXPECT_EQ(caixa(), ao_vivo("3,26 tf"));
+  agora += 5.0;  // the last reading grows old: not shown as the load now
+  ctl->execucao().passo();
+  EXPECT_EQ(caixa(), repouso);
+  leitura(2.5);
+  snap.online = false;
+  ctl->execucao().passo();
+  EXPECT_EQ(caixa(), repouso);
+  snap.online = true;
+
+  // The run shows its own peak; after it, the result stays.
+  leitura(0.5);
+  tela->botao_iniciar()->click();
+  EXPECT_EQ(caixa().first, QStringLiteral("CARGA MÁXIMA"));
+  for (double tf : {6.0, 12.35, 9.0}) leitura(tf);
+  leitura(4.0, 1.0);
+  leitura(1.0, 1.0);
+  ASSERT_FALSE(ctl->execucao().estado().ensaio_ativo);
+  leitura(0.2);
+  EXPECT_EQ(caixa(), std::make_pair(QStringLiteral("CARGA MÁXIMA"), QStringLiteral("12,35 tf")));
+  // A fresh panel goes live again.
+  ctl->abrir_ensaio(ctl->dados_ensaio(), QStringLiteral("CP 10x20"));
+  leitura(1.0);
+  EXPECT_EQ(caixa(), ao_vivo("1,00 tf"));
 }
 
 TEST_F(Tela, DialogosDeFalhaDeAquisicao) {
