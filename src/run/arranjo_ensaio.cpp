@@ -22,7 +22,6 @@ ArranjoEnsaio arranjo_ensaio_por_tamanho(int w, int h, bool taxa_visivel) {
     a.quebra_referencia = 0;
   } else if (w < 720) {
     a.cartoes = ArranjoCartoes::Empilhados;
-    a.curva_estica = true;
     a.quebra_referencia = std::max(300, w - 110);
   } else if (w < 840) {
     a.cartoes = ArranjoCartoes::LadoALado2x1;

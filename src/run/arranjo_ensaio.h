@@ -35,8 +35,9 @@ struct ArranjoEnsaio {
   ArranjoCartoes cartoes = ArranjoCartoes::LadoALado3x1;
   bool resultados_uma_linha = true;  // else two per row, the third alone in the second
   ArranjoRodape rodape = ArranjoRodape::Lateral;
-  int altura_curva = 215;        // the curve canvas's height from the height rules
-  bool curva_estica = false;     // the curve card takes the spare height (narrow windows)
+  // The curve canvas's least height from the height rules; a tall window gives it the spare
+  // height on top.
+  int altura_curva = 215;
   int pontos_taxa = 22;          // the current rate's font size
   int quebra_identificacao = 0;  // width at which the identification line wraps
   int quebra_referencia = 0;     // width at which the rate reference line wraps (0: hidden)

@@ -165,7 +165,7 @@ void desenhar_grafico_ensaio(QPainter& p, QSize tamanho, std::span<const double>
 GraficoEnsaio::GraficoEnsaio(QWidget* parent, const QString& titulo)
     : QWidget(parent), titulo_(titulo) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void GraficoEnsaio::definir_titulo(const QString& titulo) {

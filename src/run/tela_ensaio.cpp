@@ -102,13 +102,13 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
   grade_cartoes_->setContentsMargins(0, 0, 0, 0);
   montar_card_curva(conteudo_);
   montar_card_taxa(conteudo_);
-  layout_conteudo_->addLayout(grade_cartoes_);
+  // The curve's row takes whatever height the window has to spare.
+  layout_conteudo_->addLayout(grade_cartoes_, 1);
 
   montar_card_resultado(conteudo_);
   layout_conteudo_->addWidget(card_resultado_);
   montar_rodape(conteudo_);
   layout_conteudo_->addWidget(rodape_);
-  layout_conteudo_->addStretch(1);
   rolagem_->setWidget(conteudo_);
 
   for (CaixaRotulo* c : caixas_estaveis_) c->cresceu = [this] { atualizar_larguras_minimas(); };

@@ -135,8 +135,7 @@ void TelaEnsaio::aplicar_minimo(bool minimo) {
 }
 
 void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
-  const bool mudou_cartoes = !arranjo_aplicado_ || a.cartoes != arranjo_.cartoes ||
-                             a.curva_estica != arranjo_.curva_estica;
+  const bool mudou_cartoes = !arranjo_aplicado_ || a.cartoes != arranjo_.cartoes;
   const bool mudou_resultados =
       !arranjo_aplicado_ || a.resultados_uma_linha != arranjo_.resultados_uma_linha;
   const bool mudou_rodape = !arranjo_aplicado_ || a.rodape != arranjo_.rodape;
@@ -188,10 +187,6 @@ void TelaEnsaio::arranjar_cartoes(const ArranjoEnsaio& a) {
       card_taxa_->show();
       break;
   }
-  // Where the narrow rule stacks the cards, the curve card takes the spare height; otherwise
-  // the spare height stays below the footer.
-  layout_conteudo_->setStretch(layout_conteudo_->indexOf(grade_cartoes_), a.curva_estica ? 1 : 0);
-  layout_conteudo_->setStretch(layout_conteudo_->count() - 1, a.curva_estica ? 0 : 1);
 }
 
 void TelaEnsaio::arranjar_resultados(bool uma_linha) {

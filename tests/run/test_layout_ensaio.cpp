@@ -7,7 +7,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QFontInfo>
 #include <cmath>
+#include <cstdio>
 
 #include "base/formato.h"
 #include "base/paleta.h"
@@ -28,8 +30,9 @@ class MonitorDeTeste : public MonitorTaxaEnsaio {
     VistaTaxa& v = run.vista_taxa();
     v.taxa = formatar_ponto(taxa, 2) + QStringLiteral(" MPa/s");
     v.media = QStringLiteral("Média: ") + formatar_ponto(taxa * 0.9, 2) + QStringLiteral(" MPa/s");
+    // Up to the widest figure, "100.0%".
     v.dentro_faixa = QStringLiteral("Tendência na faixa normativa: ") +
-                     formatar_ponto(50 + taxa * 10, 1) + QStringLiteral("%");
+                     formatar_ponto(std::min(100.0, 50 + taxa * 150), 1) + QStringLiteral("%");
     // The longest texts the monitor writes, so every arrangement is measured with them.
     v.faixa = QStringLiteral("Faixa: 0.30 a 0.60 MPa/s");
     v.orientacao = {QStringLiteral("↘ TENDÊNCIA SUBINDO · ALIVIE O RITMO"), COR_AMARELO};
@@ -122,14 +125,17 @@ void verificar_sem_corte(QWidget* raiz) {
   }
 }
 
+// The level of concession a size reaches depends on the font's metrics (Arial's, or whatever
+// stands in for it), so each case gives the range the fonts in use may reach.
 struct CasoLayout {
   QSize tamanho;
   bool taxa_visivel;
   ArranjoCartoes cartoes;
   bool resultados_uma_linha;
   ArranjoRodape rodape;
-  int nivel;
-  int altura_curva;  // 0: whatever the tightest arrangement leaves, never under 100
+  int nivel_min;
+  int nivel_max;
+  int altura_curva;  // the least height at level 0; 0: whatever the tightest leaves (>= 100)
 };
 
 TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
@@ -137,25 +143,27 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
   using R = ArranjoRodape;
   const CasoLayout casos[] = {
       // The rules as they are.
-      {{1920, 1040}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
-      {{1360, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
-      {{1280, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
-      {{1024, 700}, true, C::LadoALado3x1, true, R::Lateral, 0, 175},
-      {{700, 1400}, true, C::Empilhados, false, R::TresLinhas, 0, 215},
-      {{1360, 860}, false, C::SoCurva, true, R::Lateral, 0, 215},
-      {{700, 1400}, false, C::SoCurva, false, R::TresLinhas, 0, 215},
+      {{1920, 1040}, true, C::LadoALado3x1, true, R::Lateral, 0, 0, 215},
+      {{1360, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 0, 215},
+      {{1280, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 0, 215},
+      {{1024, 700}, true, C::LadoALado3x1, true, R::Lateral, 0, 0, 175},
+      {{700, 1400}, true, C::Empilhados, false, R::TresLinhas, 0, 0, 215},
+      {{1360, 860}, false, C::SoCurva, true, R::Lateral, 0, 0, 215},
+      {{700, 1400}, false, C::SoCurva, false, R::TresLinhas, 0, 0, 215},
       // Run and report buttons cannot share a row below about 950 px.
-      {{860, 900}, true, C::LadoALado3x1, true, R::Compacto, 0, 215},
+      {{860, 900}, true, C::LadoALado3x1, true, R::Compacto, 0, 0, 215},
       // Short windows: half margins, tight ones, the compact top bar, folding, the tightest.
-      {{1332, 646}, true, C::LadoALado3x1, true, R::Lateral, 1, 175},
-      {{1024, 560}, true, C::LadoALado3x1, true, R::Lateral, 2, 145},
-      {{1024, 500}, true, C::LadoALado3x1, true, R::Lateral, 4, 145},
-      {{700, 500}, true, C::LadoALado2x1, true, R::Apertado, 5, 145},
-      {{640, 440}, true, C::LadoALado2x1, true, R::Apertado, 5, 0},
-      {{640, 440}, false, C::SoCurva, true, R::Apertado, 5, 0},
+      {{1332, 646}, true, C::LadoALado3x1, true, R::Lateral, 0, 1, 175},
+      {{1024, 560}, true, C::LadoALado3x1, true, R::Lateral, 1, 2, 145},
+      {{1024, 500}, true, C::LadoALado3x1, true, R::Lateral, 2, 4, 145},
+      {{700, 500}, true, C::LadoALado2x1, true, R::Apertado, 4, 5, 145},
+      {{640, 440}, true, C::LadoALado2x1, true, R::Apertado, 5, 5, 0},
+      {{640, 440}, false, C::SoCurva, true, R::Apertado, 4, 5, 0},
       // And back: the identification line returns to its place.
-      {{1360, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 215},
+      {{1360, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 0, 215},
   };
+  std::printf("Arial é desenhada com \"%s\"\n",
+              qPrintable(QFontInfo(tela->label_status()->font()).family()));
   for (const CasoLayout& c : casos) {
     SCOPED_TRACE(testing::Message() << c.tamanho.width() << "x" << c.tamanho.height()
                                     << (c.taxa_visivel ? "" : " sem taxa"));
@@ -166,20 +174,35 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
     EXPECT_EQ(a.cartoes, c.cartoes);
     EXPECT_EQ(a.resultados_uma_linha, c.resultados_uma_linha);
     EXPECT_EQ(a.rodape, c.rodape);
-    EXPECT_EQ(a.nivel, c.nivel);
-    if (c.altura_curva > 0) {
+    EXPECT_GE(a.nivel, c.nivel_min);
+    EXPECT_LE(a.nivel, c.nivel_max);
+    if (a.nivel == 0) {
       EXPECT_EQ(a.altura_curva, c.altura_curva);
     }
     EXPECT_GE(a.altura_curva, 100);
     EXPECT_GE(tela->canvas_curva()->height(), a.altura_curva);
-    EXPECT_EQ(tela->topbar()->densidade(), std::min(c.nivel, 3));
+    EXPECT_EQ(tela->topbar()->densidade(), std::min(a.nivel, 3));
     // The tightest arrangement shows the identification in the compact top bar.
-    EXPECT_EQ(tela->topbar()->isAncestorOf(tela->label_identificacao()), c.nivel >= 5);
+    EXPECT_EQ(tela->topbar()->isAncestorOf(tela->label_identificacao()), a.nivel >= 5);
     EXPECT_TRUE(tela->label_identificacao()->isVisible());
     EXPECT_EQ(tela->card_taxa()->isVisible(), c.taxa_visivel);
-    if (c.cartoes == C::LadoALado3x1 && c.nivel == 0 && c.tamanho.width() >= 1280) {
-      EXPECT_EQ(tela->canvas_curva()->height(), c.altura_curva);
-      EXPECT_NEAR(double(tela->card_curva()->width()) / tela->card_taxa()->width(), 3.0, 0.35);
+    if (c.cartoes == C::LadoALado3x1 && a.nivel == 0 && c.tamanho.width() >= 1280) {
+      // Weights 3 and 1, unless the rate card's texts need more (a wider font).
+      const double razao = double(tela->card_curva()->width()) / tela->card_taxa()->width();
+      if (tela->card_taxa()->width() > tela->card_taxa()->minimumWidth() + 2) {
+        EXPECT_NEAR(razao, 3.0, 0.35);
+      } else {
+        EXPECT_LT(razao, 3.0);
+      }
+    }
+    if (a.nivel < 6) {
+      // No empty band under the footer: whatever height is spare went to the curve.
+      const int fim_rodape =
+          tela->rodape()->mapTo(tela.get(), QPoint(0, tela->rodape()->height())).y();
+      EXPECT_GE(fim_rodape, c.tamanho.height() - 20) << "sobra " << c.tamanho.height() - fim_rodape;
+    }
+    if (c.tamanho.height() >= 1000) {
+      EXPECT_GT(tela->canvas_curva()->height(), a.altura_curva + 150);
     }
     if (c.cartoes == C::Empilhados) {
       EXPECT_GT(tela->card_taxa()->y(), tela->card_curva()->geometry().bottom());
@@ -191,7 +214,7 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
 
     QWidget* conteudo = rolagem()->widget();
     EXPECT_LE(conteudo->width(), rolagem()->viewport()->width());
-    if (c.nivel < 6) {
+    if (a.nivel < 6) {
       // Everything fits: no scrolling, the footer ends inside the window.
       EXPECT_EQ(conteudo->height(), rolagem()->viewport()->height());
       EXPECT_LE(tela->rodape()->mapTo(tela.get(), QPoint(0, tela->rodape()->height())).y(),
