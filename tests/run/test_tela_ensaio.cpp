@@ -117,8 +117,9 @@ TEST_F(Tela, MontagemInicial) {
     EXPECT_EQ(b.b->isEnabled(), b.habilitado) << b.texto;
   }
 
-  // Curve card three quarters, rate card one quarter of the row; canvases at their heights.
-  EXPECT_EQ(tela->canvas_curva()->height(), 215);
+  // Curve card three quarters, rate card one quarter of the row; the curve at least its rule's
+  // height (more when the window has height to spare), the gauge at its own.
+  EXPECT_GE(tela->canvas_curva()->height(), 215);
   EXPECT_EQ(tela->canvas_medidor()->height(), 28);
   const double razao = double(tela->card_curva()->width()) / tela->card_taxa()->width();
   EXPECT_NEAR(razao, 3.0, 0.35);
