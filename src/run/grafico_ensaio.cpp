@@ -122,19 +122,22 @@ void camada_pico(QPainter& p, const ParametrosPintura& pp) {
   p.drawEllipse(c, pp.raio_pico, pp.raio_pico);
   p.setPen(pp.curva);
   p.setFont(pp.fonte_pico);
-  // Centred over the marker, but kept inside the canvas: while the load rises the peak is the
-  // last point, at the plot's right end, and half the label would fall off.
+  // Centred over the marker, but kept inside the plot: while the load rises the peak is the last
+  // point, at the plot's right end, and half the label would fall off; a peak at the start would
+  // put it over the stress axis's numbers.
   const double meia = p.fontMetrics().horizontalAdvance(e.rotulo_pico) / 2.0 + 2;
+  const double esquerda = e.x0 + meia;
   // On a short canvas the label over the marker would run into the title: it moves beside the
   // marker instead, on the side with room.
   const double topo_livre = 22 + p.fontMetrics().height() / 2.0;
   if (c.y() - 15 < topo_livre) {
     const double afastamento = pp.raio_pico + 4 + meia;
-    const double x = c.x() - afastamento >= meia ? c.x() - afastamento : c.x() + afastamento;
+    const double x =
+        c.x() - afastamento >= esquerda ? c.x() - afastamento : c.x() + afastamento;
     texto(p, {x, std::max(c.y(), topo_livre)}, e.rotulo_pico);
     return;
   }
-  const double x = std::clamp(c.x(), meia, std::max(meia, e.largura - meia));
+  const double x = std::clamp(c.x(), esquerda, std::max(esquerda, e.largura - meia));
   texto(p, {x, c.y() - 15}, e.rotulo_pico);
 }
 

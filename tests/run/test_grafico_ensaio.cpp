@@ -202,6 +202,27 @@ TEST(GraficoEnsaio, RotuloDoPicoNoFimDaCurvaFicaDentroDoCanvas) {
   EXPECT_GT(no_rotulo, 40);
 }
 
+TEST(GraficoEnsaio, RotuloDoPicoNoInicioNaoCobreOsNumerosDoEixo) {
+  // A peak in the first second (a specimen that fails at once): its label stays right of the
+  // stress axis, clear of the axis numbers, whether it sits over the marker or beside it.
+  auto amarelado = [](QColor c) { return c.red() > 140 && c.green() > 110 && c.blue() < 90; };
+  const std::vector<double> t{0, 0.2, 30}, mpa{0, 31.25, 4};
+  for (QSize tamanho : {QSize(500, 215), QSize(240, 138)}) {
+    SCOPED_TRACE(tamanho.width());
+    const QImage img = desenhar(tamanho, t, mpa);
+    const EscalaGrafico e = calcular_escala_grafico(tamanho.width(), tamanho.height(), t, mpa);
+    int a_esquerda = 0, no_rotulo = 0;
+    for (int y = 0; y < tamanho.height(); ++y)
+      for (int x = 0; x < tamanho.width(); ++x) {
+        const bool a = amarelado(img.pixelColor(x, y));
+        if (x < int(e.x0) - 7) a_esquerda += a;  // left of the marker, too
+        no_rotulo += a;
+      }
+    EXPECT_EQ(a_esquerda, 0);
+    EXPECT_GT(no_rotulo, 80);
+  }
+}
+
 TEST(GraficoEnsaio, TituloCabeNoCanvasEstreito) {
   // The title band (y 4..24) holds only the title: text there touching a side means it was cut.
   auto claro = [](QColor c) { return c.lightness() > 120; };
