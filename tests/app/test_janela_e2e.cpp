@@ -98,6 +98,9 @@ TEST_F(JanelaContraSimulador, TeclasDuranteOCarregamentoNaoDescartamOEnsaio) {
   ASSERT_TRUE(esperar([&] { return status_topbar().endsWith("ONLINE"); }, 5000));
   preparar("CP 10x20");
   auto* tela = janela_->tela_ensaio();
+  ASSERT_TRUE(esperar([&] { return tela->label_titulo_carga()->text() == "CARGA ATUAL · AO VIVO"; },
+                      2000));
+  capturar(janela_.get(), "ensaio_preparado_ao_vivo");
   // The screen opens with the focus on no button.
   EXPECT_FALSE(qobject_cast<BotaoArredondado*>(QApplication::focusWidget()));
   // A real click: press and release over the button.
@@ -137,6 +140,7 @@ TEST_F(JanelaContraSimulador, TeclasDuranteOCarregamentoNaoDescartamOEnsaio) {
   const auto& t = estado.historico_tempo;
   for (std::size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i] - t[i - 1], 0.5) << i;
   EXPECT_NEAR(double(t.size() - 1) / estado.tempo_ensaio, 5.0, 1.0);
+  capturar(janela_.get(), "ensaio_em_andamento");
   EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
 }
 

@@ -621,7 +621,7 @@ TEST(DialogoAutomacao, AparenciaEGeometria) {
   }
   EXPECT_EQ(d.botao_salvar()->text(), QStringLiteral("SALVAR"));
   EXPECT_EQ(d.botao_cancelar()->text(), QStringLiteral("CANCELAR"));
-  if (const QByteArray pasta = qgetenv("KORVA_CAPTURA_DIR"); !pasta.isEmpty()) {
+  if (const QByteArray pasta = qgetenv("KORVA_CAPTURAS"); !pasta.isEmpty()) {
     QDir().mkpath(QString::fromLocal8Bit(pasta));
     d.grab().save(QString::fromLocal8Bit(pasta) + "/dialogo_automacao.png");
   }

@@ -341,10 +341,10 @@ TEST_F(Layout, AmostraSoRepintaSemRefazerOLayout) {
   EXPECT_GE(contador.pinturas, 5);
 }
 
-// The curve on the screen during a run; with KORVA_CAPTURA_DIR set, pictures for a person to look
+// The curve on the screen during a run; with KORVA_CAPTURAS set, pictures for a person to look
 // at are written there.
 TEST_F(Layout, CurvaDoEnsaioNaTela) {
-  const QByteArray pasta = qgetenv("KORVA_CAPTURA_DIR");
+  const QByteArray pasta = qgetenv("KORVA_CAPTURAS");
   for (QSize s : {QSize(1366, 728), QSize(700, 500), QSize(640, 440)}) {
     redimensionar(s);
     tela->botao_iniciar()->click();

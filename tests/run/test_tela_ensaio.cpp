@@ -164,7 +164,7 @@ TEST_F(Tela, RupturaRegistradaHabilitaSalvarUmaVez) {
   EXPECT_EQ(tela->label_forca()->text(), QStringLiteral("121.1 kN"));
   EXPECT_EQ(tela->label_resistencia()->text(), QStringLiteral("15.43 MPa"));
   EXPECT_TRUE(tela->botao_salvar()->isEnabled());
-  if (const QByteArray pasta = qgetenv("KORVA_CAPTURA_DIR"); !pasta.isEmpty()) {
+  if (const QByteArray pasta = qgetenv("KORVA_CAPTURAS"); !pasta.isEmpty()) {
     QCoreApplication::processEvents();
     tela->grab().save(QString::fromLocal8Bit(pasta) + "/tela_ensaio_ruptura.png");
   }

@@ -9,10 +9,10 @@
 
 namespace korva::teste {
 
-// The sizes a lab PC's window gets: 1366 x 768 and full HD work areas, and the smallest.
+// The sizes a lab PC's window gets: the smallest, a 1366 x 768 screen and full HD.
 inline void capturar(QWidget* janela, const char* nome,
-                     std::initializer_list<QSize> tamanhos = {QSize(1332, 646), QSize(1360, 860),
-                                                              QSize(640, 440)}) {
+                     std::initializer_list<QSize> tamanhos = {QSize(640, 440), QSize(1366, 768),
+                                                              QSize(1920, 1080)}) {
   const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
   if (pasta.isEmpty()) return;
   const QSize antes = janela->size();
