@@ -118,6 +118,11 @@ DialogoKorva::DialogoKorva(QWidget* pai, const PedidoDialogo& pedido)
     linha->addWidget(b);
   }
   v->addLayout(linha);
+}
+
+void DialogoKorva::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The default answer has the focus, so Space and Return both give it.
   botoes_[pedido_.padrao]->setFocus(Qt::OtherFocusReason);
 }
 

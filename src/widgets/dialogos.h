@@ -50,6 +50,7 @@ class DialogoKorva : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void reject() override;  // Escape and the window's close button
 
  private:
