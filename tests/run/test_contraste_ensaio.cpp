@@ -103,6 +103,7 @@ TEST_F(ContrasteEnsaio, TextosDeEstadoDaTelaLegiveis) {
   leitura(0.3);
   tela->botao_finalizar()->click();
   registrar("finalizado manualmente");
+  teste::capturar(tela.get(), "contraste_finalizado", {QSize(1332, 646)});
 
   tela->botao_iniciar()->click();
   leitura(6.0);
