@@ -26,7 +26,7 @@ inline constexpr const char* COR_PERIGO_FUNDO = "#3A1D21";
 inline constexpr const char* COR_PERIGO_TEXTO = "#FF8A8B";
 inline constexpr const char* COR_PERIGO_PRESSIONADO = "#52272C";
 inline constexpr const char* COR_TEXTO_PRIMARIO = "#080A0C";
-inline constexpr const char* COR_TEXTO_DESABILITADO = "#66707A";
+inline constexpr const char* COR_TEXTO_DESABILITADO = "#8A939D";
 
 // A text and the colour (a `COR_*` value) it is shown in.
 struct TextoCor {

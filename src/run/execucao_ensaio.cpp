@@ -15,8 +15,8 @@ namespace korva {
 
 namespace {
 
-const QString COR_FINALIZADO_MANUAL = QStringLiteral("#333333");
-const QString COR_MEDICAO_ENCERRADA = QStringLiteral("#555555");
+const QString COR_FINALIZADO_MANUAL = COR_TEXTO_SECUNDARIO;
+const QString COR_MEDICAO_ENCERRADA = COR_TEXTO_SECUNDARIO;
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 

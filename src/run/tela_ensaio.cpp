@@ -233,11 +233,7 @@ void TelaEnsaio::montar_rodape(QWidget* pai) {
   auto_linha->setSpacing(10);
   check_auto_ = new QCheckBox(QStringLiteral("INÍCIO AUTOMÁTICO"), bloco_status_);
   check_auto_->setFont(fonte(8, true));
-  {
-    QPalette p = check_auto_->palette();
-    p.setColor(QPalette::WindowText, QColor(COR_TEXTO));
-    check_auto_->setPalette(p);
-  }
+  estilizar_caixa_selecao(check_auto_);
   check_auto_->setCursor(Qt::PointingHandCursor);
   check_auto_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(check_auto_, &QCheckBox::clicked, this,

@@ -37,6 +37,7 @@ QCheckBox* caixa(QWidget* pai, const QString& texto) {
   p.setColor(QPalette::Base, QColor(COR_INPUT));
   p.setColor(QPalette::Text, QColor(COR_AMARELO));
   c->setPalette(p);
+  estilizar_caixa_selecao(c);
   return c;
 }
 

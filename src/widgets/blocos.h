@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "widgets/estilos.h"
+
 namespace korva {
 
 class BotaoArredondado;
@@ -115,8 +117,5 @@ QScrollArea* criar_area_rolagem(QWidget* parent, Qt::ScrollBarPolicy vertical);
 
 // Sets a label's text colour (and optionally its background) without touching its font.
 void definir_cor_label(QLabel* label, const QString& cor, const QString& fundo = {});
-
-// The application-wide styles (drop-down lists, scroll bars, tables and headings).
-void aplicar_estilos();
 
 }  // namespace korva

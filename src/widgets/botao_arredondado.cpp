@@ -11,14 +11,9 @@
 #include <cmath>
 
 #include "widgets/arredondado.h"
+#include "widgets/contraste.h"
 
 namespace korva {
-
-namespace {
-
-const QColor COR_FOCO("#F2C300");
-
-}  // namespace
 
 BotaoArredondado::BotaoArredondado(QWidget* parent) : BotaoArredondado(QString(), parent) {}
 
@@ -111,8 +106,23 @@ void BotaoArredondado::atualizar_cursor() {
 
 QColor BotaoArredondado::corFaceAtual() const {
   if (!isEnabled()) return disabled_bg_;
-  if (isDown() || hover_) return active_bg_;
+  if (isDown()) return corFacePressionada();
+  if (hover_) return active_bg_;
   return bg_;
+}
+
+QColor BotaoArredondado::corFacePressionada() const {
+  // A dark face needs a deeper step than a light one for the change to be seen.
+  return bg_.darker(luminancia_relativa(bg_) > 0.2 ? 125 : 160);
+}
+
+QColor BotaoArredondado::corAnelFoco() { return QColor(COR_AMARELO); }
+
+std::optional<QColor> BotaoArredondado::corAnelInterno() const {
+  const QColor face = corFaceAtual();
+  if (face.alpha() == 0 || razao_contraste(corAnelFoco(), face) >= CONTRASTE_MINIMO_GRAFICO)
+    return std::nullopt;
+  return corTextoAtual();
 }
 
 QColor BotaoArredondado::corTextoAtual() const {
@@ -142,14 +152,33 @@ void BotaoArredondado::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor face = corFaceAtual();
-  const QColor contorno = (hasFocus() && isEnabled()) ? COR_FOCO : face;
-  // The face spans (1, 1)-(w - 1, h - 1); its 1 px outline sits on the half-pixel so it stays
-  // crisp.
-  const QPainterPath caminho =
-      caminho_arredondado(1.5, 1.5, width() - 1.5, height() - 1.5, radius_);
-  p.setPen(QPen(contorno, 1));
-  p.setBrush(face);
-  p.drawPath(caminho);
+  const double m = MARGEM_FOCO;
+  const QPainterPath caminho = caminho_arredondado(m, m, width() - m, height() - m, radius_);
+  if (!isEnabled()) {
+    // No fill contrast while disabled: a thin dashed outline says "a button, but not now".
+    p.setBrush(face);
+    QPen contorno(QColor(COR_INPUT_BORDA), 1, Qt::DashLine);
+    contorno.setDashPattern({3, 3});
+    p.setPen(contorno);
+    p.drawPath(
+        caminho_arredondado(m + 0.5, m + 0.5, width() - m - 0.5, height() - m - 0.5, radius_));
+  } else {
+    p.setPen(Qt::NoPen);
+    p.setBrush(face);
+    p.drawPath(caminho);
+  }
+  if (hasFocus() && isEnabled()) {
+    // The strokes sit on whole pixels (2 px wide, centred on the pixel boundary) so they stay
+    // crisp.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(corAnelFoco(), 2));
+    p.drawPath(caminho_arredondado(1, 1, width() - 1, height() - 1, radius_ + 2));
+    if (const auto interno = corAnelInterno()) {
+      p.setPen(QPen(*interno, 2));
+      p.drawPath(caminho_arredondado(m + 2, m + 2, width() - m - 2, height() - m - 2,
+                                     std::max(2, radius_ - 2)));
+    }
+  }
 
   p.setPen(corTextoAtual());
   p.setFont(font());
@@ -191,7 +220,8 @@ void BotaoArredondado::mousePressEvent(QMouseEvent* e) {
   if (!isEnabled()) return;
   if (e->button() == Qt::LeftButton) {
     cancelado_ = false;
-    setFocus(Qt::MouseFocusReason);
+    // A screen may keep some buttons to the Tab key: only a click-focus policy takes it here.
+    if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
   }
   QAbstractButton::mousePressEvent(e);
 }

@@ -2,13 +2,17 @@
 // A push button with rounded corners, drawn by hand so it looks the same on every system. It is a
 // real QAbstractButton: focus, Return/space, accessibility and test tools treat it as a button and
 // its caption is text(). The face is painted on a transparent background so the corners blend into
-// whatever the button sits on.
+// whatever the button sits on, 3 px inside the widget's edge: that margin holds the focus ring.
+// Each state looks different: hovered lightens the face, pressed darkens it, focused adds the
+// ring, disabled drops the fill (an outline with a dimmed, still readable caption).
 #include <QAbstractButton>
 #include <QColor>
 #include <QFontMetrics>
 #include <QSize>
 #include <functional>
 #include <optional>
+
+#include "base/paleta.h"
 
 namespace korva {
 
@@ -68,10 +72,19 @@ class BotaoArredondado : public QAbstractButton {
   void setCursorHabilitado(Qt::CursorShape forma);
 
   bool hovered() const { return hover_; }
-  // The colours the face is painted with right now (state order: disabled, pressed/hovered,
-  // normal).
+  // The colours the face is painted with right now (state order: disabled, pressed, hovered,
+  // normal). A disabled face is transparent by default: the caption then sits on the parent.
   QColor corFaceAtual() const;
   QColor corTextoAtual() const;
+  // Pressed: the face darkened, so it differs from both the hovered and the resting face.
+  QColor corFacePressionada() const;
+  // While focused: a 2 px ring around the face, 1 px away from it. Where the face is too close to
+  // the ring's colour to show the ring against it (the yellow button), a second ring in the
+  // caption colour is drawn just inside the face; empty otherwise.
+  static QColor corAnelFoco();
+  std::optional<QColor> corAnelInterno() const;
+  // Inset of the face from the widget's edge, room for the focus ring.
+  static constexpr int MARGEM_FOCO = 3;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -103,8 +116,8 @@ class BotaoArredondado : public QAbstractButton {
   QColor fg_{"#F4F5F7"};
   QColor active_bg_{"#313A45"};
   std::optional<QColor> active_fg_;
-  QColor disabled_fg_{"#66707A"};
-  QColor disabled_bg_{"#20262E"};
+  QColor disabled_fg_{COR_TEXTO_DESABILITADO};
+  QColor disabled_bg_{Qt::transparent};
   int padx_ = 12;
   int pady_ = 9;
   int radius_ = 9;

@@ -1,8 +1,12 @@
 // The application-wide look: Fusion as the base, a dark palette, hand-drawn drop-down lists and
 // scroll bars (their arrows are in the accent colour, which a style sheet cannot colour without
 // images), and a style sheet for tables and their headings. The style sheet names no button and
-// no scroll bar, so the rounded widgets keep painting themselves.
+// no scroll bar, so the rounded widgets keep painting themselves. Check boxes get a style of
+// their own, drawn by hand: the base style's box disappears into the dark backgrounds.
+#include "widgets/estilos.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
 #include <QPalette>
@@ -157,6 +161,73 @@ class EstiloKorva : public QProxyStyle {
   }
 };
 
+constexpr int LADO_CAIXA = 16;  // the check box's square
+constexpr int BORDA_CAIXA = 2;  // its border
+constexpr int FOLGA_FOCO = 3;   // room around it for the focus ring: 1 px gap, 2 px ring
+
+// A `espessura` px frame just inside `r`, in whole pixels so it stays crisp.
+void moldura(QPainter* p, const QRect& r, int espessura, const QColor& cor) {
+  p->fillRect(QRect(r.left(), r.top(), r.width(), espessura), cor);
+  p->fillRect(QRect(r.left(), r.bottom() - espessura + 1, r.width(), espessura), cor);
+  p->fillRect(QRect(r.left(), r.top(), espessura, r.height()), cor);
+  p->fillRect(QRect(r.right() - espessura + 1, r.top(), espessura, r.height()), cor);
+}
+
+class EstiloCaixaSelecao : public QProxyStyle {
+ public:
+  EstiloCaixaSelecao() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override {
+    if (m == PM_IndicatorWidth || m == PM_IndicatorHeight) return LADO_CAIXA + 2 * FOLGA_FOCO;
+    return QProxyStyle::pixelMetric(m, opt, w);
+  }
+
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
+    if (pe == PE_IndicatorCheckBox) {
+      desenhar_caixa(opt, p);
+      return;
+    }
+    // The ring around the box is the focus mark; the base style's would frame the caption too.
+    if (pe == PE_FrameFocusRect && qobject_cast<const QCheckBox*>(w)) return;
+    QProxyStyle::drawPrimitive(pe, opt, p, w);
+  }
+
+ private:
+  static void desenhar_caixa(const QStyleOption* opt, QPainter* p) {
+    const CoresCaixaSelecao c = cores_caixa_selecao();
+    const bool ativo = opt->state & State_Enabled;
+    const bool sobre = ativo && (opt->state & State_MouseOver);
+    const bool marcado = opt->state & (State_On | State_NoChange);
+    QRect caixa(0, 0, LADO_CAIXA, LADO_CAIXA);
+    caixa.moveCenter(opt->rect.center());
+    p->save();
+    if (ativo && (opt->state & State_HasFocus))
+      moldura(p, caixa.adjusted(-FOLGA_FOCO, -FOLGA_FOCO, FOLGA_FOCO, FOLGA_FOCO), 2, c.foco);
+    QColor borda = !ativo ? c.borda_desabilitada : (sobre ? c.borda_hover : c.borda);
+    QColor fundo = (ativo && (opt->state & State_Sunken)) ? QColor(COR_BORDA) : c.fundo;
+    if (marcado) {
+      fundo = !ativo ? c.marcado_desabilitado : (sobre ? c.marcado_hover : c.marcado);
+      // Under the pointer the border stays light, so hovering a checked box shows too.
+      if (!sobre) borda = fundo;
+    }
+    p->fillRect(caixa, fundo);
+    moldura(p, caixa, BORDA_CAIXA, borda);
+    if (marcado) {
+      p->setRenderHint(QPainter::Antialiasing);
+      p->setPen(QPen(c.marca, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      const QPointF o = caixa.topLeft();
+      if (opt->state & State_NoChange) {
+        p->drawLine(o + QPointF(4.5, 8), o + QPointF(11.5, 8));
+      } else {
+        const QPointF marca[] = {o + QPointF(4, 8.5), o + QPointF(7, 11.5), o + QPointF(12.5, 5)};
+        p->drawPolyline(marca, 3);
+      }
+    }
+    p->restore();
+  }
+};
+
 QPalette paleta_escura() {
   QPalette pal;
   const QColor fundo(COR_FUNDO), texto(COR_TEXTO), desabilitado(COR_TEXTO_DESABILITADO);
@@ -201,6 +272,34 @@ QString folha_de_estilos() {
 }
 
 }  // namespace
+
+CoresCaixaSelecao cores_caixa_selecao() {
+  return {.texto = QColor(COR_TEXTO),
+          .texto_desabilitado = QColor(COR_TEXTO_DESABILITADO),
+          .borda = QColor(COR_TEXTO_SECUNDARIO),
+          .borda_hover = QColor(COR_TEXTO),
+          .borda_desabilitada = QColor(COR_BORDA_CARD_HOME),
+          .fundo = QColor(COR_INPUT),
+          .marcado = QColor(COR_AMARELO),
+          .marcado_hover = QColor(COR_AMARELO_HOVER),
+          .marcado_desabilitado = QColor(COR_TEXTO_DESABILITADO),
+          .marca = QColor(COR_TEXTO_PRIMARIO),
+          .foco = QColor(COR_AMARELO)};
+}
+
+void estilizar_caixa_selecao(QCheckBox* caixa) {
+  if (!caixa) return;
+  // One style per box, owned by it: nothing to outlive, whatever screen the box is on.
+  auto* estilo = new EstiloCaixaSelecao;
+  estilo->setParent(caixa);
+  caixa->setStyle(estilo);
+  caixa->setAttribute(Qt::WA_Hover);
+  const CoresCaixaSelecao c = cores_caixa_selecao();
+  QPalette pal = caixa->palette();
+  pal.setColor(QPalette::WindowText, c.texto);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, c.texto_desabilitado);
+  caixa->setPalette(pal);
+}
 
 void aplicar_estilos() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

@@ -321,9 +321,9 @@ TEST_F(Ensaio, FinalizarManualmente) {
     pub->registro.clear();
     run.finalizar_ensaio();
     EXPECT_FALSE(run.estado().ensaio_ativo);
-    EXPECT_EQ(v().status, (TextoCor{"ENSAIO FINALIZADO MANUALMENTE", "#333333"}));
+    EXPECT_EQ(v().status, (TextoCor{"ENSAIO FINALIZADO MANUALMENTE", COR_TEXTO_SECUNDARIO}));
     EXPECT_EQ(v().linha_resultado, "Finalizado manualmente pelo operador");
-    EXPECT_EQ(v().taxa.orientacao, (TextoCor{"MEDIÇÃO ENCERRADA", "#555555"}));
+    EXPECT_EQ(v().taxa.orientacao, (TextoCor{"MEDIÇÃO ENCERRADA", COR_TEXTO_SECUNDARIO}));
     EXPECT_EQ(v().salvar_habilitado, c.salvar) << c.carga;
     EXPECT_EQ(pub->registro, (std::vector<QString>{"evento test.finished_pending_save",
                                                    "estado finished_pending_save"}));

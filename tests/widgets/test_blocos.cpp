@@ -36,7 +36,7 @@ TEST(BotaoKorva, EstilosECores) {
     EXPECT_EQ(b->fg().name(), nome(c.fg));
     EXPECT_EQ(b->activeBackground().name(), nome(c.ativo));
     EXPECT_EQ(b->activeForeground().name(), nome(c.fg));  // pressed text = text colour
-    EXPECT_EQ(b->disabledForeground().name(), nome("#66707A"));
+    EXPECT_EQ(b->disabledForeground().name(), nome(COR_TEXTO_DESABILITADO));
     b->invoke();
     EXPECT_EQ(execucoes, 1);
   }

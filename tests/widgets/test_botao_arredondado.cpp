@@ -92,8 +92,8 @@ TEST(BotaoArredondado, PadroesDasOpcoes) {
   EXPECT_EQ(b.fg().name(), nome("#F4F5F7"));
   EXPECT_EQ(b.activeBackground().name(), nome("#313A45"));
   EXPECT_EQ(b.activeForeground(), b.fg());
-  EXPECT_EQ(b.disabledForeground().name(), nome("#66707A"));
-  EXPECT_EQ(b.disabledBackground().name(), nome("#20262E"));
+  EXPECT_EQ(b.disabledForeground().name(), nome("#8A939D"));
+  EXPECT_EQ(b.disabledBackground().alpha(), 0);  // disabled: no fill
   EXPECT_EQ(b.padx(), 12);
   EXPECT_EQ(b.pady(), 9);
   EXPECT_EQ(b.radius(), 9);
@@ -130,7 +130,8 @@ TEST_F(BotaoNaTela, FaceArredondadaSobreOFundoDoPai) {
   EXPECT_EQ(cor_em(img, 20 + 80, 20 + 4), nome("#18202A"));  // face
   EXPECT_EQ(cor_em(img, 20, 20), nome("#131920"));           // corner shows the parent
   EXPECT_EQ(cor_em(img, 20 + 159, 20 + 39), nome("#131920"));
-  EXPECT_EQ(cor_em(img, 20 + 80, 20 + 1), nome("#18202A"));  // outline = face when unfocused
+  // The margin kept for the focus ring shows the parent while unfocused.
+  EXPECT_EQ(cor_em(img, 20 + 80, 20 + 1), nome("#131920"));
 }
 
 TEST_F(BotaoNaTela, CoresPorEstado) {
@@ -142,11 +143,13 @@ TEST_F(BotaoNaTela, CoresPorEstado) {
 
   mouse(botao, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
   EXPECT_TRUE(botao->isDown());
-  EXPECT_EQ(botao->corFaceAtual().name(), nome("#313A45"));
-  EXPECT_TRUE(botao->hasFocus());  // a press takes the keyboard focus
+  EXPECT_EQ(botao->corFaceAtual(), botao->corFacePressionada());
+  EXPECT_NE(botao->corFaceAtual().name(), nome("#313A45"));  // pressed is not hovered
+  EXPECT_NE(botao->corFaceAtual().name(), nome("#18202A"));  // nor resting
+  EXPECT_TRUE(botao->hasFocus());                            // a press takes the keyboard focus
   mouse(botao, QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
 
-  // Focused and enabled: the outline turns the accent yellow.
+  // Focused and enabled: a ring in the accent yellow around the face.
   const QImage img = imagem();
   EXPECT_EQ(cor_em(img, 100, 21), nome("#F2C300"));
   EXPECT_EQ(cor_em(img, 100, 24), botao->corFaceAtual().name());
@@ -160,9 +163,9 @@ TEST_F(BotaoNaTela, DesabilitadoNaoFazNada) {
   botao->setEnabled(false);
   EXPECT_EQ(botao->cursor().shape(), Qt::ArrowCursor);
   const QImage img = imagem();
-  EXPECT_EQ(cor_em(img, 100, 24), nome("#20262E"));
-  EXPECT_EQ(cor_em(img, 100, 21), nome("#20262E"));  // no focus outline while disabled
-  EXPECT_EQ(botao->corTextoAtual().name(), nome("#66707A"));
+  EXPECT_EQ(cor_em(img, 100, 25), nome("#131920"));  // no fill: the parent shows through
+  EXPECT_EQ(cor_em(img, 100, 21), nome("#131920"));  // no focus ring while disabled
+  EXPECT_EQ(botao->corTextoAtual().name(), nome("#8A939D"));
 
   EXPECT_FALSE(botao->invoke());
   QTest::keyClick(botao, Qt::Key_Return);
@@ -272,13 +275,15 @@ TEST_F(BotaoNaTela, InvokeEmiteClicked) {
 
 TEST_F(BotaoNaTela, AncoraDaLegenda) {
   botao->setText("AB");
-  // The first and last columns, in the middle band, whose colour is not the face's.
+  // The first and last columns, in the middle band where the face's sides are straight (below
+  // and above its rounded corners), whose colour is not the face's.
   auto extremos = [&] {
     const QImage img = botao->grab().toImage();
     const QString face = botao->corFaceAtual().name();
+    const int faixa = BotaoArredondado::MARGEM_FOCO + botao->radius();
     int primeiro = -1, ultimo = -1;
     for (int x = 3; x < img.width() - 3; ++x)
-      for (int y = 8; y < img.height() - 8; ++y)
+      for (int y = faixa; y < img.height() - faixa; ++y)
         if (cor_em(img, x, y) != face) {
           if (primeiro < 0) primeiro = x;
           ultimo = x;
