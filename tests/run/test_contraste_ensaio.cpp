@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <deque>
 #include <set>
 
 #include "base/paleta.h"
@@ -12,6 +13,7 @@
 #include "run/monitor_taxa.h"
 #include "run/tela_ensaio.h"
 #include "support/captura.h"
+#include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/contraste.h"
 
@@ -69,11 +71,13 @@ class ContrasteEnsaio : public ::testing::Test {
   void registrar(const char* momento) {
     QCoreApplication::processEvents();
     const QColor rodape = face_de(tela->rodape()), card = face_de(tela->card_taxa());
+    const QColor caixa = face_de(tela->label_titulo_carga()->parentWidget());
     const std::pair<QLabel*, QColor> rotulos[] = {{tela->label_status(), rodape},
                                                   {tela->label_status_auto(), rodape},
                                                   {tela->label_resultado(), rodape},
                                                   {tela->label_orientacao(), card},
-                                                  {tela->label_tendencia(), card}};
+                                                  {tela->label_tendencia(), card},
+                                                  {tela->label_titulo_carga(), caixa}};
     for (const auto& [l, fundo] : rotulos)
       if (!l->text().isEmpty()) lidas.push_back({momento, l->text(), cor(l), fundo});
   }
@@ -85,11 +89,15 @@ class ContrasteEnsaio : public ::testing::Test {
 };
 
 TEST_F(ContrasteEnsaio, TextosDeEstadoDaTelaLegiveis) {
+  // Each new start over an unsaved result is the operator's choice here.
+  teste::RoteiroDialogos descartar(std::deque<int>(8, 1));
   registrar("inicial");
   ctl->execucao().zerar_painel_para_novo_ensaio(true);
   registrar("aguardando atividade");
   ctl->execucao().zerar_painel_para_novo_ensaio(false);
   registrar("aguardando início");
+  leitura(2.0);  // the load on the press, live
+  registrar("carga ao vivo");
 
   snap.online = false;
   tela->botao_iniciar()->click();
@@ -128,6 +136,7 @@ TEST_F(ContrasteEnsaio, TextosDeEstadoDaTelaLegiveis) {
   EXPECT_TRUE(mostrou(QStringLiteral("MEDIÇÃO ENCERRADA")));
   EXPECT_TRUE(mostrou(QStringLiteral("ROMPIMENTO REGISTRADO")));
   EXPECT_TRUE(mostrou(QStringLiteral("AGUARDANDO N1500 ONLINE")));
+  EXPECT_TRUE(mostrou(QStringLiteral("CARGA ATUAL · AO VIVO")));
   for (const Leitura& l : lidas)
     EXPECT_GE(razao_contraste(l.cor, l.fundo), CONTRASTE_MINIMO_TEXTO)
         << l.momento << ": \"" << l.texto.toStdString() << "\" " << l.cor.name().toStdString()
