@@ -78,6 +78,14 @@ enum class CampoFormulario {
   TipoAmostragem,
   CondicaoPreparo,
 };
+inline constexpr CampoFormulario CAMPOS_FORMULARIO[] = {
+    CampoFormulario::Tipo,          CampoFormulario::Modo,
+    CampoFormulario::Numero,        CampoFormulario::Cliente,
+    CampoFormulario::Obra,          CampoFormulario::Lote,
+    CampoFormulario::Moldagem,      CampoFormulario::Rompimento,
+    CampoFormulario::Operador,      CampoFormulario::ResistenciaEspecificada,
+    CampoFormulario::Exemplar,      CampoFormulario::TipoAmostragem,
+    CampoFormulario::CondicaoPreparo};
 
 // A warning (or, for `pergunta`, a yes/no question) shown over the main window.
 struct AvisoFormulario {
@@ -85,7 +93,7 @@ struct AvisoFormulario {
   QString texto;
   bool pergunta = false;
   // The fields the warning is about, in the order it names them; the form marks them.
-  std::vector<CampoFormulario> campos;
+  std::vector<CampoFormulario> campos{};
   bool operator==(const AvisoFormulario&) const = default;
 };
 
