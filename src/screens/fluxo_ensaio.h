@@ -78,13 +78,14 @@ enum class CampoFormulario {
   TipoAmostragem,
   CondicaoPreparo,
 };
+// Every key, in the form's order.
 inline constexpr CampoFormulario CAMPOS_FORMULARIO[] = {
-    CampoFormulario::Tipo,          CampoFormulario::Modo,
-    CampoFormulario::Numero,        CampoFormulario::Cliente,
-    CampoFormulario::Obra,          CampoFormulario::Lote,
-    CampoFormulario::Moldagem,      CampoFormulario::Rompimento,
-    CampoFormulario::Operador,      CampoFormulario::ResistenciaEspecificada,
-    CampoFormulario::Exemplar,      CampoFormulario::TipoAmostragem,
+    CampoFormulario::Tipo,           CampoFormulario::Modo,
+    CampoFormulario::Numero,         CampoFormulario::Cliente,
+    CampoFormulario::Obra,           CampoFormulario::Lote,
+    CampoFormulario::Moldagem,       CampoFormulario::Rompimento,
+    CampoFormulario::Operador,       CampoFormulario::ResistenciaEspecificada,
+    CampoFormulario::Exemplar,       CampoFormulario::TipoAmostragem,
     CampoFormulario::CondicaoPreparo};
 
 // A warning (or, for `pergunta`, a yes/no question) shown over the main window.

@@ -51,6 +51,17 @@ void digitar(QLineEdit* e, const QString& texto) {
 
 QString hoje() { return QDate::currentDate().toString("dd/MM/yyyy"); }
 
+// Shows a screen standing alone at a size and lets it arrange itself. A new width re-arranges
+// rows, which may grow a standalone window for a moment: the size is asked again until it holds.
+void mostrar_com_tamanho(QWidget* tela, QSize tamanho) {
+  tela->show();
+  for (int vez = 0; vez < 3; ++vez) {
+    tela->resize(tamanho);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (tela->size() == tamanho) return;
+  }
+}
+
 class Formulario : public ::testing::Test {
  protected:
   void SetUp() override { montar(); }
@@ -515,9 +526,10 @@ TEST_F(FormularioNaJanela, NovoEnsaioSemelhanteDepoisDeSalvar) {
   EXPECT_FALSE(form->amostra_programada_id_ativa());
 }
 
-// With KORVA_CAPTURAS set, pictures of the form in its four kinds at two window sizes: the
-// screen as the operator sees it, and the whole scrolling body. The form stands alone here: the
-// main window's home screen does not go below 783 px.
+// With KORVA_CAPTURAS set, pictures of the form in its four kinds, and with the fields a failed
+// check marked, from the smallest window to full HD: the screen as the operator sees it, and the
+// whole scrolling body. The form stands alone here: the main window's home screen does not go
+// below 783 px.
 TEST_F(FormularioNaJanela, Capturas) {
   const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
   if (pasta.isEmpty()) GTEST_SKIP() << "KORVA_CAPTURAS não definido";
@@ -529,6 +541,7 @@ TEST_F(FormularioNaJanela, Capturas) {
     definir_cor_label(l, COR_VERMELHO, COR_PAINEL);
   };
   TelaNovoEnsaio form(nullptr, nav, {});
+  form.definir_apresentador_aviso([](const QString&, const QString&) {});
   form.show();
   struct Cena {
     const char* nome;
@@ -538,14 +551,20 @@ TEST_F(FormularioNaJanela, Capturas) {
   const Cena cenas[] = {{"rapido", "CP 10x20", MODO_RAPIDO},
                         {"cp_avancado", "CP 10x20", MODO_AVANCADO},
                         {"piso_avancado", "Piso intertravado", MODO_AVANCADO},
-                        {"bloco_avancado", "Bloco 14", MODO_AVANCADO}};
+                        {"bloco_avancado", "Bloco 14", MODO_AVANCADO},
+                        {"marcado", "CP 10x20", MODO_AVANCADO}};
   for (const Cena& c : cenas) {
     form.limpar_formulario_novo_ensaio();
     escolher_ensaio(&form, c.tipo, c.modo, "CP-001");
     if (QString(c.nome) == "cp_avancado") form.check_controle()->click();
-    for (const QSize tamanho : {QSize(1332, 646), QSize(700, 500)}) {
-      form.resize(tamanho);
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (QString(c.nome) == "marcado") {
+      form.check_controle()->click();
+      form.campo_rompimento()->clear();
+      form.botao_continuar()->click();
+    }
+    for (const QSize tamanho : {QSize(640, 440), QSize(700, 500), QSize(1332, 646),
+                                QSize(1366, 768), QSize(1920, 1080)}) {
+      mostrar_com_tamanho(&form, tamanho);
       const QString base = QStringLiteral("%1/%2_%3x%4")
                                .arg(pasta, c.nome)
                                .arg(tamanho.width())
