@@ -67,6 +67,7 @@ namespace {
 
 constexpr char ERRO[] = "erro";
 constexpr char DESMARCA_AO_EDITAR[] = "erro_desmarca_ao_editar";
+constexpr char MOLDURA[] = "moldura_erro";
 
 // Appended after an input's own rules, so they win over its focus colour; focused and marked, the
 // border doubles (the padding gives back the pixel) so the focus still shows.
@@ -82,6 +83,7 @@ QString regras_erro_entrada() {
 class MolduraErro : public QWidget {
  public:
   explicit MolduraErro(QWidget* campo) : QWidget(campo) {
+    setObjectName(QString::fromLatin1(MOLDURA));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(campo->rect());
@@ -125,7 +127,10 @@ void marcar_erro(QWidget* campo, bool erro) {
     e->update();
     return;
   }
-  auto* moldura = campo->findChild<MolduraErro*>(QString(), Qt::FindDirectChildrenOnly);
+  // Found by name: the class has no meta-object of its own to be told apart from the list's
+  // other children.
+  QWidget* moldura =
+      campo->findChild<QWidget*>(QString::fromLatin1(MOLDURA), Qt::FindDirectChildrenOnly);
   if (!moldura && erro) moldura = new MolduraErro(campo);
   if (moldura) {
     moldura->setVisible(erro);
