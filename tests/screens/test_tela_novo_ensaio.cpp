@@ -583,16 +583,19 @@ TEST_F(Formulario, ArranjoPelaLargura) {
     bool modos_lado_a_lado;
     bool cartoes_lado_a_lado;
     bool campos_duas_colunas;
-    std::optional<bool> acoes_numa_linha;  // between 760 and the row's width: as it fits
+    // The footer's primary action: apart on the right of the one row (0, 4), under the other
+    // three (1, 0), two by two (1, 1), one per row (3, 0). The four need at least 853 px in a row.
+    std::pair<int, int> continuar;
     bool secoes_estreitas;
   };
   const Caso casos[] = {
-      {600, 1, false, false, false, false, false, true},
-      {700, 2, false, false, false, false, false, true},
-      {740, 2, false, true, false, false, false, false},
-      {800, 2, false, true, false, false, std::nullopt, false},
-      {840, 3, true, true, false, false, std::nullopt, false},
-      {1200, 3, true, true, true, true, true, false},
+      {500, 1, false, false, false, false, {3, 0}, true},
+      {600, 1, false, false, false, false, {1, 1}, true},
+      {700, 2, false, false, false, false, {1, 0}, true},
+      {740, 2, false, true, false, false, {1, 0}, false},
+      {800, 2, false, true, false, false, {1, 0}, false},
+      {840, 3, true, true, false, false, {1, 0}, false},
+      {1200, 3, true, true, true, true, {0, 4}, false},
   };
   for (const Caso& c : casos) {
     form_->layout_novo_ensaio_responsivo(c.largura);
@@ -604,11 +607,8 @@ TEST_F(Formulario, ArranjoPelaLargura) {
     EXPECT_EQ(posicao(form_->cartao_avancado()).first == 0, c.modos_lado_a_lado) << c.largura;
     EXPECT_EQ(posicao(form_->card_conexao()).first == 0, c.cartoes_lado_a_lado) << c.largura;
     EXPECT_EQ(posicao(form_->campo_cliente()).first == 0, c.campos_duas_colunas) << c.largura;
-    const bool acoes_numa_linha = posicao(form_->botoes_acao()[3]).first == 0;
-    if (c.acoes_numa_linha) {
-      EXPECT_EQ(acoes_numa_linha, *c.acoes_numa_linha) << c.largura;
-    }
-    if (acoes_numa_linha) {  // never wider than the body
+    EXPECT_EQ(posicao(form_->botao_continuar()), c.continuar) << c.largura;
+    if (posicao(form_->botao_continuar()).first == 0) {  // never wider than the window
       int linha = 64 + 30;
       for (auto* b : form_->botoes_acao()) linha += b->sizeHint().width();
       EXPECT_LE(linha, c.largura);
