@@ -39,37 +39,63 @@ QString categoria_do_tipo(const QString& tipo) {
   return {};
 }
 
+namespace {
+
+// The advanced test's identification: the field, its value and its name in the warning.
+struct CampoIdentificacao {
+  CampoFormulario campo;
+  QString FormularioNovoEnsaio::*valor;
+  const char* nome;
+};
+constexpr CampoIdentificacao IDENTIFICACAO_AVANCADA[] = {
+    {CampoFormulario::Cliente, &FormularioNovoEnsaio::cliente, "cliente"},
+    {CampoFormulario::Obra, &FormularioNovoEnsaio::obra, "obra"},
+    {CampoFormulario::Lote, &FormularioNovoEnsaio::lote, "lote / traço"},
+    {CampoFormulario::Moldagem, &FormularioNovoEnsaio::moldagem, "data de moldagem / fabricação"},
+    {CampoFormulario::Rompimento, &FormularioNovoEnsaio::rompimento, "data do ensaio"},
+    {CampoFormulario::Operador, &FormularioNovoEnsaio::operador, "operador"},
+};
+
+bool vazio(const FormularioNovoEnsaio& f, const CampoIdentificacao& c) {
+  return (f.*c.valor).trimmed().isEmpty();
+}
+
+}  // namespace
+
 QStringList campos_avancados_pendentes(const FormularioNovoEnsaio& f) {
   QStringList faltam;
-  const std::pair<const QString*, const char*> campos[] = {
-      {&f.cliente, "cliente"},           {&f.obra, "obra"},
-      {&f.lote, "lote / traço"},         {&f.moldagem, "data de moldagem / fabricação"},
-      {&f.rompimento, "data do ensaio"}, {&f.operador, "operador"},
-  };
-  for (const auto& [valor, nome] : campos)
-    if (valor->trimmed().isEmpty()) faltam << QString::fromUtf8(nome);
+  for (const CampoIdentificacao& c : IDENTIFICACAO_AVANCADA)
+    if (vazio(f, c)) faltam << QString::fromUtf8(c.nome);
   return faltam;
 }
 
 std::optional<AvisoFormulario> verificar_cadastro(const FormularioNovoEnsaio& f) {
+  using C = CampoFormulario;
   const QString novo = QStringLiteral("Novo ensaio");
-  if (f.tipo.trimmed().isEmpty()) return AvisoFormulario{novo, "Selecione o tipo de amostra."};
+  if (f.tipo.trimmed().isEmpty())
+    return AvisoFormulario{novo, "Selecione o tipo de amostra.", false, {C::Tipo}};
   if (f.modo != MODO_RAPIDO && f.modo != MODO_AVANCADO)
-    return AvisoFormulario{novo, "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar."};
-  if (f.numero.trimmed().isEmpty()) return AvisoFormulario{novo, "Informe o número da amostra."};
+    return AvisoFormulario{
+        novo, "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar.", false, {C::Modo}};
+  if (f.numero.trimmed().isEmpty())
+    return AvisoFormulario{novo, "Informe o número da amostra.", false, {C::Numero}};
   if (f.modo != MODO_AVANCADO) return std::nullopt;
   const QString avancado = QStringLiteral("Ensaio avançado");
   const QStringList faltam = campos_avancados_pendentes(f);
   if (!faltam.isEmpty()) {
-    QString texto = QStringLiteral("Para emitir o Laudo Técnico, complete:\n");
-    for (const QString& c : faltam) texto += QStringLiteral("\n- ") + c;
-    return AvisoFormulario{avancado, texto};
+    AvisoFormulario a{avancado, QStringLiteral("Para emitir o Laudo Técnico, complete:\n")};
+    for (const QString& c : faltam) a.texto += QStringLiteral("\n- ") + c;
+    for (const CampoIdentificacao& c : IDENTIFICACAO_AVANCADA)
+      if (vazio(f, c)) a.campos.push_back(c.campo);
+    return a;
   }
   if (!calcular_idade(f.moldagem, f.rompimento))
     return AvisoFormulario{
         avancado,
         "Revise as datas. Use o formato DD/MM/AAAA e informe uma data de ensaio igual ou "
-        "posterior à moldagem / fabricação."};
+        "posterior à moldagem / fabricação.",
+        false,
+        {C::Moldagem, C::Rompimento}};
   return std::nullopt;
 }
 
@@ -94,25 +120,35 @@ AvisoFormulario pergunta_nao_conformidade(const QString& observacao_dimensional)
 }
 
 std::optional<AvisoFormulario> verificar_controle_e_resistencia(const FormularioNovoEnsaio& f) {
+  using C = CampoFormulario;
   if (f.controle_estatistico &&
       familia_do_tipo(f.tipo, LeituraTipo::tolerante) == FamiliaTipo::Cilindro) {
     if (f.exemplar.trimmed().isEmpty())
       return AvisoFormulario{"Exemplar do concreto",
                              "Informe o número do exemplar.\n\nUse o mesmo número nos dois corpos "
-                             "de prova moldados para representar o mesmo exemplar."};
+                             "de prova moldados para representar o mesmo exemplar.",
+                             false,
+                             {C::Exemplar}};
     const QString amostragem = f.tipo_amostragem.trimmed();
     if (amostragem.isEmpty())
-      return AvisoFormulario{"Controle do concreto", "Selecione o tipo de amostragem do lote."};
+      return AvisoFormulario{"Controle do concreto",
+                             "Selecione o tipo de amostragem do lote.",
+                             false,
+                             {C::TipoAmostragem}};
     if (amostragem != AMOSTRAGEM_TOTAL && f.condicao_preparo.trimmed().isEmpty())
       return AvisoFormulario{
           "Controle do concreto",
           "Selecione a condição de preparo do concreto.\n\nSe o operador não possui essa "
-          "informação, desative o controle estatístico e realize o ensaio normalmente."};
+          "informação, desative o controle estatístico e realize o ensaio normalmente.",
+          false,
+          {C::CondicaoPreparo}};
   }
   if (familia_do_tipo(f.tipo) == FamiliaTipo::Bloco && !ler_numero(f.resistencia_especificada))
     return AvisoFormulario{"Resistência do bloco",
                            "Para ensaios em blocos, informe a resistência especificada em MPa.\n\n"
-                           "Ela é necessária para definir a faixa de carregamento."};
+                           "Ela é necessária para definir a faixa de carregamento.",
+                           false,
+                           {C::ResistenciaEspecificada}};
   return std::nullopt;
 }
 

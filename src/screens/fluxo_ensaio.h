@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "base/dados_ensaio.h"
 #include "base/familia_tipo.h"
@@ -60,11 +61,40 @@ struct FormularioNovoEnsaio {
   bool mostrar_taxa_carregamento = true;
 };
 
+// The form's own fields a warning can be about. The family sections' fields have no key: their
+// collections report messages, not which field each message is about.
+enum class CampoFormulario {
+  Tipo,
+  Modo,
+  Numero,
+  Cliente,
+  Obra,
+  Lote,
+  Moldagem,
+  Rompimento,
+  Operador,
+  ResistenciaEspecificada,
+  Exemplar,
+  TipoAmostragem,
+  CondicaoPreparo,
+};
+// Every key, in the form's order.
+inline constexpr CampoFormulario CAMPOS_FORMULARIO[] = {
+    CampoFormulario::Tipo,           CampoFormulario::Modo,
+    CampoFormulario::Numero,         CampoFormulario::Cliente,
+    CampoFormulario::Obra,           CampoFormulario::Lote,
+    CampoFormulario::Moldagem,       CampoFormulario::Rompimento,
+    CampoFormulario::Operador,       CampoFormulario::ResistenciaEspecificada,
+    CampoFormulario::Exemplar,       CampoFormulario::TipoAmostragem,
+    CampoFormulario::CondicaoPreparo};
+
 // A warning (or, for `pergunta`, a yes/no question) shown over the main window.
 struct AvisoFormulario {
   QString titulo;
   QString texto;
   bool pergunta = false;
+  // The fields the warning is about, in the order it names them; the form marks them.
+  std::vector<CampoFormulario> campos{};
   bool operator==(const AvisoFormulario&) const = default;
 };
 
@@ -74,13 +104,14 @@ struct AvisoFormulario {
 QStringList campos_avancados_pendentes(const FormularioNovoEnsaio& f);
 
 // Checks 1 to 5 (type, mode, sample number, advanced identification, advanced dates): the first
-// that fails, or nothing.
+// that fails with the fields it is about, or nothing.
 std::optional<AvisoFormulario> verificar_cadastro(const FormularioNovoEnsaio& f);
 // Check 6: the family section's collection failed with these messages.
 AvisoFormulario aviso_coleta_familia(const QString& tipo, const QStringList& mensagens);
 // Check 6 of a paving block whose dimensions do not conform: the question to go on.
 AvisoFormulario pergunta_nao_conformidade(const QString& observacao_dimensional);
-// Checks 7 to 10 (exemplar, sampling, preparation condition, block strength).
+// Checks 7 to 10 (exemplar, sampling, preparation condition, block strength), with the field each
+// is about.
 std::optional<AvisoFormulario> verificar_controle_e_resistencia(const FormularioNovoEnsaio& f);
 
 // Whole days from the casting date to the test date (both day/month/four-digit year); absent

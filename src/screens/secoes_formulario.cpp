@@ -1,7 +1,11 @@
-// The pieces the new-test form's sections share: labels, notes, boxes, inputs, the titled
-// section with its two arrangements and the grid of three readings.
+// The pieces the new-test form's sections share: labels, notes, boxes, inputs, the mark of a
+// field a check named, the titled section with its two arrangements and the grid of three
+// readings.
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
 
 #include "base/paleta.h"
 #include "screens/secoes_novo_ensaio.h"
@@ -59,6 +63,83 @@ void limpar_combo(QComboBox* combo) { combo->setCurrentIndex(-1); }
 void escolher(QComboBox* combo, const QString& texto) {
   combo->setCurrentIndex(combo->findText(texto.trimmed()));
 }
+
+namespace {
+
+constexpr char ERRO[] = "erro";
+constexpr char DESMARCA_AO_EDITAR[] = "erro_desmarca_ao_editar";
+constexpr char MOLDURA[] = "moldura_erro";
+
+// Appended after an input's own rules, so they win over its focus colour; focused and marked, the
+// border doubles (the padding gives back the pixel) so the focus still shows.
+QString regras_erro_entrada() {
+  return QStringLiteral(
+             "QLineEdit[erro=\"true\"] { border-color: %1; }"
+             "QLineEdit[erro=\"true\"]:focus { border: 2px solid %1; padding: 0px 5px; }")
+      .arg(COR_VERMELHO);
+}
+
+// A red frame over a drop-down list. The application style paints the list's frame by hand; a
+// style sheet border would hand the whole list to the style sheet and lose that look.
+class MolduraErro : public QWidget {
+ public:
+  explicit MolduraErro(QWidget* campo) : QWidget(campo) {
+    setObjectName(QString::fromLatin1(MOLDURA));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(campo->rect());
+    campo->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* alvo, QEvent* evento) override {
+    if (alvo == parent() && evento->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QColor(COR_VERMELHO));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+void desmarcar_ao_editar(QWidget* campo) {
+  if (campo->property(DESMARCA_AO_EDITAR).toBool()) return;
+  campo->setProperty(DESMARCA_AO_EDITAR, true);
+  if (auto* e = qobject_cast<QLineEdit*>(campo))
+    QObject::connect(e, &QLineEdit::textEdited, e, [e] { marcar_erro(e, false); });
+  else if (auto* c = qobject_cast<QComboBox*>(campo))
+    QObject::connect(c, &QComboBox::currentIndexChanged, c, [c] { marcar_erro(c, false); });
+}
+
+}  // namespace
+
+void marcar_erro(QWidget* campo, bool erro) {
+  if (!campo || marcado_erro(campo) == erro) return;
+  campo->setProperty(ERRO, erro);
+  if (erro) desmarcar_ao_editar(campo);
+  if (auto* e = qobject_cast<QLineEdit*>(campo)) {
+    const QString regras = regras_erro_entrada();
+    if (!e->styleSheet().contains(regras)) e->setStyleSheet(e->styleSheet() + regras);
+    // A dynamic property is matched only when the widget is polished again.
+    e->style()->unpolish(e);
+    e->style()->polish(e);
+    e->update();
+    return;
+  }
+  // Found by name: the class has no meta-object of its own to be told apart from the list's
+  // other children.
+  QWidget* moldura =
+      campo->findChild<QWidget*>(QString::fromLatin1(MOLDURA), Qt::FindDirectChildrenOnly);
+  if (!moldura && erro) moldura = new MolduraErro(campo);
+  if (moldura) {
+    moldura->setVisible(erro);
+    moldura->raise();
+  }
+}
+
+bool marcado_erro(const QWidget* campo) { return campo && campo->property(ERRO).toBool(); }
 
 }  // namespace formulario
 

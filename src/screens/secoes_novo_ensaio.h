@@ -36,6 +36,11 @@ QLineEdit* entrada(QWidget* pai, int largura = 8);
 void limpar_combo(QComboBox* combo);
 // Chooses `texto` when the list has it; otherwise empties the choice.
 void escolher(QComboBox* combo, const QString& texto);
+// Marks an input or a drop-down list as named by a failed check: a red border, kept (and combined
+// with the focus colour) until the operator edits the text or changes the choice; `false` takes
+// the mark away at once.
+void marcar_erro(QWidget* campo, bool erro = true);
+bool marcado_erro(const QWidget* campo);
 }  // namespace formulario
 
 // A titled section whose labelled fields are placed in columns (label above its field) when wide

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -55,6 +56,9 @@ QFrame* linha_separadora(QWidget* pai) {
 constexpr int MARGENS_CONTEUDO = 64;
 constexpr int MARGENS_CARTAO = MARGENS_CONTEUDO + 2 * 22 + 2;
 
+// The body's height a short window keeps for the fields, at the top bar's expense.
+constexpr int ALTURA_UTIL = 240;
+
 void limpar_estiramentos(QGridLayout* g) {
   for (int c = 0; c < g->columnCount(); ++c) g->setColumnStretch(c, 0);
   for (int r = 0; r < g->rowCount(); ++r) g->setRowStretch(r, 0);
@@ -78,7 +82,15 @@ CartaoModo::CartaoModo(QWidget* pai, const QString& titulo, const QString& texto
   definir_escolhido(false);
 }
 
-QColor CartaoModo::cor_borda() const { return QColor(escolhido_ ? COR_AMARELO : COR_BORDA); }
+QColor CartaoModo::cor_borda() const {
+  if (escolhido_) return QColor(COR_AMARELO);
+  return QColor(erro_ ? COR_VERMELHO : COR_BORDA);
+}
+
+void CartaoModo::definir_erro(bool erro) {
+  erro_ = erro;
+  update();
+}
 
 void CartaoModo::definir_escolhido(bool escolhido) {
   escolhido_ = escolhido;
@@ -130,10 +142,11 @@ TelaNovoEnsaio::TelaNovoEnsaio(QWidget* parent, const Navegacao& nav, GanchosNov
   montar_card_tipo(layout);
   montar_linha_equipamento(layout);
   montar_card_amostra(layout);
-  montar_acoes(layout);
   layout->addStretch(1);
   rolagem_->setWidget(conteudo_);
   rolagem_->installEventFilter(this);
+  // Built after the body, so Tab reaches the actions after the fields.
+  montar_acoes(v);
 
   if (nav.registrar_status) nav.registrar_status(status_);
   limpar_formulario_novo_ensaio();
@@ -363,11 +376,27 @@ void TelaNovoEnsaio::montar_controle(QWidget* pai, QVBoxLayout* destino) {
           [this] { aplicar_detalhes_controle(); });
 }
 
-void TelaNovoEnsaio::montar_acoes(QVBoxLayout* conteudo) {
-  auto* barra = new QWidget(conteudo_);
+void TelaNovoEnsaio::montar_acoes(QVBoxLayout* tela) {
+  // A footer under the scrolling body, not inside it: the actions stay in view while the fields
+  // scroll.
+  rodape_ = new QWidget(this);
+  // Its buttons are arranged for the width it gets, so the width they have now must not hold
+  // the window wider.
+  rodape_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  rodape_->setAutoFillBackground(true);
+  QPalette pal = rodape_->palette();
+  pal.setColor(QPalette::Window, QColor(COR_PAINEL));
+  rodape_->setPalette(pal);
+  auto* v = new QVBoxLayout(rodape_);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(linha_separadora(rodape_));
+  auto* barra = new QWidget(rodape_);
   grade_acoes_ = new QGridLayout(barra);
-  grade_acoes_->setContentsMargins(0, 0, 0, 0);
-  grade_acoes_->setSpacing(10);
+  // The same side margins as the body, so the buttons line up with the cards.
+  grade_acoes_->setContentsMargins(MARGENS_CONTEUDO / 2, 12, MARGENS_CONTEUDO / 2, 12);
+  grade_acoes_->setHorizontalSpacing(10);
+  grade_acoes_->setVerticalSpacing(8);
   auto gancho = [](const std::function<void()>& f) {
     return [f] {
       if (f) f();
@@ -383,7 +412,8 @@ void TelaNovoEnsaio::montar_acoes(QVBoxLayout* conteudo) {
       barra, QStringLiteral("CONTINUAR PARA O ENSAIO  →"), [this] { continuar_para_ensaio(); },
       true, 28);
   acoes_.push_back(continuar_);
-  conteudo->addWidget(barra);
+  v->addWidget(barra);
+  tela->addWidget(rodape_);
 }
 
 BotaoArredondado* TelaNovoEnsaio::botao_modo_rapido() const { return cartao_rapido_->botao(); }
@@ -394,6 +424,7 @@ BotaoArredondado* TelaNovoEnsaio::botao_modo_avancado() const { return cartao_av
 void TelaNovoEnsaio::limpar_formulario_novo_ensaio() {
   tipo_.clear();
   modo_.clear();
+  desmarcar_campos();
   for (QLineEdit* e : campos_amostra_) e->clear();
   observacoes_->clear();
   exemplar_->clear();
@@ -444,6 +475,7 @@ void TelaNovoEnsaio::selecionar_categoria(const QString& categoria) {
 void TelaNovoEnsaio::selecionar_tipo(const QString& chave) {
   if (!tipo_ensaio(chave.toStdString())) return;
   tipo_ = chave;
+  tipo_marcado_ = false;
   double area_placa = 0.0;
   if (familia_do_tipo(chave) == FamiliaTipo::Paver) {
     auto d = ler_numero(secao_paver_->diametro_placa()->text());
@@ -465,6 +497,7 @@ void TelaNovoEnsaio::selecionar_tipo(const QString& chave) {
 void TelaNovoEnsaio::selecionar_modo_ensaio(const QString& modo) {
   if (modo != MODO_RAPIDO && modo != MODO_AVANCADO) return;
   modo_ = modo;
+  marcar_modo(false);
   if (modo == MODO_RAPIDO && familia_do_tipo(tipo_) == FamiliaTipo::Paver) resistencia_->clear();
   linha_modo_->setText(texto_linha_modo(modo));
   definir_cor_label(linha_modo_, COR_VERDE);
@@ -620,6 +653,8 @@ bool TelaNovoEnsaio::pergunta(const AvisoFormulario& q) {
 }
 
 std::optional<DadosEnsaio> TelaNovoEnsaio::continuar_para_ensaio() {
+  // Marks of an earlier attempt may name fields this one no longer asks for.
+  desmarcar_campos();
   PedidoNovoEnsaio pedido = pedido_novo_ensaio();
   ResultadoNovoEnsaio r = continuar_novo_ensaio(pedido);
   if (r.aviso && r.aviso->pergunta) {
@@ -628,6 +663,8 @@ std::optional<DadosEnsaio> TelaNovoEnsaio::continuar_para_ensaio() {
     r = continuar_novo_ensaio(pedido);
   }
   if (r.aviso) {
+    // Marked first, so the fields are red behind the warning.
+    marcar_campos(r.aviso->campos);
     aviso(*r.aviso);
     return std::nullopt;
   }
@@ -761,26 +798,147 @@ void TelaNovoEnsaio::layout_novo_ensaio_responsivo(int largura) {
   if (!empilhado) grade_meio_->setColumnStretch(1, 2);
   posicionar_campos_amostra(empilhado);
 
-  // One row from 760 px, as long as the four buttons fit in it; they are never cut.
-  int linha_acoes = MARGENS_CONTEUDO + grade_acoes_->horizontalSpacing() * int(acoes_.size());
-  for (BotaoArredondado* b : acoes_) linha_acoes += b->sizeHint().width();
-  const bool acoes_empilhadas = largura < 760 || largura < linha_acoes;
+  posicionar_acoes(largura);
+}
+
+void TelaNovoEnsaio::posicionar_acoes(int largura) {
+  // The widest arrangement that fits, so a button is never narrower than its caption: one row
+  // from 760 px (the primary action apart on the right); else the other actions on a row over the
+  // primary one; else two by two; else one per row.
+  const QMargins m = grade_acoes_->contentsMargins();
+  const int espaco = grade_acoes_->horizontalSpacing();
+  const int n = int(acoes_.size());
+  auto largura_botao = [this](int i) { return acoes_[i]->sizeHint().width(); };
+  int uma_linha = m.left() + m.right() + espaco * n;
+  for (int i = 0; i < n; ++i) uma_linha += largura_botao(i);
+  const int primaria_abaixo = uma_linha - largura_botao(n - 1) - 2 * espaco;
+  int colunas[2] = {0, 0};
+  for (int i = 0; i < n; ++i) colunas[i % 2] = std::max(colunas[i % 2], largura_botao(i));
+  const int duas_colunas = m.left() + m.right() + espaco + colunas[0] + colunas[1];
+
   for (BotaoArredondado* b : acoes_) grade_acoes_->removeWidget(b);
   limpar_estiramentos(grade_acoes_);
-  for (std::size_t i = 0; i < acoes_.size(); ++i) {
-    if (acoes_empilhadas) {
-      acoes_[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-      grade_acoes_->addWidget(acoes_[i], int(i), 0);
-    } else {
-      acoes_[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-      // The primary action stands apart on the right.
-      grade_acoes_->addWidget(acoes_[i], 0, i + 1 < acoes_.size() ? int(i) : int(i) + 1);
+  const bool numa_linha = largura >= 760 && uma_linha <= largura;
+  for (BotaoArredondado* b : acoes_)
+    b->setSizePolicy(numa_linha ? QSizePolicy::Preferred : QSizePolicy::Expanding,
+                     QSizePolicy::Fixed);
+  if (numa_linha) {
+    for (int i = 0; i < n; ++i) grade_acoes_->addWidget(acoes_[i], 0, i + 1 < n ? i : i + 1);
+    grade_acoes_->setColumnStretch(n - 1, 1);
+  } else if (primaria_abaixo <= largura) {
+    for (int i = 0; i + 1 < n; ++i) {
+      grade_acoes_->addWidget(acoes_[i], 0, i);
+      grade_acoes_->setColumnStretch(i, 1);
     }
-  }
-  if (acoes_empilhadas)
+    grade_acoes_->addWidget(acoes_[n - 1], 1, 0, 1, n - 1);
+  } else if (duas_colunas <= largura) {
+    for (int i = 0; i < n; ++i) grade_acoes_->addWidget(acoes_[i], i / 2, i % 2);
     grade_acoes_->setColumnStretch(0, 1);
-  else
-    grade_acoes_->setColumnStretch(int(acoes_.size()) - 1, 1);
+    grade_acoes_->setColumnStretch(1, 1);
+  } else {
+    for (int i = 0; i < n; ++i) grade_acoes_->addWidget(acoes_[i], i, 0);
+    grade_acoes_->setColumnStretch(0, 1);
+  }
+}
+
+void TelaNovoEnsaio::resizeEvent(QResizeEvent* evento) {
+  QWidget::resizeEvent(evento);
+  layout_novo_ensaio_responsivo(evento->size().width());
+  ajustar_topo(evento->size().width(), evento->size().height());
+}
+
+void TelaNovoEnsaio::ajustar_topo(int largura, int altura) {
+  // A short window gives the fields the top bar's room: the bar takes the first density that
+  // leaves the body ALTURA_UTIL px between it and the footer, or its most compact one.
+  int densidade = 0;
+  for (; densidade < 3; ++densidade) {
+    topbar_->definir_densidade(densidade);
+    const int topo = topbar_->hasHeightForWidth() ? topbar_->heightForWidth(largura)
+                                                  : topbar_->sizeHint().height();
+    if (altura - topo - rodape_->sizeHint().height() >= ALTURA_UTIL) break;
+  }
+  topbar_->definir_densidade(densidade);
+}
+
+// ---- fields named by a failed check ----
+
+QWidget* TelaNovoEnsaio::widget_campo(CampoFormulario campo) const {
+  switch (campo) {
+    case CampoFormulario::Tipo:
+    case CampoFormulario::Modo:
+      return nullptr;
+    case CampoFormulario::Numero:
+      return numero_;
+    case CampoFormulario::Cliente:
+      return cliente_;
+    case CampoFormulario::Obra:
+      return obra_;
+    case CampoFormulario::Lote:
+      return lote_;
+    case CampoFormulario::Moldagem:
+      return moldagem_;
+    case CampoFormulario::Rompimento:
+      return rompimento_;
+    case CampoFormulario::Operador:
+      return operador_;
+    case CampoFormulario::ResistenciaEspecificada:
+      return resistencia_;
+    case CampoFormulario::Exemplar:
+      return exemplar_;
+    case CampoFormulario::TipoAmostragem:
+      return amostragem_;
+    case CampoFormulario::CondicaoPreparo:
+      return condicao_;
+  }
+  return nullptr;
+}
+
+std::vector<CampoFormulario> TelaNovoEnsaio::campos_marcados() const {
+  std::vector<CampoFormulario> marcados;
+  for (const CampoFormulario c : CAMPOS_FORMULARIO) {
+    const bool marcado = c == CampoFormulario::Tipo   ? tipo_marcado_
+                         : c == CampoFormulario::Modo ? cartao_rapido_->erro()
+                                                      : formulario::marcado_erro(widget_campo(c));
+    if (marcado) marcados.push_back(c);
+  }
+  return marcados;
+}
+
+void TelaNovoEnsaio::marcar_tipo(bool marcado) {
+  tipo_marcado_ = marcado;
+  // Only the line that asks for a type turns red; choosing a type writes the line anew.
+  if (tipo_.isEmpty())
+    definir_cor_label(linha_tipo_, marcado ? COR_VERMELHO : COR_TEXTO_SECUNDARIO);
+}
+
+void TelaNovoEnsaio::marcar_modo(bool marcado) {
+  cartao_rapido_->definir_erro(marcado);
+  cartao_avancado_->definir_erro(marcado);
+}
+
+void TelaNovoEnsaio::marcar_campos(const std::vector<CampoFormulario>& campos) {
+  QWidget* primeiro = nullptr;
+  for (const CampoFormulario c : campos) {
+    QWidget* w = widget_campo(c);
+    if (c == CampoFormulario::Tipo) {
+      marcar_tipo(true);
+      w = linha_tipo_;
+    } else if (c == CampoFormulario::Modo) {
+      marcar_modo(true);
+      w = cartao_rapido_;
+    } else {
+      formulario::marcar_erro(w);
+    }
+    if (!primeiro) primeiro = w;
+  }
+  // The first field named is brought into view.
+  if (primeiro && primeiro->isVisibleTo(conteudo_)) rolagem_->ensureWidgetVisible(primeiro);
+}
+
+void TelaNovoEnsaio::desmarcar_campos() {
+  marcar_tipo(false);
+  marcar_modo(false);
+  for (const CampoFormulario c : CAMPOS_FORMULARIO) formulario::marcar_erro(widget_campo(c), false);
 }
 
 }  // namespace korva

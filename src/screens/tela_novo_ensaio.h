@@ -1,8 +1,9 @@
 #pragma once
 // The new-test screen: family, type and mode of the test, the press in use, the sample's
 // identification, the family's normative data, the cylinders' statistical control and the rate
-// guide option. "CONTINUAR PARA O ENSAIO  →" checks everything in its fixed order, builds the test
-// record and hands it to whoever prepares the test screen.
+// guide option, in a scrolling body; under it a footer with the actions that stays in view.
+// "CONTINUAR PARA O ENSAIO  →" checks everything in its fixed order, builds the test record and
+// hands it to whoever prepares the test screen; a failed check marks the fields it names.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -72,9 +73,9 @@ class TelaNovoEnsaio : public QWidget {
   void selecionar_modo_ensaio(const QString& modo);
   bool eh_modo_avancado() const { return modo_ == MODO_AVANCADO; }
   std::optional<int> calcular_idade() const;
-  // Gathers the form and its sections, runs `continuar_novo_ensaio` (a warning and nothing else
-  // on the first failure; the dimensional question asked), then hands the record over. Returns
-  // the record handed over.
+  // Gathers the form and its sections, runs `continuar_novo_ensaio` (on the first failure a
+  // warning and a red mark on each field it names, kept until the operator edits that field; the
+  // dimensional question asked), then hands the record over. Returns the record handed over.
   std::optional<DadosEnsaio> continuar_para_ensaio();
   // Fills the (already cleared) form from the previous test's record for the next sample.
   void preencher_semelhante(const DadosEnsaio& modelo);
@@ -91,7 +92,8 @@ class TelaNovoEnsaio : public QWidget {
   void rolar_para_topo();
   // The capacity choice and the profile / configuration lines, again from the hooks.
   void atualizar_equipamento();
-  // The arrangement for a body this wide (done on every width change of the scrolling area).
+  // The arrangement for a body (and footer) this wide (done on every width change of the
+  // scrolling area).
   void layout_novo_ensaio_responsivo(int largura);
 
   // The form's values as plain data, and with the sections and the equipment what continuing
@@ -124,6 +126,12 @@ class TelaNovoEnsaio : public QWidget {
   CartaoModo* cartao_avancado() const { return cartao_avancado_; }
   BotaoArredondado* botao_continuar() const { return continuar_; }
   const std::vector<BotaoArredondado*>& botoes_acao() const { return acoes_; }
+  // The strip under the scrolling area that holds the action buttons.
+  QWidget* rodape() const { return rodape_; }
+  // The widget of a field a warning can name (none for the type, chosen by buttons, nor for the
+  // mode, chosen on its cards), and the fields marked now.
+  QWidget* widget_campo(CampoFormulario campo) const;
+  std::vector<CampoFormulario> campos_marcados() const;
   QWidget* secao_controle() const { return secao_controle_; }
   QCheckBox* check_controle() const { return controle_; }
   QWidget* detalhes_controle() const { return detalhes_controle_; }
@@ -139,13 +147,14 @@ class TelaNovoEnsaio : public QWidget {
 
  protected:
   bool eventFilter(QObject* alvo, QEvent* evento) override;
+  void resizeEvent(QResizeEvent* evento) override;
 
  private:
   void montar_card_tipo(QVBoxLayout* conteudo);
   void montar_linha_equipamento(QVBoxLayout* conteudo);
   void montar_card_amostra(QVBoxLayout* conteudo);
   void montar_controle(QWidget* pai, QVBoxLayout* destino);
-  void montar_acoes(QVBoxLayout* conteudo);
+  void montar_acoes(QVBoxLayout* tela);
   void aplicar_regra_controle();
   void aplicar_detalhes_controle();
   void aplicar_regra_paver();
@@ -154,6 +163,12 @@ class TelaNovoEnsaio : public QWidget {
   void posicionar_botoes(QGridLayout* grade, const std::vector<BotaoArredondado*>& botoes,
                          int por_linha);
   void posicionar_campos_amostra(bool uma_coluna);
+  void posicionar_acoes(int largura);
+  void ajustar_topo(int largura, int altura);
+  void marcar_campos(const std::vector<CampoFormulario>& campos);
+  void marcar_tipo(bool marcado);
+  void marcar_modo(bool marcado);
+  void desmarcar_campos();
   void aviso(const AvisoFormulario& a);
   bool pergunta(const AvisoFormulario& q);
   bool perfil_configurado() const;
@@ -217,8 +232,10 @@ class TelaNovoEnsaio : public QWidget {
   QComboBox* condicao_ = nullptr;
   QCheckBox* guia_taxa_ = nullptr;
 
+  QWidget* rodape_ = nullptr;
   std::vector<BotaoArredondado*> acoes_;
   BotaoArredondado* continuar_ = nullptr;
+  bool tipo_marcado_ = false;
 };
 
 // A mode card ("ENSAIO RÁPIDO" / "ENSAIO AVANÇADO"): a panel with a border that shows the choice.
@@ -229,6 +246,9 @@ class CartaoModo : public QWidget {
              std::function<void()> comando);
   void definir_escolhido(bool escolhido);
   bool escolhido() const { return escolhido_; }
+  // Named by a failed check (no mode chosen): a red border until a mode is chosen.
+  void definir_erro(bool erro);
+  bool erro() const { return erro_; }
   QColor cor_borda() const;
   int espessura_borda() const { return escolhido_ ? 2 : 1; }
   BotaoArredondado* botao() const { return botao_; }
@@ -239,6 +259,7 @@ class CartaoModo : public QWidget {
  private:
   BotaoArredondado* botao_ = nullptr;
   bool escolhido_ = false;
+  bool erro_ = false;
 };
 
 }  // namespace korva

@@ -11,7 +11,9 @@ namespace korva {
 
 void PrintTo(const AvisoFormulario& a, std::ostream* os) {
   *os << '{' << a.titulo.toStdString() << " | " << a.texto.toStdString() << " | " << a.pergunta
-      << '}';
+      << " | campos:";
+  for (const CampoFormulario c : a.campos) *os << ' ' << int(c);
+  *os << '}';
 }
 
 namespace {
@@ -69,7 +71,9 @@ PedidoNovoEnsaio pedido(const FormularioNovoEnsaio& f,
   return p;
 }
 
+// Each check's warning with the fields the form marks for it.
 TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
+  using C = CampoFormulario;
   using Secoes = std::function<void(SecoesFamilia&)>;
   const Secoes como_estao = [](SecoesFamilia&) {};
   struct Caso {
@@ -79,27 +83,36 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
     std::optional<AvisoFormulario> esperado;
   };
   const AvisoFormulario controle_amostragem{"Controle do concreto",
-                                            "Selecione o tipo de amostragem do lote."};
+                                            "Selecione o tipo de amostragem do lote.",
+                                            false,
+                                            {C::TipoAmostragem}};
   const AvisoFormulario resistencia_bloco{
       "Resistência do bloco",
       "Para ensaios em blocos, informe a resistência especificada em MPa.\n\nEla é necessária "
-      "para definir a faixa de carregamento."};
+      "para definir a faixa de carregamento.",
+      false,
+      {C::ResistenciaEspecificada}};
   const std::vector<Caso> casos = {
       {"formulário vazio", [](auto& f) { f = {}; }, como_estao,
-       AvisoFormulario{"Novo ensaio", "Selecione o tipo de amostra."}},
+       AvisoFormulario{"Novo ensaio", "Selecione o tipo de amostra.", false, {C::Tipo}}},
       {"sem modo", [](auto& f) { f.modo.clear(); }, como_estao,
        AvisoFormulario{"Novo ensaio",
-                       "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar."}},
+                       "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar.",
+                       false,
+                       {C::Modo}}},
       {"modo desconhecido", [](auto& f) { f.modo = "normal"; }, como_estao,
        AvisoFormulario{"Novo ensaio",
-                       "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar."}},
+                       "Selecione ENSAIO RÁPIDO ou ENSAIO AVANÇADO antes de continuar.",
+                       false,
+                       {C::Modo}}},
       // The number is checked before the advanced identification.
       {"sem número e sem cliente",
        [](auto& f) {
          f.numero = "   ";
          f.cliente.clear();
        },
-       como_estao, AvisoFormulario{"Novo ensaio", "Informe o número da amostra."}},
+       como_estao,
+       AvisoFormulario{"Novo ensaio", "Informe o número da amostra.", false, {C::Numero}}},
       {"avançado sem cliente, lote e operador",
        [](auto& f) {
          f.cliente = " ";
@@ -109,13 +122,17 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
        como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- lote / traço\n- "
-                       "operador"}},
+                       "operador",
+                       false,
+                       {C::Cliente, C::Lote, C::Operador}}},
       {"avançado sem nenhuma identificação",
        [](auto& f) { f.cliente = f.obra = f.lote = f.moldagem = f.rompimento = f.operador = ""; },
        como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- obra\n- lote / "
-                       "traço\n- data de moldagem / fabricação\n- data do ensaio\n- operador"}},
+                       "traço\n- data de moldagem / fabricação\n- data do ensaio\n- operador",
+                       false,
+                       {C::Cliente, C::Obra, C::Lote, C::Moldagem, C::Rompimento, C::Operador}}},
       {"avançado com ensaio antes da moldagem",
        [](auto& f) {
          f.moldagem = "20/08/2026";
@@ -124,11 +141,15 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
        como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Revise as datas. Use o formato DD/MM/AAAA e informe uma data de ensaio "
-                       "igual ou posterior à moldagem / fabricação."}},
+                       "igual ou posterior à moldagem / fabricação.",
+                       false,
+                       {C::Moldagem, C::Rompimento}}},
       {"avançado com data ilegível", [](auto& f) { f.moldagem = "14/07/26"; }, como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Revise as datas. Use o formato DD/MM/AAAA e informe uma data de ensaio "
-                       "igual ou posterior à moldagem / fabricação."}},
+                       "igual ou posterior à moldagem / fabricação.",
+                       false,
+                       {C::Moldagem, C::Rompimento}}},
       {"rápido aceita as mesmas datas invertidas",
        [](auto& f) {
          f.modo = MODO_RAPIDO;
@@ -149,7 +170,9 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
        [](auto& f) { f.cliente = f.obra = f.lote = f.moldagem = f.operador = ""; }, como_estao,
        AvisoFormulario{"Ensaio avançado",
                        "Para emitir o Laudo Técnico, complete:\n\n- cliente\n- obra\n- lote / "
-                       "traço\n- data de moldagem / fabricação\n- operador"}},
+                       "traço\n- data de moldagem / fabricação\n- operador",
+                       false,
+                       {C::Cliente, C::Obra, C::Lote, C::Moldagem, C::Operador}}},
       {"coleta do cilindro falhou", [](auto&) {},
        [](SecoesFamilia& s) {
          s.cp.diametro_1_mm.clear();
@@ -201,7 +224,9 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
       {"controle sem exemplar", [](auto& f) { f.controle_estatistico = true; }, como_estao,
        AvisoFormulario{"Exemplar do concreto",
                        "Informe o número do exemplar.\n\nUse o mesmo número nos dois corpos de "
-                       "prova moldados para representar o mesmo exemplar."}},
+                       "prova moldados para representar o mesmo exemplar.",
+                       false,
+                       {C::Exemplar}}},
       {"controle sem amostragem",
        [](auto& f) {
          f.controle_estatistico = true;
@@ -218,7 +243,9 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
        AvisoFormulario{"Controle do concreto",
                        "Selecione a condição de preparo do concreto.\n\nSe o operador não possui "
                        "essa informação, desative o controle estatístico e realize o ensaio "
-                       "normalmente."}},
+                       "normalmente.",
+                       false,
+                       {C::CondicaoPreparo}}},
       {"controle total dispensa a condição",
        [](auto& f) {
          f.controle_estatistico = true;

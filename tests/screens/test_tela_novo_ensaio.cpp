@@ -1,7 +1,9 @@
 // The new-test form through its real widgets (offscreen): that continuing gathers the fields,
 // shows the warning and starts the test (the checks themselves are tested on plain data in
-// test_fluxo_ensaio), the visibility rules, the paving block's minimum, the similar test, the
-// responsive arrangement, and one test from the form to the test screen of the real main window.
+// test_fluxo_ensaio), the marks on the fields a warning names, the visibility rules, the paving
+// block's minimum, the similar test, the responsive arrangement, the footer that stays in view and
+// the keyboard's way through the form, and one test from the form to the test screen of the real
+// main window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,11 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <set>
 
 #include "app/janela_principal.h"
 #include "app/preencher_formulario.h"
@@ -50,6 +56,17 @@ void digitar(QLineEdit* e, const QString& texto) {
 }
 
 QString hoje() { return QDate::currentDate().toString("dd/MM/yyyy"); }
+
+// Shows a screen standing alone at a size and lets it arrange itself. A new width re-arranges
+// rows, which may grow a standalone window for a moment: the size is asked again until it holds.
+void mostrar_com_tamanho(QWidget* tela, QSize tamanho) {
+  tela->show();
+  for (int vez = 0; vez < 3; ++vez) {
+    tela->resize(tamanho);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (tela->size() == tamanho) return;
+  }
+}
 
 class Formulario : public ::testing::Test {
  protected:
@@ -156,6 +173,187 @@ TEST_F(Formulario, ContinuarReuneOsCamposMostraOAvisoEInicia) {
   EXPECT_FALSE(recebido_->cp);
   EXPECT_EQ(recebido_->idade, 28);
   EXPECT_EQ(recebido_->amostra_programada_id, 42);
+}
+
+// The colour of a widget's pixel, as painted.
+QColor cor_em(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }
+
+TEST_F(Formulario, AvisoMarcaOsCamposQueNomeiaAteSeremEditados) {
+  using C = CampoFormulario;
+  using Campos = std::vector<CampoFormulario>;
+
+  // No type: the line that asks for one turns red until a type is chosen.
+  continuar();
+  EXPECT_EQ(form_->campos_marcados(), Campos{C::Tipo});
+  EXPECT_EQ(form_->label_tipo()->palette().color(QPalette::WindowText), QColor(COR_VERMELHO));
+  botao_com_texto(form_->botoes_categoria(), "CORPO DE PROVA")->click();
+  botao_com_texto(form_->botoes_tipo(), "CP 10x20")->click();
+  EXPECT_EQ(form_->campos_marcados(), Campos{});
+
+  // No mode: both cards until one is chosen.
+  continuar();
+  EXPECT_EQ(form_->campos_marcados(), Campos{C::Modo});
+  EXPECT_EQ(form_->cartao_rapido()->cor_borda(), QColor(COR_VERMELHO));
+  EXPECT_EQ(form_->cartao_avancado()->cor_borda(), QColor(COR_VERMELHO));
+  form_->botao_modo_avancado()->click();
+  EXPECT_EQ(form_->campos_marcados(), Campos{});
+  EXPECT_EQ(form_->cartao_rapido()->cor_borda(), QColor(COR_BORDA));
+
+  // An empty advanced form (the test date defaults to today): the identification it lists, and
+  // nothing else, not even the family section's fields.
+  form_->campo_numero()->setText("CP-001");
+  EXPECT_TRUE(continuar().startsWith("Ensaio avançado\n"));
+  EXPECT_EQ(form_->campos_marcados(),
+            (Campos{C::Cliente, C::Obra, C::Lote, C::Moldagem, C::Operador}));
+  EXPECT_FALSE(formulario::marcado_erro(form_->secao_cp()->diametro_1()));
+
+  // Typing in one takes only its mark away; a text set by the program leaves the mark. (How a
+  // mark looks is tested on screen, in MarcaNaTelaComOFoco.)
+  digitar(form_->campo_cliente(), "Construtora Alfa");
+  EXPECT_EQ(form_->campos_marcados(), (Campos{C::Obra, C::Lote, C::Moldagem, C::Operador}));
+  form_->campo_obra()->setText("Torre B");
+  form_->campo_lote()->setText("L-12");
+  form_->campo_moldagem()->setText("14/07/2026");
+  EXPECT_EQ(form_->campos_marcados(), (Campos{C::Obra, C::Lote, C::Moldagem, C::Operador}));
+
+  // Continuing again marks what this attempt names, and only that.
+  continuar();
+  EXPECT_EQ(form_->campos_marcados(), Campos{C::Operador});
+  form_->campo_operador()->setText("Ana");
+
+  // Drop-down lists too, until another choice is made.
+  SecaoCp* cp = form_->secao_cp();
+  cp->diametro_1()->setText("100,2");
+  cp->diametro_2()->setText("99,8");
+  cp->altura()->setText("200");
+  cp->preparacao()->setCurrentText("Retificação");
+  cp->classe_maquina()->setCurrentText("1");
+  form_->check_controle()->click();
+  continuar();
+  EXPECT_EQ(form_->campos_marcados(), Campos{C::Exemplar});
+  digitar(form_->campo_exemplar(), "E-07");
+  continuar();
+  EXPECT_EQ(form_->campos_marcados(), Campos{C::CondicaoPreparo});
+  form_->combo_condicao()->setCurrentText("B");
+  EXPECT_EQ(form_->campos_marcados(), Campos{});
+
+  // A block without its strength; clearing the form takes every mark away.
+  botao_com_texto(form_->botoes_categoria(), "BLOCO")->click();
+  botao_com_texto(form_->botoes_tipo(), "Bloco 14")->click();
+  form_->botao_modo_rapido()->click();
+  continuar();
+  EXPECT_EQ(form_->campos_marcados(), Campos{C::ResistenciaEspecificada});
+  form_->limpar_formulario_novo_ensaio();
+  EXPECT_EQ(form_->campos_marcados(), Campos{});
+}
+
+// On screen: the mark shares the border with the focus colour, and the first field named comes
+// into view.
+TEST_F(Formulario, MarcaNaTelaComOFoco) {
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO, "CP-001");
+  mostrar_com_tamanho(form_.get(), {640, 440});
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  QScrollBar* barra = form_->rolagem()->verticalScrollBar();
+  barra->setValue(barra->maximum());
+  continuar();
+  QLineEdit* cliente = form_->campo_cliente();
+  const QRect visivel = form_->rolagem()->viewport()->rect();
+  EXPECT_TRUE(visivel.contains(
+      QRect(cliente->mapTo(form_->rolagem()->viewport(), QPoint(0, 0)), cliente->size())));
+
+  // The border's outer pixel and the one inside it.
+  struct Caso {
+    const char* nome;
+    QLineEdit* campo;
+    bool focado;
+    const char* borda;
+    const char* dentro;
+  };
+  const Caso casos[] = {
+      {"sem marca", form_->campo_numero(), false, COR_INPUT_BORDA, COR_INPUT},
+      {"sem marca, com foco", form_->campo_numero(), true, COR_AMARELO, COR_INPUT},
+      {"marcado", cliente, false, COR_VERMELHO, COR_INPUT},
+      {"marcado, com foco: borda dupla", cliente, true, COR_VERMELHO, COR_VERMELHO},
+  };
+  for (const Caso& c : casos) {
+    (c.focado ? c.campo : static_cast<QWidget*>(form_->botao_continuar()))->setFocus();
+    const int meio = c.campo->height() / 2;
+    EXPECT_EQ(cor_em(c.campo, 0, meio), QColor(c.borda)) << c.nome;
+    EXPECT_EQ(cor_em(c.campo, 1, meio), QColor(c.dentro)) << c.nome;
+  }
+
+  // A drop-down list gets a red frame over its own, gone with the next choice.
+  QComboBox* capacidade = form_->combo_capacidade();
+  const int meio = capacidade->height() / 2;
+  EXPECT_NE(cor_em(capacidade, 0, meio), QColor(COR_VERMELHO));
+  formulario::marcar_erro(capacidade);
+  EXPECT_EQ(cor_em(capacidade, 0, meio), QColor(COR_VERMELHO));
+  EXPECT_EQ(cor_em(capacidade, capacidade->width() - 1, meio), QColor(COR_VERMELHO));
+  capacidade->setCurrentText("150 tf");
+  EXPECT_FALSE(formulario::marcado_erro(capacidade));
+  EXPECT_NE(cor_em(capacidade, 0, meio), QColor(COR_VERMELHO));
+}
+
+TEST_F(Formulario, RodapeSempreVisivelEmTodoTamanho) {
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO, "CP-001");
+  QWidget* rodape = form_->rodape();
+  QScrollArea* rolagem = form_->rolagem();
+  EXPECT_FALSE(rolagem->isAncestorOf(rodape));
+  for (auto* b : form_->botoes_acao())
+    EXPECT_TRUE(rodape->isAncestorOf(b)) << b->text().toStdString();
+  struct Caso {
+    QSize janela;
+    int linhas_de_botoes;
+  };
+  const Caso casos[] = {{{640, 440}, 2},  {{700, 500}, 2},  {{800, 600}, 2},  {{1024, 600}, 1},
+                        {{1332, 646}, 1}, {{1366, 768}, 1}, {{1920, 1080}, 1}};
+  for (const Caso& c : casos) {
+    mostrar_com_tamanho(form_.get(), c.janela);
+    ASSERT_EQ(form_->size(), c.janela);
+    const auto nome = QStringLiteral("%1x%2").arg(c.janela.width()).arg(c.janela.height());
+    // Between the scrolling body and the window's bottom edge, across the whole width.
+    EXPECT_EQ(rodape->geometry().top(), rolagem->geometry().bottom() + 1) << qPrintable(nome);
+    EXPECT_EQ(rodape->geometry().bottom(), c.janela.height() - 1) << qPrintable(nome);
+    EXPECT_EQ(rodape->width(), c.janela.width()) << qPrintable(nome);
+    // The fields keep a usable height.
+    EXPECT_GE(rolagem->height(), 240) << qPrintable(nome);
+    std::set<int> linhas;
+    for (auto* b : form_->botoes_acao()) {
+      const QRect r(b->mapTo(rodape, QPoint(0, 0)), b->size());
+      EXPECT_TRUE(b->isVisible()) << qPrintable(nome);
+      EXPECT_TRUE(rodape->rect().contains(r)) << qPrintable(nome);
+      EXPECT_GE(b->width(), b->sizeHint().width()) << qPrintable(nome);  // never cut
+      linhas.insert(r.top());
+    }
+    EXPECT_EQ(int(linhas.size()), c.linhas_de_botoes) << qPrintable(nome);
+  }
+  // A COR_PAINEL strip under a COR_BORDA line.
+  EXPECT_EQ(cor_em(rodape, 4, 0), QColor(COR_BORDA));
+  EXPECT_EQ(cor_em(rodape, 4, 6), QColor(COR_PAINEL));
+}
+
+TEST_F(Formulario, TabPassaPelosCamposEDepoisPeloRodape) {
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO, "CP-001");
+  mostrar_com_tamanho(form_.get(), {1366, 768});
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  form_->topbar()->botao_inicio()->setFocus();
+  std::vector<QWidget*> ordem;
+  for (int i = 0; i < 200 && QApplication::focusWidget() != form_->botao_continuar(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ordem.push_back(QApplication::focusWidget());
+  }
+  // Every field, the last one the observations, then the four actions in their order.
+  for (QWidget* campo : {static_cast<QWidget*>(form_->campo_numero()),
+                         static_cast<QWidget*>(form_->secao_cp()->diametro_1()),
+                         static_cast<QWidget*>(form_->check_guia_taxa())})
+    EXPECT_NE(std::find(ordem.begin(), ordem.end(), campo), ordem.end());
+  ASSERT_GE(ordem.size(), 5u);
+  const auto& acoes = form_->botoes_acao();
+  EXPECT_EQ(
+      std::vector<QWidget*>(ordem.end() - 5, ordem.end()),
+      (std::vector<QWidget*>{form_->campo_observacoes(), acoes[0], acoes[1], acoes[2], acoes[3]}));
 }
 
 TEST_F(Formulario, DatasDigitadasRecebemAMascara) {
@@ -385,16 +583,19 @@ TEST_F(Formulario, ArranjoPelaLargura) {
     bool modos_lado_a_lado;
     bool cartoes_lado_a_lado;
     bool campos_duas_colunas;
-    std::optional<bool> acoes_numa_linha;  // between 760 and the row's width: as it fits
+    // The footer's primary action: apart on the right of the one row (0, 4), under the other
+    // three (1, 0), two by two (1, 1), one per row (3, 0). The four need at least 853 px in a row.
+    std::pair<int, int> continuar;
     bool secoes_estreitas;
   };
   const Caso casos[] = {
-      {600, 1, false, false, false, false, false, true},
-      {700, 2, false, false, false, false, false, true},
-      {740, 2, false, true, false, false, false, false},
-      {800, 2, false, true, false, false, std::nullopt, false},
-      {840, 3, true, true, false, false, std::nullopt, false},
-      {1200, 3, true, true, true, true, true, false},
+      {500, 1, false, false, false, false, {3, 0}, true},
+      {600, 1, false, false, false, false, {1, 1}, true},
+      {700, 2, false, false, false, false, {1, 0}, true},
+      {740, 2, false, true, false, false, {1, 0}, false},
+      {800, 2, false, true, false, false, {1, 0}, false},
+      {840, 3, true, true, false, false, {1, 0}, false},
+      {1200, 3, true, true, true, true, {0, 4}, false},
   };
   for (const Caso& c : casos) {
     form_->layout_novo_ensaio_responsivo(c.largura);
@@ -406,11 +607,8 @@ TEST_F(Formulario, ArranjoPelaLargura) {
     EXPECT_EQ(posicao(form_->cartao_avancado()).first == 0, c.modos_lado_a_lado) << c.largura;
     EXPECT_EQ(posicao(form_->card_conexao()).first == 0, c.cartoes_lado_a_lado) << c.largura;
     EXPECT_EQ(posicao(form_->campo_cliente()).first == 0, c.campos_duas_colunas) << c.largura;
-    const bool acoes_numa_linha = posicao(form_->botoes_acao()[3]).first == 0;
-    if (c.acoes_numa_linha) {
-      EXPECT_EQ(acoes_numa_linha, *c.acoes_numa_linha) << c.largura;
-    }
-    if (acoes_numa_linha) {  // never wider than the body
+    EXPECT_EQ(posicao(form_->botao_continuar()), c.continuar) << c.largura;
+    if (posicao(form_->botao_continuar()).first == 0) {  // never wider than the window
       int linha = 64 + 30;
       for (auto* b : form_->botoes_acao()) linha += b->sizeHint().width();
       EXPECT_LE(linha, c.largura);
@@ -515,9 +713,27 @@ TEST_F(FormularioNaJanela, NovoEnsaioSemelhanteDepoisDeSalvar) {
   EXPECT_FALSE(form->amostra_programada_id_ativa());
 }
 
-// With KORVA_CAPTURAS set, pictures of the form in its four kinds at two window sizes: the
-// screen as the operator sees it, and the whole scrolling body. The form stands alone here: the
-// main window's home screen does not go below 783 px.
+// The main window scrolls the form wherever the pointer is, the footer included.
+TEST_F(FormularioNaJanela, RodaDoMouseSobreORodapeRolaOFormulario) {
+  JanelaPrincipal janela(nullptr);
+  janela.resize(1332, 800);
+  janela.show();
+  janela.abrir_novo_ensaio();
+  TelaNovoEnsaio* form = janela.tela_novo_ensaio();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  QScrollBar* barra = form->rolagem()->verticalScrollBar();
+  ASSERT_GT(barra->maximum(), 0);
+  ASSERT_EQ(barra->value(), 0);
+  QWheelEvent roda(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form->botao_continuar(), &roda);
+  EXPECT_GT(barra->value(), 0);
+}
+
+// With KORVA_CAPTURAS set, pictures of the form in its four kinds, and with the fields a failed
+// check marked, from the smallest window to full HD: the screen as the operator sees it, and the
+// whole scrolling body. The form stands alone here: the main window's home screen does not go
+// below 783 px.
 TEST_F(FormularioNaJanela, Capturas) {
   const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
   if (pasta.isEmpty()) GTEST_SKIP() << "KORVA_CAPTURAS não definido";
@@ -529,6 +745,7 @@ TEST_F(FormularioNaJanela, Capturas) {
     definir_cor_label(l, COR_VERMELHO, COR_PAINEL);
   };
   TelaNovoEnsaio form(nullptr, nav, {});
+  form.definir_apresentador_aviso([](const QString&, const QString&) {});
   form.show();
   struct Cena {
     const char* nome;
@@ -538,14 +755,20 @@ TEST_F(FormularioNaJanela, Capturas) {
   const Cena cenas[] = {{"rapido", "CP 10x20", MODO_RAPIDO},
                         {"cp_avancado", "CP 10x20", MODO_AVANCADO},
                         {"piso_avancado", "Piso intertravado", MODO_AVANCADO},
-                        {"bloco_avancado", "Bloco 14", MODO_AVANCADO}};
+                        {"bloco_avancado", "Bloco 14", MODO_AVANCADO},
+                        {"marcado", "CP 10x20", MODO_AVANCADO}};
   for (const Cena& c : cenas) {
     form.limpar_formulario_novo_ensaio();
     escolher_ensaio(&form, c.tipo, c.modo, "CP-001");
     if (QString(c.nome) == "cp_avancado") form.check_controle()->click();
-    for (const QSize tamanho : {QSize(1332, 646), QSize(700, 500)}) {
-      form.resize(tamanho);
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (QString(c.nome) == "marcado") {
+      form.check_controle()->click();
+      form.campo_rompimento()->clear();
+      form.botao_continuar()->click();
+    }
+    for (const QSize tamanho : {QSize(640, 440), QSize(700, 500), QSize(1332, 646),
+                                QSize(1366, 768), QSize(1920, 1080)}) {
+      mostrar_com_tamanho(&form, tamanho);
       const QString base = QStringLiteral("%1/%2_%3x%4")
                                .arg(pasta, c.nome)
                                .arg(tamanho.width())
