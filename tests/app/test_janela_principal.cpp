@@ -26,6 +26,15 @@ TEST(JanelaPrincipal, SemServicoFicaOfflineComOMotivo) {
   EXPECT_EQ(janela.tela_atual(), janela.tela_inicio());
   // Every screen fits the smallest window the safe geometry allows.
   EXPECT_LE(janela.minimumSizeHint().width(), 640);
+  EXPECT_LE(janela.minimumSizeHint().height(), 440);
+  for (QWidget* tela : {static_cast<QWidget*>(janela.tela_inicio()),
+                        static_cast<QWidget*>(janela.tela_novo_ensaio()),
+                        static_cast<QWidget*>(janela.tela_ensaio())})
+    EXPECT_LE(tela->minimumSizeHint().height(), 440) << tela->metaObject()->className();
+  janela.resize(640, 440);
+  janela.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(janela.size(), QSize(640, 440));
   const auto snap = janela.snapshot_hardware_n1500();
   EXPECT_FALSE(snap.online);
   EXPECT_EQ(snap.seq, -1);
