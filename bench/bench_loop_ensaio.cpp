@@ -97,6 +97,28 @@ void BM_PassoSemLeituraNova(benchmark::State& state) {
   for (auto _ : state) run.passo();
 }
 
+// Before a run: every pass shows the load on the press now (a new reading each time, so the load
+// box changes and is repainted).
+void BM_PassoAntesDoEnsaioComTela(benchmark::State& state) {
+  PrensaSimulada prensa;
+  ControladorEnsaio controlador(prensa.fontes());
+  TelaEnsaio tela(nullptr, controlador, [] {}, {});
+  tela.resize(1280, 860);
+  tela.show();
+  controlador.abrir_ensaio(DadosEnsaio{}, QStringLiteral("CP 10x20"));
+  QApplication::processEvents();
+  ExecucaoEnsaio& run = controlador.execucao();
+  double carga = 0.0;
+  for (auto _ : state) {
+    carga = carga > 5.0 ? 0.0 : carga + 0.01;
+    prensa.nova_leitura(carga);
+    run.passo();
+    QApplication::processEvents();
+  }
+  if (run.estado().ensaio_ativo) state.SkipWithError("um ensaio começou durante a medição");
+}
+
+BENCHMARK(BM_PassoAntesDoEnsaioComTela)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassoSemTela)->Arg(600)->Arg(6000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassoComTela)->Arg(600)->Arg(6000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassoSemLeituraNova)->Arg(600)->Unit(benchmark::kMicrosecond);
