@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "base/formato.h"
+#include "base/listas.h"
 #include "base/numeros.h"
 #include "base/paleta.h"
 
@@ -118,32 +119,61 @@ std::optional<FaixaTaxaBloco> faixa_taxa(const QString& resistencia_especificada
   return faixa_taxa(ler_numero(resistencia_especificada_mpa));
 }
 
-QStringList validar_classe(const QString& classe,
-                           std::optional<double> resistencia_especificada_mpa,
-                           std::optional<double> largura_nominal_mm) {
-  const QString c = classe.trimmed().toUpper();
-  if (!CLASSES.contains(c)) return {QStringLiteral("classe de uso não informada")};
-  const auto r = positivo(resistencia_especificada_mpa);
-  if (!r) return {QStringLiteral("resistência especificada não informada")};
+namespace {
 
-  QStringList erros;
+// A class check's message with the fields it is about.
+struct FalhaClasse {
+  QString mensagem;
+  std::vector<CampoBloco> campos;
+};
+
+std::vector<FalhaClasse> falhas_classe(const QString& classe,
+                                       std::optional<double> resistencia_especificada_mpa,
+                                       std::optional<double> largura_nominal_mm) {
+  using C = CampoBloco;
+  const QString c = classe.trimmed().toUpper();
+  if (!CLASSES.contains(c)) return {{QStringLiteral("classe de uso não informada"), {C::Classe}}};
+  const auto r = positivo(resistencia_especificada_mpa);
+  if (!r)
+    return {
+        {QStringLiteral("resistência especificada não informada"), {C::ResistenciaEspecificada}}};
+
+  std::vector<FalhaClasse> falhas;
+  const auto contra_resistencia = [&](const char* mensagem) {
+    falhas.push_back({QString::fromUtf8(mensagem), {C::Classe, C::ResistenciaEspecificada}});
+  };
   if (c == QLatin1String("A") && *r < 8.0)
-    erros << QStringLiteral("a classe A exige resistência especificada mínima de 8 MPa");
+    contra_resistencia("a classe A exige resistência especificada mínima de 8 MPa");
   else if (c == QLatin1String("B-4") && !(*r >= 4.0 && *r < 6.0))
-    erros << QStringLiteral("a classe B-4 corresponde à faixa de 4,0 MPa a 5,9 MPa");
+    contra_resistencia("a classe B-4 corresponde à faixa de 4,0 MPa a 5,9 MPa");
   else if (c == QLatin1String("B-6") && !(*r >= 6.0 && *r < 8.0))
-    erros << QStringLiteral("a classe B-6 corresponde à faixa de 6,0 MPa a 7,9 MPa");
+    contra_resistencia("a classe B-6 corresponde à faixa de 6,0 MPa a 7,9 MPa");
   else if (c == QLatin1String("C") && *r < 3.0)
-    erros << QStringLiteral("a classe C exige resistência especificada mínima de 3 MPa");
+    contra_resistencia("a classe C exige resistência especificada mínima de 3 MPa");
 
   if (const auto l = ler_numero(largura_nominal_mm)) {
     const long mm = arredondar_mm(*l);
     if (std::find(LARGURAS_NORMATIVAS_MM.begin(), LARGURAS_NORMATIVAS_MM.end(), mm) ==
         LARGURAS_NORMATIVAS_MM.end())
-      erros << QStringLiteral("largura nominal fora das famílias normativas");
+      falhas.push_back(
+          {QStringLiteral("largura nominal fora das famílias normativas"), {C::LarguraNominal}});
     if (c != QLatin1String("C") && mm != 140 && mm != 190)
-      erros << QStringLiteral("as classes A e B admitem larguras nominais de 140 mm ou 190 mm");
+      falhas.push_back(
+          {QStringLiteral("as classes A e B admitem larguras nominais de 140 mm ou 190 mm"),
+           {C::Classe, C::LarguraNominal}});
   }
+  return falhas;
+}
+
+}  // namespace
+
+QStringList validar_classe(const QString& classe,
+                           std::optional<double> resistencia_especificada_mpa,
+                           std::optional<double> largura_nominal_mm) {
+  QStringList erros;
+  for (const FalhaClasse& f :
+       falhas_classe(classe, resistencia_especificada_mpa, largura_nominal_mm))
+    erros << f.mensagem;
   return erros;
 }
 
@@ -361,14 +391,40 @@ std::optional<double> nominal(const QString& texto, std::optional<double> padrao
   return padrao;
 }
 
-QString mensagem_ausente(const QString& chave) {
+// The message of a missing technical datum and the fields that give it.
+struct Ausencia {
+  QString mensagem;
+  std::vector<CampoBloco> campos;
+};
+
+Ausencia ausencia(const QString& chave) {
+  using C = CampoBloco;
   if (chave == QLatin1String("regularizacao"))
-    return QStringLiteral("selecione a regularização das faces");
-  if (chave == QLatin1String("preparo")) return QStringLiteral("selecione o preparo dos blocos");
+    return {QStringLiteral("selecione a regularização das faces"), {C::Regularizacao}};
+  if (chave == QLatin1String("preparo"))
+    return {QStringLiteral("selecione o preparo dos blocos"), {C::Preparo}};
   for (int k = 1; k <= 3; ++k)
     if (chave == QStringLiteral("umidade_%1_pct").arg(k))
-      return QStringLiteral("informe a umidade do bloco %1").arg(k);
-  return QStringLiteral("complete o campo normativo: %1").arg(chave);
+      return {QStringLiteral("informe a umidade do bloco %1").arg(k),
+              {CampoBloco(int(C::Umidade1) + k - 1)}};
+
+  // The rest are reported by their key name; they are still fields of the section.
+  Ausencia a{QStringLiteral("complete o campo normativo: %1").arg(chave), {}};
+  const std::pair<const char*, C> simples[] = {{"classe_uso", C::Classe},
+                                               {"comprimento_nominal_mm", C::ComprimentoNominal},
+                                               {"largura_nominal_mm", C::LarguraNominal},
+                                               {"altura_nominal_mm", C::AlturaNominal}};
+  for (const auto& [nome, campo] : simples)
+    if (chave == QLatin1String(nome)) a.campos = {campo};
+  for (int d = 0; d < 3; ++d)
+    for (int m = 0; m < 3; ++m)
+      if (chave == QStringLiteral("%1_%2_mm").arg(QLatin1String(NOMES_DIMENSOES[d])).arg(m + 1))
+        a.campos = {campo_leitura_bloco(d, m)};
+  // The gross area comes from the length and width readings.
+  if (chave == QLatin1String("area_bruta_mm2"))
+    for (int d = 0; d < 2; ++d)
+      for (int m = 0; m < 3; ++m) a.campos.push_back(campo_leitura_bloco(d, m));
+  return a;
 }
 
 QString texto_media(std::optional<double> media) {
@@ -399,10 +455,14 @@ ColetaBloco coletar_dados_bloco(const CamposBloco& campos) {
   ColetaBloco r;
   const std::array<std::vector<std::optional<double>>, 3> leituras{
       numeros(campos.comprimento_mm), numeros(campos.largura_mm), numeros(campos.altura_mm)};
-  for (int k = 0; k < 3; ++k)
-    if (!tres_positivos(leituras[k]))
+  for (int k = 0; k < 3; ++k) {
+    if (!tres_positivos(leituras[k])) {
       r.erros << QStringLiteral("Informe as três medições de %1 do bloco.")
                      .arg(QLatin1String(NOMES_DIMENSOES[k]));
+      acrescentar_sem_repetir(r.campos, {campo_leitura_bloco(k, 0), campo_leitura_bloco(k, 1),
+                                         campo_leitura_bloco(k, 2)});
+    }
+  }
   if (!r.erros.isEmpty()) return r;
 
   const auto comprimento = blocos::media_medicoes(leituras[0], true);
@@ -421,14 +481,19 @@ ColetaBloco coletar_dados_bloco(const CamposBloco& campos) {
   const auto altura_nominal =
       nominal(campos.altura_nominal_mm, padrao ? std::optional(padrao->altura_mm) : std::nullopt);
 
-  r.erros << blocos::validar_classe(classe, resistencia, largura_nominal);
+  for (const auto& falha : blocos::falhas_classe(classe, resistencia, largura_nominal)) {
+    r.erros << falha.mensagem;
+    acrescentar_sem_repetir(r.campos, falha.campos);
+  }
 
   const QString regularizacao = campos.regularizacao.trimmed();
   const QString preparo = campos.preparo.trimmed();
   const bool estufa = preparo.startsWith(QLatin1String("24 h"));
-  if (estufa && !regularizacao.isEmpty() && regularizacao != QStringLiteral("Retífica"))
+  if (estufa && !regularizacao.isEmpty() && regularizacao != QStringLiteral("Retífica")) {
     r.erros << QStringLiteral(
         "O preparo em estufa somente pode ser usado com regularização por retífica.");
+    acrescentar_sem_repetir(r.campos, {CampoBloco::Preparo, CampoBloco::Regularizacao});
+  }
   if (!r.erros.isEmpty()) return r;
 
   const auto umidades = numeros(campos.umidades_pct);
@@ -468,7 +533,11 @@ ColetaBloco coletar_dados_bloco(const CamposBloco& campos) {
   const auto completude = blocos::dados_tecnicos_completos(d);
   d.dados_avancados_completos = completude.completo;
   if (!completude.completo && campos.modo_ensaio.trimmed() == QLatin1String("avancado")) {
-    for (const auto& chave : completude.ausentes) r.erros << mensagem_ausente(chave);
+    for (const auto& chave : completude.ausentes) {
+      const Ausencia a = ausencia(chave);
+      r.erros << a.mensagem;
+      acrescentar_sem_repetir(r.campos, a.campos);
+    }
     return r;
   }
   r.registro = d;

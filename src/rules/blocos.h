@@ -186,10 +186,59 @@ struct CamposBloco {
   std::array<QString, 3> umidades_pct;    // "UMIDADE DOS TRÊS BLOCOS (%)"
 };
 
-// Either the record (and no errors) or no record and the messages to show together, in order.
+// The fields a failed block collection can name: the section's, in its order (the readings by
+// row, "MEDIÇÃO 1" to "MEDIÇÃO 3"), then the form's strength field, which the section only reads.
+enum class CampoBloco {
+  Comprimento1,
+  Comprimento2,
+  Comprimento3,
+  Largura1,
+  Largura2,
+  Largura3,
+  Altura1,
+  Altura2,
+  Altura3,
+  Classe,
+  ComprimentoNominal,
+  LarguraNominal,
+  AlturaNominal,
+  Regularizacao,
+  Preparo,
+  Umidade1,
+  Umidade2,
+  Umidade3,
+  ResistenciaEspecificada,
+};
+inline constexpr CampoBloco CAMPOS_BLOCO[] = {CampoBloco::Comprimento1,
+                                              CampoBloco::Comprimento2,
+                                              CampoBloco::Comprimento3,
+                                              CampoBloco::Largura1,
+                                              CampoBloco::Largura2,
+                                              CampoBloco::Largura3,
+                                              CampoBloco::Altura1,
+                                              CampoBloco::Altura2,
+                                              CampoBloco::Altura3,
+                                              CampoBloco::Classe,
+                                              CampoBloco::ComprimentoNominal,
+                                              CampoBloco::LarguraNominal,
+                                              CampoBloco::AlturaNominal,
+                                              CampoBloco::Regularizacao,
+                                              CampoBloco::Preparo,
+                                              CampoBloco::Umidade1,
+                                              CampoBloco::Umidade2,
+                                              CampoBloco::Umidade3,
+                                              CampoBloco::ResistenciaEspecificada};
+// The key of one reading: `dimensao` 0 to 2 (comprimento, largura, altura), `medicao` 0 to 2.
+inline constexpr CampoBloco campo_leitura_bloco(int dimensao, int medicao) {
+  return CampoBloco(int(CampoBloco::Comprimento1) + 3 * dimensao + medicao);
+}
+
+// Either the record (and no errors) or no record and the messages to show together, in order,
+// with the fields they are about (each once, in the order the messages name them).
 struct ColetaBloco {
   std::optional<DadosBloco> registro;
   QStringList erros;
+  std::vector<CampoBloco> campos{};
 };
 
 // Turns the form's block section into the `bloco` record of the test record. Never throws and

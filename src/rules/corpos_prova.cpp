@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "base/formato.h"
+#include "base/listas.h"
 #include "base/numeros.h"
 
 namespace korva::corpos_prova {
@@ -240,21 +241,35 @@ namespace korva {
 
 namespace {
 
-QString mensagem_ausente(const QString& chave) {
-  static const std::pair<const char*, const char*> MENSAGENS[] = {
-      {"diametro_1_mm", "informe o diâmetro 1 medido"},
-      {"diametro_2_mm", "informe o diâmetro 2 medido"},
-      {"diametro_medio_mm", "informe os dois diâmetros medidos"},
-      {"altura_medida_mm", "informe a altura medida"},
-      {"relacao_hd", "revise a relação h/d"},
-      {"fator_correcao_hd", "revise as dimensões para calcular o fator h/d"},
-      {"preparacao_extremidades", "selecione a preparação das extremidades"},
-      {"classe_maquina", "selecione a classe da máquina de ensaio"},
+// The measured dimensions: what the dimensional messages are about.
+const std::vector<CampoCp> DIMENSOES{CampoCp::Diametro1, CampoCp::Diametro2, CampoCp::Altura};
+
+// What the operator reads for a missing technical datum, and the fields that give it.
+struct Ausencia {
+  const char* chave;
+  const char* mensagem;
+  std::vector<CampoCp> campos;
+};
+
+const Ausencia* ausencia(const QString& chave) {
+  static const Ausencia AUSENCIAS[] = {
+      {"diametro_1_mm", "informe o diâmetro 1 medido", {CampoCp::Diametro1}},
+      {"diametro_2_mm", "informe o diâmetro 2 medido", {CampoCp::Diametro2}},
+      {"diametro_medio_mm",
+       "informe os dois diâmetros medidos",
+       {CampoCp::Diametro1, CampoCp::Diametro2}},
+      {"altura_medida_mm", "informe a altura medida", {CampoCp::Altura}},
+      {"relacao_hd", "revise a relação h/d", DIMENSOES},
+      {"fator_correcao_hd", "revise as dimensões para calcular o fator h/d", DIMENSOES},
+      {"preparacao_extremidades", "selecione a preparação das extremidades", {CampoCp::Preparacao}},
+      {"classe_maquina", "selecione a classe da máquina de ensaio", {CampoCp::ClasseMaquina}},
   };
-  for (const auto& [nome, texto] : MENSAGENS)
-    if (chave == QLatin1String(nome)) return QString::fromUtf8(texto);
-  return QStringLiteral("complete o campo normativo: %1").arg(chave);
+  for (const Ausencia& a : AUSENCIAS)
+    if (chave == QLatin1String(a.chave)) return &a;
+  return nullptr;
 }
+
+ColetaCp falha_dimensoes(const QString& mensagem) { return {std::nullopt, {mensagem}, DIMENSOES}; }
 
 }  // namespace
 
@@ -268,22 +283,21 @@ ColetaCp coletar_dados_cp(const CamposCp& campos) {
   const auto ausente_ou_nao_positivo = [](std::optional<double> v) { return !v || *v <= 0; };
   if (alguma_medida &&
       (ausente_ou_nao_positivo(d1) || ausente_ou_nao_positivo(d2) || ausente_ou_nao_positivo(h)))
-    return {std::nullopt,
-            {QStringLiteral("Para usar dimensões medidas, informe os dois diâmetros e a altura "
-                            "do CP.")}};
+    return falha_dimensoes(
+        QStringLiteral("Para usar dimensões medidas, informe os dois diâmetros e a altura do CP."));
 
   auto registro = alguma_medida ? cp::dados_dimensionais(campos.tipo_amostra, d1, d2, h)
                                 : cp::dados_dimensionais(campos.tipo_amostra);
+  // Only an unknown type without measures gets here: measures would settle it.
   if (!registro)
-    return {std::nullopt,
-            {QStringLiteral("Não foi possível determinar as dimensões do corpo de prova.")}};
+    return falha_dimensoes(
+        QStringLiteral("Não foi possível determinar as dimensões do corpo de prova."));
 
   if (alguma_medida && !registro->valido) {
     const double minimo = cp::FATORES_HD.front().relacao;
     const double maximo = cp::FATORES_HD.back().relacao;
-    return {std::nullopt,
-            {QStringLiteral("A relação h/d deve estar entre %1 e %2.")
-                 .arg(formatar_virgula(minimo, 2), formatar_virgula(maximo, 2))}};
+    return falha_dimensoes(QStringLiteral("A relação h/d deve estar entre %1 e %2.")
+                               .arg(formatar_virgula(minimo, 2), formatar_virgula(maximo, 2)));
   }
 
   registro->preparacao_extremidades = campos.preparacao_extremidades.trimmed();
@@ -298,7 +312,14 @@ ColetaCp coletar_dados_cp(const CamposCp& campos) {
 
   if (avancado && !completude.completo) {
     ColetaCp falha;
-    for (const QString& chave : completude.ausentes) falha.erros << mensagem_ausente(chave);
+    for (const QString& chave : completude.ausentes) {
+      if (const Ausencia* a = ausencia(chave)) {
+        falha.erros << QString::fromUtf8(a->mensagem);
+        acrescentar_sem_repetir(falha.campos, a->campos);
+      } else {
+        falha.erros << QStringLiteral("complete o campo normativo: %1").arg(chave);
+      }
+    }
     return falha;
   }
   return {std::move(registro), {}};

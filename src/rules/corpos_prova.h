@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/arquivo_json.h"
 #include "base/dados_ensaio.h"
@@ -122,10 +123,17 @@ struct CamposCp {
   QString modo_ensaio;              // "rapido" or "avancado"
 };
 
-// Either the record (and no errors) or no record and the messages to show together, in order.
+// The fields of the cylinder section a failed collection can name, in the section's order.
+enum class CampoCp { Diametro1, Diametro2, Altura, Preparacao, ClasseMaquina };
+inline constexpr CampoCp CAMPOS_CP[] = {CampoCp::Diametro1, CampoCp::Diametro2, CampoCp::Altura,
+                                        CampoCp::Preparacao, CampoCp::ClasseMaquina};
+
+// Either the record (and no errors) or no record and the messages to show together, in order,
+// with the fields they are about (each once, in the order the messages name them).
 struct ColetaCp {
   std::optional<DadosCp> registro;
   QStringList erros;
+  std::vector<CampoCp> campos{};
 };
 
 // Turns the form's cylinder section into the `cp` record of the test record. Never throws and

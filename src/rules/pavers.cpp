@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/formato.h"
+#include "base/listas.h"
 #include "base/numeros.h"
 #include "base/paleta.h"
 #include "rules/conversoes.h"
@@ -390,25 +391,32 @@ struct ValoresPaver {
 };
 
 // Step 1: reads the section and lists everything the operator must still fill, all together.
-QStringList ler_obrigatorios(const EntradaPaver& e, ValoresPaver& v) {
-  QStringList msgs;
+void ler_obrigatorios(const EntradaPaver& e, ValoresPaver& v, ColetaPaver& c) {
+  using C = CampoPaver;
+  const auto falta = [&c](const QString& mensagem, std::initializer_list<C> campos) {
+    c.mensagens << mensagem;
+    acrescentar_sem_repetir(c.campos, campos);
+  };
   v.espessura = ler_numero(e.espessura_nominal);
   v.classe = obter_classe(e.perfil_classe, v.espessura);
   v.fator_p = fator_correcao(v.espessura);
   // A class is found from the rounded thickness, but a thickness without its factor p would run
   // the test uncorrected; both must hold.
   if (!v.classe || !v.fator_p)
-    msgs << QStringLiteral("Selecione uma classificação e uma espessura compatíveis.");
+    falta(QStringLiteral("Selecione uma classificação e uma espessura compatíveis."),
+          {C::Classificacao, C::EspessuraNominal});
   v.massa = ler_numero(e.massa_medida);
-  if (!positivo(v.massa)) msgs << QStringLiteral("Informe a massa medida da peça em gramas.");
+  if (!positivo(v.massa))
+    falta(QStringLiteral("Informe a massa medida da peça em gramas."), {C::MassaMedida});
   if (!e.massa_referencia.trimmed().isEmpty()) {
     v.massa_referencia = ler_numero(e.massa_referencia);
     if (!positivo(v.massa_referencia))
-      msgs << QStringLiteral("A massa de referência deve ser maior que zero.");
+      falta(QStringLiteral("A massa de referência deve ser maior que zero."), {C::MassaReferencia});
   }
   v.diametro = ler_numero(e.diametro_placa);
   if (!v.diametro || *v.diametro < DIAMETRO_PLACA_MIN_MM || *v.diametro > DIAMETRO_PLACA_MAX_MM)
-    msgs << QStringLiteral("O diâmetro da placa deve estar entre 84,5 e 85,5 mm.");
+    falta(QStringLiteral("O diâmetro da placa deve estar entre 84,5 e 85,5 mm."),
+          {C::DiametroPlaca});
   const std::array<QString, 3>* linhas[3] = {&e.comprimento, &e.largura, &e.espessura};
   for (int k = 0; k < 3; ++k) {
     bool completa = true;
@@ -417,10 +425,10 @@ QStringList ler_obrigatorios(const EntradaPaver& e, ValoresPaver& v) {
       if (!positivo(v.leituras[k][j])) completa = false;
     }
     if (!completa)
-      msgs << QStringLiteral("Informe as três medições de %1.")
-                  .arg(QString::fromLatin1(NOMES_DIMENSAO[k]));
+      falta(QStringLiteral("Informe as três medições de %1.")
+                .arg(QString::fromLatin1(NOMES_DIMENSAO[k])),
+            {campo_leitura_paver(k, 0), campo_leitura_paver(k, 1), campo_leitura_paver(k, 2)});
   }
-  return msgs;
 }
 
 // Step 2, once nothing is missing: the means and the nominal sizes.
@@ -432,27 +440,43 @@ void ler_medias_e_nominais(const EntradaPaver& e, ValoresPaver& v) {
   v.largura_nominal = ler_numero(e.largura_nominal);
 }
 
+struct Impedimento {
+  QString mensagem;
+  std::vector<CampoPaver> campos;
+};
+
 // Step 3: the first fault that makes the compression test impossible, if any.
-std::optional<QString> impedimento_compressao(const EntradaPaver& e, const ValoresPaver& v,
-                                              const ValidacaoDimensoes& validacao,
-                                              std::optional<int> idade_dias) {
+std::optional<Impedimento> impedimento_compressao(const EntradaPaver& e, const ValoresPaver& v,
+                                                  const ValidacaoDimensoes& validacao,
+                                                  std::optional<int> idade_dias) {
+  using C = CampoPaver;
   if (!positivo(v.comprimento_nominal))
-    return QStringLiteral("Informe o comprimento nominal em milímetros.");
+    return Impedimento{QStringLiteral("Informe o comprimento nominal em milímetros."),
+                       {C::ComprimentoNominal}};
   if (!positivo(v.largura_nominal))
-    return QStringLiteral("Informe a largura nominal em milímetros.");
+    return Impedimento{QStringLiteral("Informe a largura nominal em milímetros."),
+                       {C::LarguraNominal}};
+  // The shape index is the nominal length over the nominal thickness.
   if (validacao.indice_forma && *validacao.indice_forma > LIMITE_INDICE_FORMA)
-    return QStringLiteral(
-        "O índice de forma é superior a 4,2. Este componente é uma placa e deve ser ensaiado à "
-        "flexão.");
+    return Impedimento{
+        QStringLiteral(
+            "O índice de forma é superior a 4,2. Este componente é uma placa e deve ser ensaiado "
+            "à flexão."),
+        {C::ComprimentoNominal, C::EspessuraNominal}};
   if (*v.largura_nominal < LARGURA_MINIMA_MM)
-    return QStringLiteral(
-        "A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão.");
+    return Impedimento{
+        QStringLiteral(
+            "A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão."),
+        {C::LarguraNominal}};
   if (*v.medias[1] < LARGURA_MINIMA_MM)
-    return QStringLiteral(
-        "A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão.");
+    return Impedimento{
+        QStringLiteral(
+            "A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão."),
+        {campo_leitura_paver(1, 0), campo_leitura_paver(1, 1), campo_leitura_paver(1, 2)}};
   if (e.instalacao_antecipada && (!idade_dias || *idade_dias >= IDADE_REFERENCIA_DIAS))
-    return QStringLiteral(
-        "O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias.");
+    return Impedimento{QStringLiteral("O critério de instalação antecipada só pode ser usado em "
+                                      "amostras com menos de 28 dias."),
+                       {C::InstalacaoAntecipada}};
   return std::nullopt;
 }
 
@@ -501,13 +525,14 @@ DadosPaver montar_registro(const EntradaPaver& e, const ValoresPaver& v,
 ColetaPaver coletar_dados_paver(const EntradaPaver& e, std::optional<int> idade_dias) {
   ColetaPaver c;
   ValoresPaver v;
-  c.mensagens = ler_obrigatorios(e, v);
+  ler_obrigatorios(e, v, c);
   if (!c.mensagens.isEmpty()) return c;
   ler_medias_e_nominais(e, v);
   const ValidacaoDimensoes validacao = validar_dimensoes(
       v.comprimento_nominal, v.largura_nominal, v.espessura, v.medias[0], v.medias[1], v.medias[2]);
-  if (const auto impedimento = impedimento_compressao(e, v, validacao, idade_dias)) {
-    c.mensagens << *impedimento;
+  if (auto impedimento = impedimento_compressao(e, v, validacao, idade_dias)) {
+    c.mensagens << impedimento->mensagem;
+    c.campos = std::move(impedimento->campos);
     return c;
   }
   c.paver = montar_registro(e, v, validacao, idade_dias);

@@ -219,10 +219,48 @@ struct ResumoPaver {
 // `idade_dias` is the age from the form's two dates (nothing when they do not read).
 ResumoPaver resumir_paver(const EntradaPaver& entrada, std::optional<int> idade_dias);
 
-// The record the form stores, or the messages of the warning, in checking order.
+// The fields of the section a failed collection can name, in the section's order (the readings
+// by row, "MEDIÇÃO 1" to "MEDIÇÃO 3").
+enum class CampoPaver {
+  Classificacao,  // "Classificação de uso"
+  EspessuraNominal,
+  ComprimentoNominal,
+  LarguraNominal,
+  MassaMedida,
+  MassaReferencia,
+  DiametroPlaca,
+  InstalacaoAntecipada,
+  Comprimento1,
+  Comprimento2,
+  Comprimento3,
+  Largura1,
+  Largura2,
+  Largura3,
+  Espessura1,
+  Espessura2,
+  Espessura3,
+};
+inline constexpr CampoPaver CAMPOS_PAVER[] = {
+    CampoPaver::Classificacao,      CampoPaver::EspessuraNominal,
+    CampoPaver::ComprimentoNominal, CampoPaver::LarguraNominal,
+    CampoPaver::MassaMedida,        CampoPaver::MassaReferencia,
+    CampoPaver::DiametroPlaca,      CampoPaver::InstalacaoAntecipada,
+    CampoPaver::Comprimento1,       CampoPaver::Comprimento2,
+    CampoPaver::Comprimento3,       CampoPaver::Largura1,
+    CampoPaver::Largura2,           CampoPaver::Largura3,
+    CampoPaver::Espessura1,         CampoPaver::Espessura2,
+    CampoPaver::Espessura3};
+// The key of one reading: `dimensao` 0 to 2 (comprimento, largura, espessura), `medicao` 0 to 2.
+inline constexpr CampoPaver campo_leitura_paver(int dimensao, int medicao) {
+  return CampoPaver(int(CampoPaver::Comprimento1) + 3 * dimensao + medicao);
+}
+
+// The record the form stores, or the messages of the warning, in checking order, with the fields
+// they are about (each once, in the order the messages name them).
 struct ColetaPaver {
   std::optional<DadosPaver> paver;
   QStringList mensagens;
+  std::vector<CampoPaver> campos{};
 };
 ColetaPaver coletar_dados_paver(const EntradaPaver& entrada, std::optional<int> idade_dias);
 

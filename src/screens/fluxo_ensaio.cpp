@@ -99,7 +99,9 @@ std::optional<AvisoFormulario> verificar_cadastro(const FormularioNovoEnsaio& f)
   return std::nullopt;
 }
 
-AvisoFormulario aviso_coleta_familia(const QString& tipo, const QStringList& mensagens) {
+AvisoFormulario aviso_coleta_familia(const QString& tipo, const QStringList& mensagens,
+                                     std::vector<CampoSecao> campos_secao,
+                                     std::vector<CampoFormulario> campos) {
   QString titulo = QStringLiteral("Dados do corpo de prova");
   if (familia_do_tipo(tipo) == FamiliaTipo::Paver)
     titulo = QStringLiteral("Dados do piso intertravado");
@@ -107,7 +109,7 @@ AvisoFormulario aviso_coleta_familia(const QString& tipo, const QStringList& men
     titulo = QStringLiteral("Dados do bloco");
   QString texto = QStringLiteral("Revise os dados antes de continuar:\n");
   for (const QString& m : mensagens) texto += QStringLiteral("\n- ") + m;
-  return {titulo, texto};
+  return {titulo, texto, false, std::move(campos), std::move(campos_secao)};
 }
 
 AvisoFormulario pergunta_nao_conformidade(const QString& observacao_dimensional) {
@@ -235,6 +237,11 @@ struct ColetaFamilia {
   std::optional<AvisoFormulario> aviso;
 };
 
+template <class Campo>
+std::vector<CampoSecao> campos_secao(const std::vector<Campo>& campos) {
+  return {campos.begin(), campos.end()};
+}
+
 ColetaFamilia coletar_familia(const PedidoNovoEnsaio& p, std::optional<int> idade) {
   const FormularioNovoEnsaio& f = p.formulario;
   ColetaFamilia c;
@@ -243,7 +250,7 @@ ColetaFamilia coletar_familia(const PedidoNovoEnsaio& p, std::optional<int> idad
     case FamiliaTipo::Paver: {
       const auto coleta = pavers::coletar_dados_paver(p.secoes.paver, idade);
       if (!coleta.paver) {
-        c.aviso = aviso_coleta_familia(f.tipo, coleta.mensagens);
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.mensagens, campos_secao(coleta.campos));
       } else if (coleta.paver->dimensoes_conformes == false && !p.nao_conformidade_aceita) {
         c.aviso = pergunta_nao_conformidade(coleta.paver->observacao_dimensional);
       } else {
@@ -253,10 +260,21 @@ ColetaFamilia coletar_familia(const PedidoNovoEnsaio& p, std::optional<int> idad
     }
     case FamiliaTipo::Bloco: {
       const auto coleta = coletar_dados_bloco(p.secoes.bloco);
-      if (!coleta.registro)
-        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros);
-      else
+      if (!coleta.registro) {
+        // The strength the block section reads is the form's own field.
+        std::vector<CampoSecao> da_secao;
+        std::vector<CampoFormulario> do_formulario;
+        for (const CampoBloco campo : coleta.campos) {
+          if (campo == CampoBloco::ResistenciaEspecificada)
+            do_formulario.push_back(CampoFormulario::ResistenciaEspecificada);
+          else
+            da_secao.push_back(campo);
+        }
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros, std::move(da_secao),
+                                       std::move(do_formulario));
+      } else {
         c.registros.bloco = coleta.registro;
+      }
       break;
     }
     case FamiliaTipo::Cilindro: {
@@ -264,7 +282,7 @@ ColetaFamilia coletar_familia(const PedidoNovoEnsaio& p, std::optional<int> idad
       campos.exemplar = f.controle_estatistico ? f.exemplar : QString();
       const auto coleta = coletar_dados_cp(campos);
       if (!coleta.registro)
-        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros);
+        c.aviso = aviso_coleta_familia(f.tipo, coleta.erros, campos_secao(coleta.campos));
       else
         c.registros.cp = coleta.registro;
       break;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "base/dados_ensaio.h"
@@ -61,8 +62,8 @@ struct FormularioNovoEnsaio {
   bool mostrar_taxa_carregamento = true;
 };
 
-// The form's own fields a warning can be about. The family sections' fields have no key: their
-// collections report messages, not which field each message is about.
+// The form's own fields a warning can be about. The family sections' fields have their keys in
+// the rules that collect them (`CampoSecao`).
 enum class CampoFormulario {
   Tipo,
   Modo,
@@ -88,13 +89,18 @@ inline constexpr CampoFormulario CAMPOS_FORMULARIO[] = {
     CampoFormulario::Exemplar,       CampoFormulario::TipoAmostragem,
     CampoFormulario::CondicaoPreparo};
 
+// A field of one of the family sections (cylinder, masonry block, paving block).
+using CampoSecao = std::variant<CampoCp, CampoBloco, pavers::CampoPaver>;
+
 // A warning (or, for `pergunta`, a yes/no question) shown over the main window.
 struct AvisoFormulario {
   QString titulo;
   QString texto;
   bool pergunta = false;
-  // The fields the warning is about, in the order it names them; the form marks them.
+  // The fields the warning is about, in the order it names them; the form marks them. Those of
+  // the family section come apart, in `campos_secao`.
   std::vector<CampoFormulario> campos{};
+  std::vector<CampoSecao> campos_secao{};
   bool operator==(const AvisoFormulario&) const = default;
 };
 
@@ -106,8 +112,10 @@ QStringList campos_avancados_pendentes(const FormularioNovoEnsaio& f);
 // Checks 1 to 5 (type, mode, sample number, advanced identification, advanced dates): the first
 // that fails with the fields it is about, or nothing.
 std::optional<AvisoFormulario> verificar_cadastro(const FormularioNovoEnsaio& f);
-// Check 6: the family section's collection failed with these messages.
-AvisoFormulario aviso_coleta_familia(const QString& tipo, const QStringList& mensagens);
+// Check 6: the family section's collection failed with these messages, about these fields.
+AvisoFormulario aviso_coleta_familia(const QString& tipo, const QStringList& mensagens,
+                                     std::vector<CampoSecao> campos_secao = {},
+                                     std::vector<CampoFormulario> campos = {});
 // Check 6 of a paving block whose dimensions do not conform: the question to go on.
 AvisoFormulario pergunta_nao_conformidade(const QString& observacao_dimensional);
 // Checks 7 to 10 (exemplar, sampling, preparation condition, block strength), with the field each

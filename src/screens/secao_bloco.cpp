@@ -116,4 +116,32 @@ void SecaoBloco::atualizar_resumo_bloco() {
   definir_cor_label(resumo_, r.linha.cor);
 }
 
+QWidget* SecaoBloco::campo(CampoBloco chave) const {
+  using C = CampoBloco;
+  const int leitura = int(chave) - int(C::Comprimento1);
+  if (leitura >= 0 && leitura < 9) return leituras_->campo(leitura / 3, leitura % 3);
+  switch (chave) {
+    case C::Classe:
+      return classe_;
+    case C::ComprimentoNominal:
+      return nominais_[0];
+    case C::LarguraNominal:
+      return nominais_[1];
+    case C::AlturaNominal:
+      return nominais_[2];
+    case C::Regularizacao:
+      return regularizacao_;
+    case C::Preparo:
+      return preparo_;
+    case C::Umidade1:
+      return umidades_[0];
+    case C::Umidade2:
+      return umidades_[1];
+    case C::Umidade3:
+      return umidades_[2];
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace korva

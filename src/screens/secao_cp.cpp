@@ -50,4 +50,20 @@ void SecaoCp::preencher(const DadosCp& cp) {
   formulario::escolher(classe_maquina_, cp.classe_maquina);
 }
 
+QWidget* SecaoCp::campo(CampoCp chave) const {
+  switch (chave) {
+    case CampoCp::Diametro1:
+      return diametro_1_;
+    case CampoCp::Diametro2:
+      return diametro_2_;
+    case CampoCp::Altura:
+      return altura_;
+    case CampoCp::Preparacao:
+      return preparacao_;
+    case CampoCp::ClasseMaquina:
+      return classe_maquina_;
+  }
+  return nullptr;
+}
+
 }  // namespace korva

@@ -128,4 +128,30 @@ void SecaoPaver::preencher(const DadosPaver& paver) {
   definir_entrada(pavers::entrada_paver_de_registro(paver));
 }
 
+QWidget* SecaoPaver::campo(pavers::CampoPaver chave) const {
+  using C = pavers::CampoPaver;
+  const int leitura = int(chave) - int(C::Comprimento1);
+  if (leitura >= 0 && leitura < 9) return leituras_->campo(leitura / 3, leitura % 3);
+  switch (chave) {
+    case C::Classificacao:
+      return perfil_;
+    case C::EspessuraNominal:
+      return espessura_;
+    case C::ComprimentoNominal:
+      return comprimento_nominal_;
+    case C::LarguraNominal:
+      return largura_nominal_;
+    case C::MassaMedida:
+      return massa_medida_;
+    case C::MassaReferencia:
+      return massa_referencia_;
+    case C::DiametroPlaca:
+      return diametro_placa_;
+    case C::InstalacaoAntecipada:
+      return antecipada_;
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace korva

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 #include "base/paleta.h"
 #include "screens/secoes_novo_ensaio.h"
@@ -79,21 +80,30 @@ QString regras_erro_entrada() {
       .arg(COR_VERMELHO);
 }
 
-// A red frame over a drop-down list. The application style paints the list's frame by hand; a
-// style sheet border would hand the whole list to the style sheet and lose that look.
+// Where the frame goes: the whole field, but a check box stretches over its row, so there the
+// frame hugs the box and its caption.
+QRect area_moldura(const QWidget* campo) {
+  if (!qobject_cast<const QAbstractButton*>(campo)) return campo->rect();
+  constexpr int folga = 6;
+  return QRect(0, 0, std::min(campo->width(), campo->sizeHint().width() + folga), campo->height());
+}
+
+// A red frame over a drop-down list or a check box. The application style paints the list's frame
+// by hand; a style sheet border would hand the whole list to the style sheet and lose that look.
 class MolduraErro : public QWidget {
  public:
   explicit MolduraErro(QWidget* campo) : QWidget(campo) {
     setObjectName(QString::fromLatin1(MOLDURA));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(campo->rect());
+    setGeometry(area_moldura(campo));
     campo->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* alvo, QEvent* evento) override {
-    if (alvo == parent() && evento->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (alvo == parent() && evento->type() == QEvent::Resize)
+      setGeometry(area_moldura(parentWidget()));
     return false;
   }
   void paintEvent(QPaintEvent*) override {
@@ -111,6 +121,8 @@ void desmarcar_ao_editar(QWidget* campo) {
     QObject::connect(e, &QLineEdit::textEdited, e, [e] { marcar_erro(e, false); });
   else if (auto* c = qobject_cast<QComboBox*>(campo))
     QObject::connect(c, &QComboBox::currentIndexChanged, c, [c] { marcar_erro(c, false); });
+  else if (auto* b = qobject_cast<QAbstractButton*>(campo))
+    QObject::connect(b, &QAbstractButton::clicked, b, [b] { marcar_erro(b, false); });
 }
 
 }  // namespace

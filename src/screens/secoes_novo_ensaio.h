@@ -36,9 +36,9 @@ QLineEdit* entrada(QWidget* pai, int largura = 8);
 void limpar_combo(QComboBox* combo);
 // Chooses `texto` when the list has it; otherwise empties the choice.
 void escolher(QComboBox* combo, const QString& texto);
-// Marks an input or a drop-down list as named by a failed check: a red border, kept (and combined
-// with the focus colour) until the operator edits the text or changes the choice; `false` takes
-// the mark away at once.
+// Marks an input, a drop-down list or a check box as named by a failed check: a red border, kept
+// (and combined with the focus colour) until the operator edits the text, changes the choice or
+// ticks the box; `false` takes the mark away at once.
 void marcar_erro(QWidget* campo, bool erro = true);
 bool marcado_erro(const QWidget* campo);
 }  // namespace formulario
@@ -109,6 +109,8 @@ class SecaoCp : public SecaoFormulario {
   CamposCp campos(const QString& tipo, const QString& modo, const QString& exemplar) const;
   void limpar();
   void preencher(const DadosCp& cp);
+  // The widget of a field the collection names.
+  QWidget* campo(CampoCp chave) const;
 
   QLineEdit* diametro_1() const { return diametro_1_; }
   QLineEdit* diametro_2() const { return diametro_2_; }
@@ -138,6 +140,8 @@ class SecaoBloco : public SecaoFormulario {
   void ao_mostrar();
   void preencher(const DadosBloco& bloco);
   void atualizar_resumo_bloco();
+  // The widget of a field the collection names; none for the strength, a field of the form.
+  QWidget* campo(CampoBloco chave) const;
 
   GradeLeituras* leituras() const { return leituras_; }
   QComboBox* classe() const { return classe_; }
@@ -182,6 +186,8 @@ class SecaoPaver : public SecaoFormulario {
   void atualizar_espessuras_paver();
   void atualizar_resumo_paver();
   void preencher(const DadosPaver& paver);
+  // The widget of a field the collection names.
+  QWidget* campo(pavers::CampoPaver chave) const;
 
   QComboBox* perfil() const { return perfil_; }
   QComboBox* espessura() const { return espessura_; }

@@ -664,7 +664,7 @@ std::optional<DadosEnsaio> TelaNovoEnsaio::continuar_para_ensaio() {
   }
   if (r.aviso) {
     // Marked first, so the fields are red behind the warning.
-    marcar_campos(r.aviso->campos);
+    marcar_campos(*r.aviso);
     aviso(*r.aviso);
     return std::nullopt;
   }
@@ -916,9 +916,9 @@ void TelaNovoEnsaio::marcar_modo(bool marcado) {
   cartao_avancado_->definir_erro(marcado);
 }
 
-void TelaNovoEnsaio::marcar_campos(const std::vector<CampoFormulario>& campos) {
+void TelaNovoEnsaio::marcar_campos(const AvisoFormulario& a) {
   QWidget* primeiro = nullptr;
-  for (const CampoFormulario c : campos) {
+  for (const CampoFormulario c : a.campos) {
     QWidget* w = widget_campo(c);
     if (c == CampoFormulario::Tipo) {
       marcar_tipo(true);
@@ -931,14 +931,50 @@ void TelaNovoEnsaio::marcar_campos(const std::vector<CampoFormulario>& campos) {
     }
     if (!primeiro) primeiro = w;
   }
+  for (const CampoSecao& c : a.campos_secao) {
+    QWidget* w = widget_campo(c);
+    formulario::marcar_erro(w);
+    if (!primeiro) primeiro = w;
+  }
   // The first field named is brought into view.
   if (primeiro && primeiro->isVisibleTo(conteudo_)) rolagem_->ensureWidgetVisible(primeiro);
+}
+
+QWidget* TelaNovoEnsaio::widget_campo(const CampoSecao& campo) const {
+  struct Secoes {
+    const TelaNovoEnsaio* tela;
+    QWidget* operator()(CampoCp c) const { return tela->secao_cp_->campo(c); }
+    QWidget* operator()(CampoBloco c) const { return tela->secao_bloco_->campo(c); }
+    QWidget* operator()(pavers::CampoPaver c) const { return tela->secao_paver_->campo(c); }
+  };
+  return std::visit(Secoes{this}, campo);
+}
+
+namespace {
+
+// Every key of the three sections, in their order on the form (paving block, block, cylinder).
+std::vector<CampoSecao> todos_campos_secao() {
+  std::vector<CampoSecao> todos;
+  for (const pavers::CampoPaver c : pavers::CAMPOS_PAVER) todos.push_back(c);
+  for (const CampoBloco c : CAMPOS_BLOCO) todos.push_back(c);
+  for (const CampoCp c : CAMPOS_CP) todos.push_back(c);
+  return todos;
+}
+
+}  // namespace
+
+std::vector<CampoSecao> TelaNovoEnsaio::campos_secao_marcados() const {
+  std::vector<CampoSecao> marcados;
+  for (const CampoSecao& c : todos_campos_secao())
+    if (formulario::marcado_erro(widget_campo(c))) marcados.push_back(c);
+  return marcados;
 }
 
 void TelaNovoEnsaio::desmarcar_campos() {
   marcar_tipo(false);
   marcar_modo(false);
   for (const CampoFormulario c : CAMPOS_FORMULARIO) formulario::marcar_erro(widget_campo(c), false);
+  for (const CampoSecao& c : todos_campos_secao()) formulario::marcar_erro(widget_campo(c), false);
 }
 
 }  // namespace korva

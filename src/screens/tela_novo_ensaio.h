@@ -132,6 +132,9 @@ class TelaNovoEnsaio : public QWidget {
   // mode, chosen on its cards), and the fields marked now.
   QWidget* widget_campo(CampoFormulario campo) const;
   std::vector<CampoFormulario> campos_marcados() const;
+  // The same for the family sections' fields (of all three sections, in their order).
+  QWidget* widget_campo(const CampoSecao& campo) const;
+  std::vector<CampoSecao> campos_secao_marcados() const;
   QWidget* secao_controle() const { return secao_controle_; }
   QCheckBox* check_controle() const { return controle_; }
   QWidget* detalhes_controle() const { return detalhes_controle_; }
@@ -165,7 +168,7 @@ class TelaNovoEnsaio : public QWidget {
   void posicionar_campos_amostra(bool uma_coluna);
   void posicionar_acoes(int largura);
   void ajustar_topo(int largura, int altura);
-  void marcar_campos(const std::vector<CampoFormulario>& campos);
+  void marcar_campos(const AvisoFormulario& a);
   void marcar_tipo(bool marcado);
   void marcar_modo(bool marcado);
   void desmarcar_campos();

@@ -343,10 +343,19 @@ TEST(ColetaBloco, SelecoesENominaisInformados) {
 }
 
 TEST(ColetaBloco, Falhas) {
+  using B = CampoBloco;
+  const std::vector<CampoBloco> comprimentos{B::Comprimento1, B::Comprimento2, B::Comprimento3};
+  const std::vector<CampoBloco> larguras{B::Largura1, B::Largura2, B::Largura3};
+  const std::vector<CampoBloco> alturas{B::Altura1, B::Altura2, B::Altura3};
+  const auto juntos = [](std::vector<CampoBloco> a, const std::vector<CampoBloco>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   const struct {
     const char* nome;
     std::function<void(CamposBloco&)> alterar;
     QStringList erros;
+    std::vector<CampoBloco> campos;  // what the form marks
   } casos[] = {
       {"leituras faltando ou não positivas",
        [](CamposBloco& c) {
@@ -354,7 +363,8 @@ TEST(ColetaBloco, Falhas) {
          c.altura_mm = {"190", "0", "-1"};
        },
        {"Informe as três medições de comprimento do bloco.",
-        "Informe as três medições de altura do bloco."}},
+        "Informe as três medições de altura do bloco."},
+       juntos(comprimentos, alturas)},
       {"nenhuma leitura",
        [](CamposBloco& c) {
          c.comprimento_mm = {};
@@ -363,28 +373,47 @@ TEST(ColetaBloco, Falhas) {
        },
        {"Informe as três medições de comprimento do bloco.",
         "Informe as três medições de largura do bloco.",
-        "Informe as três medições de altura do bloco."}},
+        "Informe as três medições de altura do bloco."},
+       juntos(juntos(comprimentos, larguras), alturas)},
       {"classe selecionada contra a resistência",
        [](CamposBloco& c) {
          c.classe = "B-4";
          c.resistencia_especificada = "6";
        },
-       {"a classe B-4 corresponde à faixa de 4,0 MPa a 5,9 MPa"}},
+       {"a classe B-4 corresponde à faixa de 4,0 MPa a 5,9 MPa"},
+       {B::Classe, B::ResistenciaEspecificada}},
       {"classe A com largura nominal 90",
        [](CamposBloco& c) {
          c.classe = "A";
          c.largura_nominal_mm = "90";
        },
-       {"as classes A e B admitem larguras nominais de 140 mm ou 190 mm"}},
+       {"as classes A e B admitem larguras nominais de 140 mm ou 190 mm"},
+       {B::Classe, B::LarguraNominal}},
+      {"largura nominal fora das famílias",
+       [](CamposBloco& c) {
+         c.classe = "C";
+         c.largura_nominal_mm = "100";
+       },
+       {"largura nominal fora das famílias normativas"},
+       {B::LarguraNominal}},
       {"sem resistência nem classe",
        [](CamposBloco& c) { c.resistencia_especificada = ""; },
-       {"classe de uso não informada"}},
+       {"classe de uso não informada"},
+       {B::Classe}},
+      {"classe selecionada sem resistência",
+       [](CamposBloco& c) {
+         c.classe = "B-6";
+         c.resistencia_especificada = "abc";
+       },
+       {"resistência especificada não informada"},
+       {B::ResistenciaEspecificada}},
       {"estufa com argamassa",
        [](CamposBloco& c) {
          c.preparo = ESTUFA;
          c.regularizacao = "Argamassa";
        },
-       {"O preparo em estufa somente pode ser usado com regularização por retífica."}},
+       {"O preparo em estufa somente pode ser usado com regularização por retífica."},
+       {B::Preparo, B::Regularizacao}},
       {"classe e estufa na mesma mensagem",
        [](CamposBloco& c) {
          c.classe = "A";
@@ -393,26 +422,34 @@ TEST(ColetaBloco, Falhas) {
          c.regularizacao = "Pasta de cimento";
        },
        {"a classe A exige resistência especificada mínima de 8 MPa",
-        "O preparo em estufa somente pode ser usado com regularização por retífica."}},
+        "O preparo em estufa somente pode ser usado com regularização por retífica."},
+       {B::Classe, B::ResistenciaEspecificada, B::Preparo, B::Regularizacao}},
       {"estufa sem regularização",
        [](CamposBloco& c) {
          c.preparo = ESTUFA;
          c.regularizacao = "";
          c.umidades_pct = {};
        },
-       {"selecione a regularização das faces"}},
+       {"selecione a regularização das faces"},
+       {B::Regularizacao}},
       {"sem preparo nem umidades",
        [](CamposBloco& c) {
          c.preparo = "";
          c.umidades_pct = {"", "abc", "20"};
        },
        {"selecione o preparo dos blocos", "informe a umidade do bloco 1",
-        "informe a umidade do bloco 2"}},
+        "informe a umidade do bloco 2"},
+       {B::Preparo, B::Umidade1, B::Umidade2}},
+      {"sem a terceira umidade",
+       [](CamposBloco& c) { c.umidades_pct[2] = ""; },
+       {"informe a umidade do bloco 3"},
+       {B::Umidade3}},
       {"tipo sem dimensões nominais",
        [](CamposBloco& c) { c.tipo_amostra = "Prisma"; },
        {"complete o campo normativo: comprimento_nominal_mm",
         "complete o campo normativo: largura_nominal_mm",
-        "complete o campo normativo: altura_nominal_mm"}},
+        "complete o campo normativo: altura_nominal_mm"},
+       {B::ComprimentoNominal, B::LarguraNominal, B::AlturaNominal}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -421,7 +458,9 @@ TEST(ColetaBloco, Falhas) {
     const auto r = coletar_dados_bloco(c);
     EXPECT_FALSE(r.registro);
     EXPECT_EQ(texto(r.erros), texto(caso.erros));
+    EXPECT_EQ(r.campos, caso.campos);
   }
+  EXPECT_TRUE(coletar_dados_bloco(campos_completos()).campos.empty());
 }
 
 TEST(ColetaBloco, EstufaComRetificaDispensaUmidades) {

@@ -16,6 +16,9 @@ const QString MSG_MEDIDAS =
     QStringLiteral("Para usar dimensões medidas, informe os dois diâmetros e a altura do CP.");
 const QString MSG_HD = QStringLiteral("A relação h/d deve estar entre 1,00 e 2,06.");
 
+using C = CampoCp;
+const std::vector<CampoCp> DIMENSOES{C::Diametro1, C::Diametro2, C::Altura};
+
 CamposCp campos_avancados(const QString& d1, const QString& d2, const QString& h) {
   CamposCp c;
   c.diametro_1_mm = d1;
@@ -130,6 +133,7 @@ TEST(CorposProva, ColetaDoExemploMedido) {
   c.exemplar = QStringLiteral(" 7 ");
   const ColetaCp r = coletar_dados_cp(c);
   ASSERT_TRUE(r.erros.isEmpty()) << r.erros.join('|').toStdString();
+  EXPECT_TRUE(r.campos.empty());
   ASSERT_TRUE(r.registro);
   const DadosCp& d = *r.registro;
   EXPECT_EQ(d.diametro_1_mm, 100.2);
@@ -163,6 +167,7 @@ TEST(CorposProva, ColetaRecusaRelacaoForaDaTabelaEAceitaOsLimites) {
     if (!c.fator) {
       EXPECT_FALSE(r.registro) << c.altura;
       EXPECT_EQ(r.erros, QStringList{MSG_HD}) << c.altura;
+      EXPECT_EQ(r.campos, DIMENSOES) << c.altura;
     } else {
       ASSERT_TRUE(r.registro) << c.altura << ": " << r.erros.join('|').toStdString();
       EXPECT_NEAR(*r.registro->fator_correcao_hd, *c.fator, 1e-12) << c.altura;
@@ -179,6 +184,8 @@ TEST(CorposProva, ColetaComMedidasIncompletasOuNaoPositivas) {
     const ColetaCp r = coletar_dados_cp(campos_avancados(c[0], c[1], c[2]));
     EXPECT_FALSE(r.registro) << c[0] << "/" << c[1] << "/" << c[2];
     EXPECT_EQ(r.erros, QStringList{MSG_MEDIDAS}) << c[0] << "/" << c[1] << "/" << c[2];
+    // The message asks for all three, so all three are named, the good ones too.
+    EXPECT_EQ(r.campos, DIMENSOES) << c[0] << "/" << c[1] << "/" << c[2];
   }
 }
 
@@ -192,17 +199,25 @@ TEST(CorposProva, ColetaAvancadaSemMedidasListaOQueFaltaNaOrdem) {
                                   "informe os dois diâmetros medidos", "informe a altura medida",
                                   "selecione a preparação das extremidades",
                                   "selecione a classe da máquina de ensaio"}));
+  // Each field once, though the mean's message names both diameters again.
+  EXPECT_EQ(r.campos, (std::vector<CampoCp>{C::Diametro1, C::Diametro2, C::Altura, C::Preparacao,
+                                            C::ClasseMaquina}));
 
   // With the selections made only the measures are asked for.
   const ColetaCp so_medidas = coletar_dados_cp(campos_avancados("", "", ""));
   EXPECT_EQ(so_medidas.erros.size(), 4);
   EXPECT_EQ(so_medidas.erros.last(), "informe a altura medida");
+  EXPECT_EQ(so_medidas.campos, DIMENSOES);
 
   // A complete measured record still needs the two selections.
   CamposCp sem_classe = campos_avancados("100", "100", "200");
   sem_classe.classe_maquina = QString();
   EXPECT_EQ(coletar_dados_cp(sem_classe).erros,
             QStringList{"selecione a classe da máquina de ensaio"});
+  EXPECT_EQ(coletar_dados_cp(sem_classe).campos, std::vector<CampoCp>{C::ClasseMaquina});
+  CamposCp sem_preparacao = campos_avancados("100", "100", "200");
+  sem_preparacao.preparacao_extremidades = QString();
+  EXPECT_EQ(coletar_dados_cp(sem_preparacao).campos, std::vector<CampoCp>{C::Preparacao});
 }
 
 TEST(CorposProva, ColetaRapidaFicaComAsDimensoesNominais) {
@@ -230,6 +245,8 @@ TEST(CorposProva, ColetaDeTipoDesconhecidoSemMedidas) {
   const ColetaCp r = coletar_dados_cp(c);
   EXPECT_FALSE(r.registro);
   EXPECT_EQ(r.erros, QStringList{"Não foi possível determinar as dimensões do corpo de prova."});
+  // Measures would settle it.
+  EXPECT_EQ(r.campos, DIMENSOES);
 }
 
 TEST(CorposProva, TensaoDoRegistroNaExecucaoDoEnsaio) {

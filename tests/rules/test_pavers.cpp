@@ -445,11 +445,20 @@ TEST(Pavers, ColetaMontaORegistro) {
 }
 
 TEST(Pavers, ColetaRecusaComAsMensagensNaOrdem) {
+  using C = CampoPaver;
+  const std::vector<CampoPaver> comprimentos{C::Comprimento1, C::Comprimento2, C::Comprimento3};
+  const std::vector<CampoPaver> larguras{C::Largura1, C::Largura2, C::Largura3};
+  const std::vector<CampoPaver> espessuras{C::Espessura1, C::Espessura2, C::Espessura3};
+  const auto juntos = [](std::vector<CampoPaver> a, const std::vector<CampoPaver>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   struct Caso {
     const char* nome;
     std::function<void(EntradaPaver&)> ajuste;
     std::optional<int> idade;
     QStringList mensagens;
+    std::vector<CampoPaver> campos;  // what the form marks
   } casos[] = {
       {"tudo o que falta de uma vez",
        [](EntradaPaver& e) {
@@ -466,11 +475,15 @@ TEST(Pavers, ColetaRecusaComAsMensagensNaOrdem) {
         "Informe a massa medida da peça em gramas.",
         "A massa de referência deve ser maior que zero.",
         "O diâmetro da placa deve estar entre 84,5 e 85,5 mm.",
-        "Informe as três medições de comprimento.", "Informe as três medições de largura."}},
+        "Informe as três medições de comprimento.", "Informe as três medições de largura."},
+       juntos({C::Classificacao, C::EspessuraNominal, C::MassaMedida, C::MassaReferencia,
+               C::DiametroPlaca},
+              juntos(comprimentos, larguras))},
       {"espessura sem fator p",
        [](EntradaPaver& e) { e.espessura_nominal = "80,4"; },
        40,
-       {"Selecione uma classificação e uma espessura compatíveis."}},
+       {"Selecione uma classificação e uma espessura compatíveis."},
+       {C::Classificacao, C::EspessuraNominal}},
       {"massa negativa, referência zero, leitura negativa",
        [](EntradaPaver& e) {
          e.massa_medida = "-1";
@@ -479,27 +492,31 @@ TEST(Pavers, ColetaRecusaComAsMensagensNaOrdem) {
        },
        40,
        {"Informe a massa medida da peça em gramas.",
-        "A massa de referência deve ser maior que zero.",
-        "Informe as três medições de espessura."}},
+        "A massa de referência deve ser maior que zero.", "Informe as três medições de espessura."},
+       juntos({C::MassaMedida, C::MassaReferencia}, espessuras)},
       {"placa acima do limite",
        [](EntradaPaver& e) { e.diametro_placa = "85,6"; },
        40,
-       {"O diâmetro da placa deve estar entre 84,5 e 85,5 mm."}},
+       {"O diâmetro da placa deve estar entre 84,5 e 85,5 mm."},
+       {C::DiametroPlaca}},
       {"placa vazia",
        [](EntradaPaver& e) { e.diametro_placa = ""; },
        40,
-       {"O diâmetro da placa deve estar entre 84,5 e 85,5 mm."}},
+       {"O diâmetro da placa deve estar entre 84,5 e 85,5 mm."},
+       {C::DiametroPlaca}},
       {"comprimento nominal antes da largura",
        [](EntradaPaver& e) {
          e.comprimento_nominal = "";
          e.largura_nominal = "";
        },
        40,
-       {"Informe o comprimento nominal em milímetros."}},
+       {"Informe o comprimento nominal em milímetros."},
+       {C::ComprimentoNominal}},
       {"largura nominal zero",
        [](EntradaPaver& e) { e.largura_nominal = "0"; },
        40,
-       {"Informe a largura nominal em milímetros."}},
+       {"Informe a largura nominal em milímetros."},
+       {C::LarguraNominal}},
       {"placa de concreto vai à flexão",
        [](EntradaPaver& e) {
          e.perfil_classe = PEDESTRES;
@@ -510,25 +527,30 @@ TEST(Pavers, ColetaRecusaComAsMensagensNaOrdem) {
        },
        40,
        {"O índice de forma é superior a 4,2. Este componente é uma placa e deve ser ensaiado à "
-        "flexão."}},
+        "flexão."},
+       {C::ComprimentoNominal, C::EspessuraNominal}},
       {"largura nominal estreita",
        [](EntradaPaver& e) { e.largura_nominal = "95"; },
        40,
-       {"A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão."}},
+       {"A largura nominal é inferior a 97 mm e não atende ao dispositivo de compressão."},
+       {C::LarguraNominal}},
       {"largura média estreita",
        [](EntradaPaver& e) {
          e.largura = {"95", "95", "95"};
        },
        40,
-       {"A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão."}},
+       {"A largura média medida é inferior a 97 mm e não atende ao dispositivo de compressão."},
+       larguras},
       {"instalação antecipada aos 28 dias",
        [](EntradaPaver& e) { e.instalacao_antecipada = true; },
        28,
-       {"O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias."}},
+       {"O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias."},
+       {C::InstalacaoAntecipada}},
       {"instalação antecipada sem idade",
        [](EntradaPaver& e) { e.instalacao_antecipada = true; },
        {},
-       {"O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias."}},
+       {"O critério de instalação antecipada só pode ser usado em amostras com menos de 28 dias."},
+       {C::InstalacaoAntecipada}},
   };
   for (const auto& c : casos) {
     EntradaPaver e = peca_valida();
@@ -536,7 +558,9 @@ TEST(Pavers, ColetaRecusaComAsMensagensNaOrdem) {
     const ColetaPaver r = coletar_dados_paver(e, c.idade);
     EXPECT_FALSE(r.paver) << c.nome;
     EXPECT_EQ(r.mensagens, c.mensagens) << c.nome;
+    EXPECT_EQ(r.campos, c.campos) << c.nome;
   }
+  EXPECT_TRUE(coletar_dados_paver(peca_valida(), 40).campos.empty());
 }
 
 TEST(Pavers, ColetaAceitaComObservacoes) {

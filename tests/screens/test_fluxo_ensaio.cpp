@@ -13,6 +13,9 @@ void PrintTo(const AvisoFormulario& a, std::ostream* os) {
   *os << '{' << a.titulo.toStdString() << " | " << a.texto.toStdString() << " | " << a.pergunta
       << " | campos:";
   for (const CampoFormulario c : a.campos) *os << ' ' << int(c);
+  *os << " | seção:";
+  for (const CampoSecao& c : a.campos_secao)
+    *os << ' ' << c.index() << '.' << std::visit([](auto campo) { return int(campo); }, c);
   *os << '}';
 }
 
@@ -74,6 +77,9 @@ PedidoNovoEnsaio pedido(const FormularioNovoEnsaio& f,
 // Each check's warning with the fields the form marks for it.
 TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
   using C = CampoFormulario;
+  using Cp = CampoCp;
+  using Bloco = CampoBloco;
+  using Piso = pavers::CampoPaver;
   using Secoes = std::function<void(SecoesFamilia&)>;
   const Secoes como_estao = [](SecoesFamilia&) {};
   struct Caso {
@@ -180,24 +186,34 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
        },
        AvisoFormulario{"Dados do corpo de prova",
                        "Revise os dados antes de continuar:\n\n- Para usar dimensões medidas, "
-                       "informe os dois diâmetros e a altura do CP."}},
+                       "informe os dois diâmetros e a altura do CP.",
+                       false,
+                       {},
+                       {Cp::Diametro1, Cp::Diametro2, Cp::Altura}}},
       {"cilindro sem nenhuma medida", [](auto&) {},
        [](SecoesFamilia& s) {
          s.cp.diametro_1_mm = s.cp.diametro_2_mm = s.cp.altura_mm = "";
          s.cp.preparacao_extremidades = s.cp.classe_maquina = "";
        },
-       AvisoFormulario{"Dados do corpo de prova",
-                       "Revise os dados antes de continuar:\n\n- informe o diâmetro 1 medido\n- "
-                       "informe o diâmetro 2 medido\n- informe os dois diâmetros medidos\n- "
-                       "informe a altura medida\n- selecione a preparação das extremidades\n- "
-                       "selecione a classe da máquina de ensaio"}},
+       AvisoFormulario{
+           "Dados do corpo de prova",
+           "Revise os dados antes de continuar:\n\n- informe o diâmetro 1 medido\n- "
+           "informe o diâmetro 2 medido\n- informe os dois diâmetros medidos\n- "
+           "informe a altura medida\n- selecione a preparação das extremidades\n- "
+           "selecione a classe da máquina de ensaio",
+           false,
+           {},
+           {Cp::Diametro1, Cp::Diametro2, Cp::Altura, Cp::Preparacao, Cp::ClasseMaquina}}},
       // The family comes before the control checks.
       {"cilindro sem medida e controle sem exemplar",
        [](auto& f) { f.controle_estatistico = true; },
        [](SecoesFamilia& s) { s.cp.altura_mm.clear(); },
        AvisoFormulario{"Dados do corpo de prova",
                        "Revise os dados antes de continuar:\n\n- Para usar dimensões medidas, "
-                       "informe os dois diâmetros e a altura do CP."}},
+                       "informe os dois diâmetros e a altura do CP.",
+                       false,
+                       {},
+                       {Cp::Diametro1, Cp::Diametro2, Cp::Altura}}},
       {"rápido não coleta a família", [](auto& f) { f.modo = MODO_RAPIDO; },
        [](SecoesFamilia& s) { s = {}; }, std::nullopt},
       {"coleta do bloco falhou",
@@ -210,12 +226,34 @@ TEST(FluxoEnsaio, VerificacoesNaOrdemComOsTextosDoOperador) {
        },
        AvisoFormulario{"Dados do bloco",
                        "Revise os dados antes de continuar:\n\n- Informe as três medições de "
-                       "altura do bloco."}},
+                       "altura do bloco.",
+                       false,
+                       {},
+                       {Bloco::Altura1, Bloco::Altura2, Bloco::Altura3}}},
+      // The strength the block section reads is marked as the form's own field.
+      {"classe do bloco contra a resistência",
+       [](auto& f) {
+         f.tipo = "Bloco 14";
+         f.resistencia_especificada = "7";
+       },
+       [](SecoesFamilia& s) {
+         s.bloco.classe = "A";
+         s.bloco.resistencia_especificada = "7";
+       },
+       AvisoFormulario{"Dados do bloco",
+                       "Revise os dados antes de continuar:\n\n- a classe A exige resistência "
+                       "especificada mínima de 8 MPa",
+                       false,
+                       {C::ResistenciaEspecificada},
+                       {Bloco::Classe}}},
       {"coleta do piso falhou", [](auto& f) { f.tipo = "Piso intertravado"; },
        [](SecoesFamilia& s) { s.paver.massa_medida.clear(); },
        AvisoFormulario{"Dados do piso intertravado",
                        "Revise os dados antes de continuar:\n\n- Informe a massa medida da peça "
-                       "em gramas."}},
+                       "em gramas.",
+                       false,
+                       {},
+                       {Piso::MassaMedida}}},
       {"piso fora da tolerância pergunta antes", [](auto& f) { f.tipo = "Piso intertravado"; },
        [](SecoesFamilia& s) {
          s.paver.comprimento = {"204", "204", "204"};

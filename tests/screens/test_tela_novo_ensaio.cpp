@@ -247,6 +247,127 @@ TEST_F(Formulario, AvisoMarcaOsCamposQueNomeiaAteSeremEditados) {
   EXPECT_EQ(form_->campos_marcados(), Campos{});
 }
 
+// An advanced test whose family section is short of data: exactly the section's fields the
+// collection names are marked (and the form's strength when a block's class is against it);
+// editing one of them takes only its own mark away.
+TEST_F(Formulario, SecaoDaFamiliaMarcaOsCamposQueAColetaNomeia) {
+  using Cp = CampoCp;
+  using Bloco = CampoBloco;
+  using Piso = pavers::CampoPaver;
+  using Secao = std::vector<CampoSecao>;
+  struct Caso {
+    const char* nome;
+    const char* tipo;
+    std::function<void(TelaNovoEnsaio&)> preencher;
+    Secao marcados;
+    std::vector<CampoFormulario> marcados_formulario;
+    CampoSecao editado;
+  };
+  const auto leituras = [](GradeLeituras* g, std::initializer_list<std::array<QString, 3>> linhas) {
+    int l = 0;
+    for (const auto& linha : linhas) g->definir(l++, linha);
+  };
+  const Caso casos[] = {
+      {"cilindro com uma medida só",
+       "CP 10x20",
+       [](TelaNovoEnsaio& f) {
+         f.secao_cp()->diametro_1()->setText("100,2");
+         f.secao_cp()->preparacao()->setCurrentText("Retificação");
+         f.secao_cp()->classe_maquina()->setCurrentText("1");
+       },
+       {Cp::Diametro1, Cp::Diametro2, Cp::Altura},
+       {},
+       Cp::Altura},
+      {"cilindro sem medidas nem seleções",
+       "CP 15x30",
+       [](TelaNovoEnsaio&) {},
+       {Cp::Diametro1, Cp::Diametro2, Cp::Altura, Cp::Preparacao, Cp::ClasseMaquina},
+       {},
+       Cp::Preparacao},
+      {"piso sem massa, com placa errada e uma largura faltando",
+       "Piso intertravado",
+       [leituras](TelaNovoEnsaio& f) {
+         SecaoPaver* p = f.secao_paver();
+         p->comprimento_nominal()->setText("200");
+         p->largura_nominal()->setText("100");
+         p->diametro_placa()->setText("90");
+         leituras(p->leituras(), {{"200", "200", "200"}, {"100", "", "100"}, {"80", "80", "80"}});
+       },
+       {Piso::MassaMedida, Piso::DiametroPlaca, Piso::Largura1, Piso::Largura2, Piso::Largura3},
+       {},
+       Piso::Largura2},
+      {"piso com instalação antecipada aos 28 dias",
+       "Piso intertravado",
+       [leituras](TelaNovoEnsaio& f) {
+         SecaoPaver* p = f.secao_paver();
+         p->comprimento_nominal()->setText("200");
+         p->largura_nominal()->setText("100");
+         p->massa_medida()->setText("3800");
+         p->instalacao_antecipada()->setChecked(true);
+         leituras(p->leituras(),
+                  {{"200", "200", "200"}, {"100", "100", "100"}, {"80", "80", "80"}});
+       },
+       {Piso::InstalacaoAntecipada},
+       {},
+       Piso::InstalacaoAntecipada},
+      {"bloco de classe contra a resistência",
+       "Bloco 14",
+       [leituras](TelaNovoEnsaio& f) {
+         SecaoBloco* b = f.secao_bloco();
+         f.campo_resistencia()->setText("7");
+         leituras(b->leituras(),
+                  {{"390", "390", "390"}, {"140", "140", "140"}, {"190", "190", "190"}});
+         b->classe()->setCurrentText("A");
+       },
+       {Bloco::Classe},
+       {CampoFormulario::ResistenciaEspecificada},
+       Bloco::Classe},
+      {"bloco sem preparo nem umidades",
+       "Bloco 14",
+       [leituras](TelaNovoEnsaio& f) {
+         SecaoBloco* b = f.secao_bloco();
+         f.campo_resistencia()->setText("8");
+         leituras(b->leituras(),
+                  {{"390", "390", "390"}, {"140", "140", "140"}, {"190", "190", "190"}});
+         b->regularizacao()->setCurrentText("Argamassa");
+       },
+       {Bloco::Preparo, Bloco::Umidade1, Bloco::Umidade2, Bloco::Umidade3},
+       {},
+       Bloco::Umidade2},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    form_->limpar_formulario_novo_ensaio();
+    escolher_ensaio(form_.get(), c.tipo, MODO_AVANCADO, "A-1");
+    identificar();
+    c.preencher(*form_);
+    EXPECT_TRUE(continuar().startsWith("Dados d"));
+    EXPECT_FALSE(recebido_);
+    EXPECT_EQ(form_->campos_secao_marcados(), c.marcados);
+    EXPECT_EQ(form_->campos_marcados(), c.marcados_formulario);
+
+    // As the operator would: typing, choosing from the list or ticking the box.
+    QWidget* w = form_->widget_campo(c.editado);
+    ASSERT_TRUE(w);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+      digitar(e, "5");
+    else if (auto* l = qobject_cast<QComboBox*>(w))
+      l->setCurrentIndex(l->currentIndex() == 0 ? 1 : 0);
+    else if (auto* b = qobject_cast<QCheckBox*>(w))
+      b->click();
+    Secao restantes = c.marcados;
+    std::erase(restantes, c.editado);
+    EXPECT_EQ(form_->campos_secao_marcados(), restantes);
+    EXPECT_EQ(form_->campos_marcados(), c.marcados_formulario);
+  }
+
+  // Clearing the form takes the section's marks away too (the last case left some).
+  ASSERT_FALSE(form_->campos_secao_marcados().empty());
+  form_->limpar_formulario_novo_ensaio();
+  EXPECT_EQ(form_->campos_secao_marcados(), Secao{});
+  EXPECT_EQ(form_->campos_marcados(), std::vector<CampoFormulario>{});
+}
+
 // On screen: the mark shares the border with the focus colour, and the first field named comes
 // into view.
 TEST_F(Formulario, MarcaNaTelaComOFoco) {
@@ -756,7 +877,8 @@ TEST_F(FormularioNaJanela, Capturas) {
                         {"cp_avancado", "CP 10x20", MODO_AVANCADO},
                         {"piso_avancado", "Piso intertravado", MODO_AVANCADO},
                         {"bloco_avancado", "Bloco 14", MODO_AVANCADO},
-                        {"marcado", "CP 10x20", MODO_AVANCADO}};
+                        {"marcado", "CP 10x20", MODO_AVANCADO},
+                        {"piso_marcado", "Piso intertravado", MODO_AVANCADO}};
   for (const Cena& c : cenas) {
     form.limpar_formulario_novo_ensaio();
     escolher_ensaio(&form, c.tipo, c.modo, "CP-001");
@@ -765,6 +887,31 @@ TEST_F(FormularioNaJanela, Capturas) {
       form.check_controle()->click();
       form.campo_rompimento()->clear();
       form.botao_continuar()->click();
+    }
+    if (QString(c.nome) == "piso_marcado") {
+      // Marks inside a family section: readings, an input and the early-installation box.
+      form.campo_cliente()->setText("Construtora Alfa");
+      form.campo_obra()->setText("Torre B");
+      form.campo_lote()->setText("L-12");
+      form.campo_moldagem()->setText("14/07/2026");
+      form.campo_rompimento()->setText("11/08/2026");
+      form.campo_operador()->setText("Ana");
+      SecaoPaver* piso = form.secao_paver();
+      piso->comprimento_nominal()->setText("200");
+      piso->largura_nominal()->setText("100");
+      piso->massa_medida()->setText("3800");
+      piso->leituras()->definir(0, {"200", "200", "200"});
+      piso->leituras()->definir(1, {"100", "100", "100"});
+      piso->leituras()->definir(2, {"80", "80", "80"});
+      piso->instalacao_antecipada()->setChecked(true);
+      form.botao_continuar()->click();
+      piso->instalacao_antecipada()->setChecked(false);
+      piso->diametro_placa()->setText("90");
+      piso->leituras()->definir(1, {"100", "", "100"});
+      form.botao_continuar()->click();
+      // The box's mark stays for the picture (set by the program, not by a click).
+      formulario::marcar_erro(piso->instalacao_antecipada());
+      form.rolagem()->ensureWidgetVisible(piso->instalacao_antecipada());
     }
     for (const QSize tamanho : {QSize(640, 440), QSize(700, 500), QSize(1332, 646),
                                 QSize(1366, 768), QSize(1920, 1080)}) {
