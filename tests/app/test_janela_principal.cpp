@@ -102,7 +102,9 @@ TEST(JanelaPrincipal, DeixarOEnsaioEmAndamentoPerguntaAntes) {
       (janela.*c.abrir)();
       EXPECT_EQ(roteiro.pedidos().size(), 1u);
       EXPECT_NE(janela.tela_atual(), janela.tela_ensaio());
-      if (c.destino) EXPECT_EQ(janela.tela_atual(), c.destino);
+      if (c.destino) {
+        EXPECT_EQ(janela.tela_atual(), c.destino);
+      }
       EXPECT_FALSE(run.estado().ensaio_ativo);
       EXPECT_FALSE(run.estado().ensaio_invalidado);
       EXPECT_EQ(janela.tela_ensaio()->label_status()->text(), status);
