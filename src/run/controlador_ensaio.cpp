@@ -96,8 +96,8 @@ std::optional<PerguntaDescarte> ControladorEnsaio::pergunta_descarte(AcaoDescart
       efeito = QStringLiteral("Fechar o KDX Korva descarta");
       break;
   }
-  const QString descartar_e = acao == AcaoDescarte::Reiniciar ? QStringLiteral("Descartar e reiniciar")
-                                                              : QString();
+  const QString descartar_e =
+      acao == AcaoDescarte::Reiniciar ? QStringLiteral("Descartar e reiniciar") : QString();
   if (em_andamento)
     return PerguntaDescarte{
         QStringLiteral("Ensaio em andamento"),

@@ -33,9 +33,7 @@ DialogoAutomacao::DialogoAutomacao(QWidget* parent, const ConfigAutomacaoEnsaio&
                                    ApresentadorAviso aviso)
     : QDialog(parent), aviso_(std::move(aviso)), valores_(atual) {
   if (!aviso_)
-    aviso_ = [this](const QString& titulo, const QString& texto) {
-      avisar(this, titulo, texto);
-    };
+    aviso_ = [this](const QString& titulo, const QString& texto) { avisar(this, titulo, texto); };
   setWindowTitle(QStringLiteral("KDX Korva · Início automático"));
   setModal(true);
   setAutoFillBackground(true);

@@ -132,8 +132,7 @@ void camada_pico(QPainter& p, const ParametrosPintura& pp) {
   const double topo_livre = 22 + p.fontMetrics().height() / 2.0;
   if (c.y() - 15 < topo_livre) {
     const double afastamento = pp.raio_pico + 4 + meia;
-    const double x =
-        c.x() - afastamento >= esquerda ? c.x() - afastamento : c.x() + afastamento;
+    const double x = c.x() - afastamento >= esquerda ? c.x() - afastamento : c.x() + afastamento;
     texto(p, {x, std::max(c.y(), topo_livre)}, e.rotulo_pico);
     return;
   }

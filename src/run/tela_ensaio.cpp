@@ -199,9 +199,9 @@ void TelaEnsaio::montar_card_resultado(QWidget* pai) {
   grade_resultados_->setSpacing(0);
   auto& estaveis = caixas_estaveis_;
   const VistaEnsaio& vista = execucao_.vista();
-  carga_ = criar_resultado_horizontal(grade_resultados_, 0, vista.titulo_carga.texto,
-                                      vista.carga_maxima, PONTOS_RESULTADOS[0], estaveis,
-                                      &titulo_carga_);
+  carga_ =
+      criar_resultado_horizontal(grade_resultados_, 0, vista.titulo_carga.texto, vista.carga_maxima,
+                                 PONTOS_RESULTADOS[0], estaveis, &titulo_carga_);
   forca_ = criar_resultado_horizontal(grade_resultados_, 1, QStringLiteral("FORÇA MÁXIMA"),
                                       vista.forca_maxima, PONTOS_RESULTADOS[1], estaveis);
   resistencia_ =
@@ -277,7 +277,8 @@ void TelaEnsaio::montar_rodape(QWidget* pai) {
       botoes_, QStringLiteral("SALVAR"), [this] { controlador_.salvar(); }, false, 10);
   // A click leaves no focus on the run buttons, so a later Space or Return cannot press one
   // again; Tab still reaches them.
-  for (BotaoArredondado* b : {novo_, iniciar_, finalizar_, salvar_}) b->setFocusPolicy(Qt::TabFocus);
+  for (BotaoArredondado* b : {novo_, iniciar_, finalizar_, salvar_})
+    b->setFocusPolicy(Qt::TabFocus);
 
   relatorios_ = new QWidget(rodape_);
   grade_relatorios_ = new QGridLayout(relatorios_);

@@ -110,9 +110,9 @@ DialogoKorva::DialogoKorva(QWidget* pai, const PedidoDialogo& pedido)
   linha->addStretch(1);
   for (int i = 0; i < pedido_.botoes.size(); ++i) {
     const QString& legenda = pedido_.botoes[i];
-    BotaoArredondado* b =
-        botao_korva(corpo, legenda, [this, i] { responder(i); }, i == pedido_.padrao,
-                    std::max(8, int(legenda.size()) + 4), i == pedido_.perigo);
+    BotaoArredondado* b = botao_korva(
+        corpo, legenda, [this, i] { responder(i); }, i == pedido_.padrao,
+        std::max(8, int(legenda.size()) + 4), i == pedido_.perigo);
     b->setFocusPolicy(Qt::StrongFocus);
     botoes_.push_back(b);
     linha->addWidget(b);

@@ -37,8 +37,8 @@ void avisar(QWidget* pai, const QString& titulo, const QString& texto,
 // Returns true for `sim`. The default answer (Return, Escape, closing) is `nao` unless
 // `padrao_sim`.
 bool perguntar(QWidget* pai, const QString& titulo, const QString& texto,
-               const QString& sim = QStringLiteral("Sim"), const QString& nao = QStringLiteral("Não"),
-               bool padrao_sim = false);
+               const QString& sim = QStringLiteral("Sim"),
+               const QString& nao = QStringLiteral("Não"), bool padrao_sim = false);
 
 // The real dialog; `exec()` returns the chosen button's index.
 class DialogoKorva : public QDialog {

@@ -3,9 +3,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <functional>
 
@@ -98,8 +98,8 @@ TEST_F(JanelaContraSimulador, TeclasDuranteOCarregamentoNaoDescartamOEnsaio) {
   ASSERT_TRUE(esperar([&] { return status_topbar().endsWith("ONLINE"); }, 5000));
   preparar("CP 10x20");
   auto* tela = janela_->tela_ensaio();
-  ASSERT_TRUE(esperar([&] { return tela->label_titulo_carga()->text() == "CARGA ATUAL · AO VIVO"; },
-                      2000));
+  ASSERT_TRUE(
+      esperar([&] { return tela->label_titulo_carga()->text() == "CARGA ATUAL · AO VIVO"; }, 2000));
   capturar(janela_.get(), "ensaio_preparado_ao_vivo");
   // The screen opens with the focus on no button.
   EXPECT_FALSE(qobject_cast<BotaoArredondado*>(QApplication::focusWidget()));
@@ -108,8 +108,7 @@ TEST_F(JanelaContraSimulador, TeclasDuranteOCarregamentoNaoDescartamOEnsaio) {
   const QPointF meio(iniciar->width() / 2.0, iniciar->height() / 2.0);
   for (QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     QMouseEvent e(tipo, meio, iniciar->mapToGlobal(meio), Qt::LeftButton,
-                  tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                  Qt::NoModifier);
+                  tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(iniciar, &e);
   }
   const auto& estado = janela_->controlador_ensaio().execucao().estado();
@@ -163,7 +162,8 @@ TEST_F(JanelaContraSimulador, SilencioDoIndicadorInvalidaOEnsaio) {
   capturar(janela_.get(), "ensaio_invalidado");
   ASSERT_EQ(dialogos_.size(), 1);
   // One truth on screen: the top bars read OFFLINE when the dialog opens.
-  EXPECT_TRUE(status_nos_dialogos_.value(0).endsWith("OFFLINE")) << qPrintable(status_nos_dialogos_.value(0));
+  EXPECT_TRUE(status_nos_dialogos_.value(0).endsWith("OFFLINE"))
+      << qPrintable(status_nos_dialogos_.value(0));
   EXPECT_TRUE(
       dialogos_[0].startsWith("Ensaio real interrompido\n"
                               "A comunicação com o N1500 foi perdida durante o ensaio."))

@@ -50,18 +50,20 @@ TEST(StatusConexao, LeituraPerdidaFicaOfflineAteUmaNova) {
     bool redesenha;
     bool fica_online;
   } passos[] = {
-      {true, 40, false, false},   // the same stale reading: still OFFLINE
-      {false, 40, true, false},   // the service notices too (with its reason)
-      {true, 40, true, false},    // ...then reports online with the old reading: not enough
-      {true, 41, true, true},     // a new reading
+      {true, 40, false, false},  // the same stale reading: still OFFLINE
+      {false, 40, true, false},  // the service notices too (with its reason)
+      {true, 40, true, false},   // ...then reports online with the old reading: not enough
+      {true, 41, true, true},    // a new reading
       {true, 42, false, true},
   };
   for (const auto& p : passos) {
     SCOPED_TRACE(p.seq);
     snap.online = p.online;
     snap.seq = p.seq;
-    if (!p.online) snap.erro = "Sem resposta do N1500.";
-    else snap.erro = "";
+    if (!p.online)
+      snap.erro = "Sem resposta do N1500.";
+    else
+      snap.erro = "";
     EXPECT_EQ(s.sincronizar(snap), p.redesenha);
     EXPECT_EQ(s.online(), p.fica_online);
   }

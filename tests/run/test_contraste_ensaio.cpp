@@ -72,12 +72,10 @@ class ContrasteEnsaio : public ::testing::Test {
     QCoreApplication::processEvents();
     const QColor rodape = face_de(tela->rodape()), card = face_de(tela->card_taxa());
     const QColor caixa = face_de(tela->label_titulo_carga()->parentWidget());
-    const std::pair<QLabel*, QColor> rotulos[] = {{tela->label_status(), rodape},
-                                                  {tela->label_status_auto(), rodape},
-                                                  {tela->label_resultado(), rodape},
-                                                  {tela->label_orientacao(), card},
-                                                  {tela->label_tendencia(), card},
-                                                  {tela->label_titulo_carga(), caixa}};
+    const std::pair<QLabel*, QColor> rotulos[] = {
+        {tela->label_status(), rodape},    {tela->label_status_auto(), rodape},
+        {tela->label_resultado(), rodape}, {tela->label_orientacao(), card},
+        {tela->label_tendencia(), card},   {tela->label_titulo_carga(), caixa}};
     for (const auto& [l, fundo] : rotulos)
       if (!l->text().isEmpty()) lidas.push_back({momento, l->text(), cor(l), fundo});
   }

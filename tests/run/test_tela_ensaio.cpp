@@ -12,8 +12,8 @@
 
 #include "base/paleta.h"
 #include "run/impressao_teste.h"
-#include "support/dialogos_teste.h"
 #include "run/tela_ensaio.h"
+#include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {

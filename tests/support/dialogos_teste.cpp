@@ -6,8 +6,8 @@ namespace korva::teste {
 
 void instalar_dialogos_de_teste() {
   definir_apresentador_dialogo([](QWidget*, const PedidoDialogo& p) {
-    std::cerr << "[diálogo respondido com \"" << p.botoes.value(p.padrao).toStdString()
-              << "\"] " << p.titulo.toStdString() << std::endl;
+    std::cerr << "[diálogo respondido com \"" << p.botoes.value(p.padrao).toStdString() << "\"] "
+              << p.titulo.toStdString() << std::endl;
     return p.padrao;
   });
 }

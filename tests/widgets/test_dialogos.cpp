@@ -20,7 +20,8 @@ PedidoDialogo pergunta_descarte() {
   PedidoDialogo p;
   p.tipo = TipoDialogo::Pergunta;
   p.titulo = QStringLiteral("Ensaio em andamento");
-  p.texto = QStringLiteral("Há um ensaio em andamento. <b>Sair</b> descarta a curva.\n\nDescartar o ensaio?");
+  p.texto = QStringLiteral(
+      "Há um ensaio em andamento. <b>Sair</b> descarta a curva.\n\nDescartar o ensaio?");
   p.botoes = {QStringLiteral("Continuar o ensaio"), QStringLiteral("Descartar o ensaio")};
   p.padrao = 0;
   p.cancelar = 0;
