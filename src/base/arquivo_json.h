@@ -1,7 +1,8 @@
 #pragma once
-// The one way settings files are read and written: read never fails (a missing or broken file
-// gives nothing), write goes whole to "{name}.tmp", is flushed and synced, then renamed over the
-// real file so that no reader ever sees half a file.
+// The one way settings files are read and written. Reading never fails: a missing, unreadable,
+// oversized, too deeply nested or broken file gives nothing, and says why. Writing goes whole to
+// a temporary file of its own, synced, then renamed over the real file (keeping its permissions)
+// so that no reader ever sees half a file; the folder is synced after the rename.
 #include <nlohmann/json.hpp>
 
 #include <QString>
@@ -11,8 +12,22 @@ namespace korva {
 
 using Json = nlohmann::ordered_json;
 
-// The JSON object in `caminho`, or nothing when the file is missing, unreadable, not JSON or not
-// an object.
+// Settings files are a few hundred bytes and a level or two deep: anything far beyond is refused
+// before it is parsed (a huge file read on every pass, or a nesting deep enough to exhaust the
+// stack, must not take the program down).
+inline constexpr qint64 TAMANHO_MAXIMO_JSON = 1024 * 1024;
+inline constexpr int PROFUNDIDADE_MAXIMA_JSON = 32;
+
+struct LeituraJson {
+  bool existe = false;         // there is a file at the path (read or not)
+  std::optional<Json> objeto;  // the JSON object it holds
+  QString erro;  // why a file that exists gave nothing, in the operator's words; empty otherwise
+};
+
+LeituraJson ler_arquivo_json(const QString& caminho);
+
+// The JSON object in `caminho`, or nothing when the file is missing, unreadable, too large, too
+// deep, not JSON or not an object.
 std::optional<Json> ler_objeto_json(const QString& caminho);
 
 // Writes `dados` with two-space indentation, non-ASCII as is. Creates the folder when missing.

@@ -22,10 +22,8 @@ std::filesystem::path pasta_executavel();
 // LOCALAPPDATA that is set. Nothing on other systems.
 std::optional<std::filesystem::path> raiz_dados_maquina();
 
-// Replaces `destino` by `origem` in one step (rename over an existing file).
-bool substituir_arquivo(const std::filesystem::path& origem, const std::filesystem::path& destino);
-
-// Flushes a written file to the disk before it is renamed into place.
-bool sincronizar_arquivo(const std::filesystem::path& caminho);
+// Flushes a folder's entries (a rename into it) to the disk; nothing to do where the system
+// journals them itself.
+bool sincronizar_pasta(const std::filesystem::path& pasta);
 
 }  // namespace korva::plataforma

@@ -21,12 +21,8 @@ std::filesystem::path pasta_executavel() {
 
 std::optional<std::filesystem::path> raiz_dados_maquina() { return std::nullopt; }
 
-bool substituir_arquivo(const std::filesystem::path& origem, const std::filesystem::path& destino) {
-  return std::rename(origem.c_str(), destino.c_str()) == 0;
-}
-
-bool sincronizar_arquivo(const std::filesystem::path& caminho) {
-  const int fd = ::open(caminho.c_str(), O_RDONLY);
+bool sincronizar_pasta(const std::filesystem::path& pasta) {
+  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);

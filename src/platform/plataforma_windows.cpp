@@ -49,19 +49,8 @@ std::optional<std::filesystem::path> raiz_dados_maquina() {
   return std::nullopt;
 }
 
-bool substituir_arquivo(const std::filesystem::path& origem, const std::filesystem::path& destino) {
-  return MoveFileExW(origem.c_str(), destino.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool sincronizar_arquivo(const std::filesystem::path& caminho) {
-  HANDLE h = CreateFileW(caminho.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool ok = FlushFileBuffers(h) != 0;
-  CloseHandle(h);
-  return ok;
-}
+// NTFS journals a rename's folder entry itself.
+bool sincronizar_pasta(const std::filesystem::path&) { return true; }
 
 // Shcore is loaded at run time: it is missing before Windows 8.1, where the older call serves.
 void ativar_consciencia_dpi() {

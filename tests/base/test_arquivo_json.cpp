@@ -1,0 +1,82 @@
+// Settings files: what a bad file gives (nothing, and why), and how a file is written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "base/arquivo_json.h"
+
+namespace korva {
+namespace {
+
+void escrever(const QString& caminho, const QByteArray& conteudo) {
+  QFile f(caminho);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(conteudo), conteudo.size());
+}
+
+TEST(ArquivoJson, ArquivoRuimNaoDaNadaEDizPorque) {
+  QTemporaryDir dir;
+  const QByteArray fundo(100000, '[');  // deep enough to exhaust the stack if it were parsed
+  const struct {
+    const char* nome;
+    QByteArray conteudo;
+    QString erro;  // empty: read
+  } casos[] = {
+      {"objeto", R"({"porta": "COM3", "nota": "[[[{{"})", {}},
+      {"vírgula sobrando", R"({"porta": "COM3",})", "o conteúdo não é JSON válido"},
+      {"lista", R"(["COM3"])", "o conteúdo não é um objeto JSON"},
+      {"vazio", "", "o conteúdo não é JSON válido"},
+      {"aninhado demais", fundo + QByteArray(100000, ']'),
+       "o arquivo tem mais de 32 níveis de aninhamento"},
+      {"32 níveis ainda servem", "{\"a\":" + QByteArray(31, '[') + QByteArray(31, ']') + "}", {}},
+      {"5 MiB", "{\"x\": \"" + QByteArray(5 * 1024 * 1024, 'a') + "\"}",
+       "o arquivo passa de 1024 KiB"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString p = dir.filePath("config.json");
+    escrever(p, c.conteudo);
+    const LeituraJson r = ler_arquivo_json(p);
+    EXPECT_TRUE(r.existe);
+    EXPECT_EQ(r.erro, c.erro);
+    EXPECT_EQ(r.objeto.has_value(), c.erro.isEmpty());
+    EXPECT_EQ(ler_objeto_json(p).has_value(), c.erro.isEmpty());
+  }
+  const LeituraJson ausente = ler_arquivo_json(dir.filePath("nao_existe.json"));
+  EXPECT_FALSE(ausente.existe);
+  EXPECT_FALSE(ausente.objeto);
+  EXPECT_TRUE(ausente.erro.isEmpty());
+  // A file the program may not read (meaningless for root, who reads anything).
+  if (::geteuid() != 0) {
+    const QString p = dir.filePath("fechado.json");
+    escrever(p, R"({"porta": "COM3"})");
+    QFile::setPermissions(p, QFileDevice::Permissions());
+    const LeituraJson r = ler_arquivo_json(p);
+    EXPECT_TRUE(r.existe);
+    EXPECT_TRUE(r.erro.startsWith("não foi possível ler o arquivo")) << r.erro.toStdString();
+  }
+}
+
+TEST(ArquivoJson, GravacaoInteiraMantemAsPermissoesENaoDeixaRestos) {
+  QTemporaryDir dir;
+  const QString p = dir.filePath("sub/config.json");
+  ASSERT_TRUE(gravar_json_atomico(p, Json{{"porta", "COM3"}, {"nota", "ação"}}));
+  ASSERT_EQ(ler_objeto_json(p), (Json{{"porta", "COM3"}, {"nota", "ação"}}));
+  const auto restrita = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(p, restrita));
+  ASSERT_TRUE(gravar_json_atomico(p, Json{{"porta", "COM4"}}));
+  EXPECT_EQ((*ler_objeto_json(p))["porta"], "COM4");
+  EXPECT_EQ(QFile::permissions(p) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), restrita);
+  // Only the file itself is left in the folder.
+  EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"config.json"});
+  // A folder that cannot be made: false, nothing written.
+  escrever(dir.filePath("arquivo"), "x");
+  EXPECT_FALSE(gravar_json_atomico(dir.filePath("arquivo/config.json"), Json::object()));
+}
+
+}  // namespace
+}  // namespace korva
