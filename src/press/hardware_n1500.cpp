@@ -1,5 +1,6 @@
 #include "press/hardware_n1500.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
@@ -116,6 +117,51 @@ Json carregar_dados_hardware(const QString& caminho) {
   return _sobre_padrao(arquivo ? *arquivo : Json());
 }
 
+namespace {
+
+// What is wrong with the values (not the port), one clause a key, in the file's key names.
+QStringList problemas_valores(const Json& dados) {
+  QStringList p;
+  const auto t = _segundos(_valor(dados, "timeout_s"));
+  if (!t || *t > TIMEOUT_MAXIMO_S)
+    p << QStringLiteral("timeout_s \"%1\" (use de 0 a %2 s)")
+             .arg(_texto(_valor(dados, "timeout_s")), formatar_ponto(TIMEOUT_MAXIMO_S, 0));
+  const auto casas = _inteiro(_valor(dados, "casas_decimais"));
+  if (!casas || *casas < 0 || *casas > CASAS_DECIMAIS_MAXIMAS)
+    p << QStringLiteral("casas_decimais \"%1\" (use de 0 a %2)")
+             .arg(_texto(_valor(dados, "casas_decimais")))
+             .arg(CASAS_DECIMAIS_MAXIMAS);
+  for (const char* chave : {"baudrate", "endereco"})
+    if (!_inteiro(_valor(dados, chave)))
+      p << QStringLiteral("%1 \"%2\" (não é um número inteiro)")
+               .arg(QLatin1String(chave), _texto(_valor(dados, chave)));
+  return p;
+}
+
+}  // namespace
+
+AvaliacaoConfigN1500 avaliar_config_n1500(const QString& caminho) {
+  AvaliacaoConfigN1500 a;
+  const LeituraJson arquivo = ler_arquivo_json(caminho);
+  a.dados = _sobre_padrao(arquivo.objeto ? *arquivo.objeto : Json());
+  const QString nome = QFileInfo(caminho).fileName();
+  if (arquivo.existe && !arquivo.objeto) {
+    a.problema = QStringLiteral(
+                     "Não foi possível usar %1: %2. Corrija o arquivo; ele não será "
+                     "sobrescrito.")
+                     .arg(nome, arquivo.erro);
+    return a;
+  }
+  const QStringList valores = problemas_valores(a.dados);
+  if (!valores.isEmpty()) {
+    a.problema = QStringLiteral("Configuração inválida em %1: %2.").arg(nome, valores.join("; "));
+    return a;
+  }
+  a.config = config_de_dados(a.dados, _texto(a.dados["porta"]));
+  a.pode_procurar = !a.config;
+  return a;
+}
+
 std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& porta,
                                            std::optional<double> timeout_s) {
   ConfigN1500 c;
@@ -126,13 +172,13 @@ std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& por
     c.timeout_s = *timeout_s;
   } else {
     const auto t = _segundos(_valor(dados, "timeout_s"));
-    if (!t) return {};
+    if (!t || *t > TIMEOUT_MAXIMO_S) return {};
     c.timeout_s = *t;
   }
   const auto baud = _inteiro(_valor(dados, "baudrate"));
   const auto endereco = _inteiro(_valor(dados, "endereco"));
   const auto casas = _inteiro(_valor(dados, "casas_decimais"));
-  if (!baud || !endereco || !casas) return {};
+  if (!baud || !endereco || !casas || *casas < 0 || *casas > CASAS_DECIMAIS_MAXIMAS) return {};
   c.baudrate = *baud;
   c.endereco = *endereco;
   c.casas_decimais = *casas;
@@ -146,6 +192,8 @@ std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& por
 bool salvar_porta_detectada(const QString& porta, const Json& dados_base, const QString& caminho) {
   const QString p = porta.trimmed();
   if (p.isEmpty()) return false;
+  if (const LeituraJson arquivo = ler_arquivo_json(caminho); arquivo.existe && !arquivo.objeto)
+    return false;
   Json dados = _vazio(dados_base) ? carregar_dados_hardware(caminho) : _sobre_padrao(dados_base);
   // Everything goes out as text, the form the other writers of this file use.
   for (auto& [chave, valor] : dados.items()) valor = _texto(valor).toStdString();
@@ -363,16 +411,17 @@ class Worker {
     while (!parada()) {
       // Read afresh on every pass: another window may have changed the port, the decimal places
       // or the time-out, and the change must take effect without telling the service.
-      const Json dados = carregar_dados_hardware(n_->dep.caminho_config);
-      const std::optional<ConfigN1500> config = config_de_dados(dados, _texto(dados["porta"]));
+      const AvaliacaoConfigN1500 avaliacao = avaliar_config_n1500(n_->dep.caminho_config);
+      const Json& dados = avaliacao.dados;
+      const std::optional<ConfigN1500>& config = avaliacao.config;
       const std::optional<AssinaturaConfig> assinatura = assinatura_config(config);
 
       if (!config) {
         fechar();
         cliente.reset();
         ativa.reset();
-        publicar_offline(MSG_NAO_CONFIGURADA);
-        if (tentar_autodeteccao(dados, {})) {
+        publicar_offline(avaliacao.problema.isEmpty() ? MSG_NAO_CONFIGURADA : avaliacao.problema);
+        if (avaliacao.pode_procurar && tentar_autodeteccao(dados, {})) {
           falhas = 0;
           continue;
         }

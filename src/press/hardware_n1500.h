@@ -32,13 +32,32 @@ std::optional<ConfigN1500> config_de_dados(const Json& dados, const QString& por
                                            std::optional<double> timeout_s = std::nullopt);
 
 // Writes the file with "porta" set to `porta` (trimmed) and the other keys from `dados_base`, or
-// from the file when `dados_base` is empty, over the defaults. False on an empty port or any write
-// failure (the old file then stays as it was).
+// from the file when `dados_base` is empty, over the defaults. False on an empty port, on a file
+// that exists but cannot be read (never replaced by defaults), or any write failure (the old file
+// then stays as it was).
 bool salvar_porta_detectada(const QString& porta, const Json& dados_base = Json(),
                             const QString& caminho = caminho_config_n1500());
 
 std::optional<ConfigN1500> carregar_config_hardware(
     const QString& caminho = caminho_config_n1500());
+
+// The indicator's decimal point goes from 0 to 3; a time-out past a few seconds only hides a
+// dead link.
+inline constexpr int CASAS_DECIMAIS_MAXIMAS = 3;
+inline constexpr double TIMEOUT_MAXIMO_S = 10.0;
+
+// The link settings of one pass, as the file holds them.
+struct AvaliacaoConfigN1500 {
+  Json dados;                         // the file's keys over the defaults
+  std::optional<ConfigN1500> config;  // usable as it is
+  // Why it is not, for the status line: a file that exists but cannot be read, or a value that
+  // does not convert or is out of range. Empty when only the port is missing.
+  QString problema;
+  // Only a missing port may be looked for: anything else is the user's to mend, and a search
+  // would save over it.
+  bool pode_procurar = false;
+};
+AvaliacaoConfigN1500 avaliar_config_n1500(const QString& caminho = caminho_config_n1500());
 
 struct ResultadoBuscaN1500 {
   std::optional<ConfigN1500> config;

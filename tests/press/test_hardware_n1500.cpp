@@ -108,6 +108,13 @@ TEST(ConfigDeDados, TabelaDeConversao) {
        "COM3",
        {},
        std::nullopt},
+      // The indicator's decimal point is 0 to 3; a time-out is at most 10 s.
+      {"casas decimais 9", Json{{"casas_decimais", "9"}}, "COM3", {}, std::nullopt},
+      {"casas decimais negativas", Json{{"casas_decimais", "-1"}}, "COM3", {}, std::nullopt},
+      {"time-out enorme", Json{{"timeout_s", "1e9"}}, "COM3", {}, std::nullopt},
+      {"time-out de 10 s", Json{{"timeout_s", "10"}}, "COM3", {}, cfg([](ConfigN1500& c) {
+         c.timeout_s = 10.0;
+       })},
       {"paridade em maiúscula", Json{{"paridade", "e"}}, "COM3", {}, cfg([](ConfigN1500& c) {
          c.paridade = "E";
        })},
@@ -168,6 +175,15 @@ TEST_F(ArquivoN1500, SalvarPortaReescreveAsSeisChavesComoTexto) {
   const QString sob_arquivo = caminho() + "/dentro/comunicacao_n1500.json";
   EXPECT_FALSE(salvar_porta_detectada("COM9", Json(), sob_arquivo));
   EXPECT_EQ(teste::ler_json(caminho())["porta"], "COM8");
+
+  // A file that exists but cannot be read is the user's: never replaced by defaults.
+  const QByteArray quebrado = R"({"baudrate": "19200", "paridade": "E",})";
+  gravar(quebrado);
+  EXPECT_FALSE(salvar_porta_detectada("COM9", Json(), caminho()));
+  EXPECT_FALSE(salvar_porta_detectada("COM9", Json{{"endereco", 4}}, caminho()));
+  QFile f2(caminho());
+  ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f2.readAll() == quebrado);
 }
 
 TEST(Assinatura, IgualSoParaConfiguracoesIguais) {
@@ -293,7 +309,7 @@ TEST_F(ServicoFalso, AntesDoPrimeiroPassoEParadaSemInicio) {
 }
 
 TEST_F(ServicoFalso, SemConfiguracaoAguardaConversor) {
-  gravar(R"({"porta": "COM3", "baudrate": "9600.0"})");
+  gravar(R"({"porta": "", "baudrate": "9600"})");
   N1500HardwareService s(0.02, 0.05, 0.05, dep());
   s.start();
   // With no CP210x port the searches find nothing and the state stays "not configured".
@@ -311,6 +327,63 @@ TEST_F(ServicoFalso, SemConfiguracaoAguardaConversor) {
   EXPECT_TRUE(roteiro_->portas_criadas().empty());
   s.stop();
   EXPECT_FALSE(s.worker_vivo());
+}
+
+// A settings file the program cannot use as it is: the status names the file and the cause, the
+// search does not run (it would save over the file), the file stays byte for byte, and no reading
+// is published, though a CP210x with an indicator is right there.
+TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
+  portas_ = {porta_cp210x("COM6")};
+  roteiro_->leitura["COM6"] = teste::leitura(123);
+  const QByteArray fundo(70000, '[');
+  const struct {
+    const char* nome;
+    QByteArray conteudo;
+    QString causa;
+  } casos[] = {
+      {"vírgula sobrando", R"({"baudrate": "19200", "casas_decimais": "3",})",
+       "Não foi possível usar comunicacao_n1500.json: o conteúdo não é JSON válido. Corrija o "
+       "arquivo; ele não será sobrescrito."},
+      {"lista", R"(["COM6"])",
+       "Não foi possível usar comunicacao_n1500.json: o conteúdo não é um objeto JSON. Corrija o "
+       "arquivo; ele não será sobrescrito."},
+      {"aninhado demais", fundo + QByteArray(70000, ']'),
+       "Não foi possível usar comunicacao_n1500.json: o arquivo tem mais de 32 níveis de "
+       "aninhamento. Corrija o arquivo; ele não será sobrescrito."},
+      {"5 MiB", "{\"porta\": \"" + QByteArray(5 * 1024 * 1024, ' ') + "\"}",
+       "Não foi possível usar comunicacao_n1500.json: o arquivo passa de 1024 KiB. Corrija o "
+       "arquivo; ele não será sobrescrito."},
+      {"casas 9", R"({"casas_decimais": "9"})",
+       "Configuração inválida em comunicacao_n1500.json: casas_decimais \"9\" (use de 0 a 3)."},
+      {"casas -1", R"({"porta": "COM6", "casas_decimais": "-1"})",
+       "Configuração inválida em comunicacao_n1500.json: casas_decimais \"-1\" (use de 0 a 3)."},
+      {"timeout 0", R"({"timeout_s": "0"})",
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"0\" (use de 0 a 10 s)."},
+      {"timeout -1", R"({"timeout_s": "-1"})",
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"-1\" (use de 0 a 10 s)."},
+      {"timeout nan", R"({"timeout_s": "nan"})",
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"nan\" (use de 0 a 10 s)."},
+      {"timeout 1e9", R"({"porta": "COM6", "timeout_s": "1e9"})",
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"1e9\" (use de 0 a 10 s)."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    gravar(c.conteudo);
+    N1500HardwareService s(0.02, 0.05, 0.05, dep());
+    s.start();
+    EXPECT_TRUE(esperar_ate([&] { return s.snapshot().erro == c.causa; }, 3000))
+        << s.snapshot().erro.toStdString();
+    QThread::msleep(150);
+    const SnapshotN1500 x = s.snapshot();
+    s.stop();
+    EXPECT_FALSE(x.online);
+    EXPECT_EQ(x.seq, 0);
+    EXPECT_FALSE(x.valor_tf);
+    EXPECT_TRUE(roteiro_->portas_criadas().empty());
+    QFile f(caminho());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == c.conteudo);
+  }
 }
 
 TEST_F(ServicoFalso, BuscaAchaIndicadorSalvaPortaEReconectaComOsDadosDoArquivo) {
