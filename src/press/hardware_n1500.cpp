@@ -364,10 +364,17 @@ class Worker {
     n_->snap.porta = config.porta;
   }
 
-  void definir_autodetectando(bool ativo) {
+  // Returns the reason shown before; when the search ends with nothing else said, `restaurar`
+  // comes back, so a stale "searching" is never read as the cause.
+  QString definir_autodetectando(bool ativo, const QString& restaurar = {}) {
     std::lock_guard trava(n_->m);
+    const QString antes = n_->snap.erro;
     n_->snap.autodetectando = ativo;
-    if (ativo) n_->snap.erro = MSG_PROCURANDO;
+    if (ativo)
+      n_->snap.erro = MSG_PROCURANDO;
+    else if (antes == MSG_PROCURANDO && !restaurar.isEmpty())
+      n_->snap.erro = restaurar;
+    return antes;
   }
 
   // At most one search per intervalo_autodeteccao_s; true when the indicator was found and its
@@ -380,11 +387,11 @@ class Worker {
     }
     n_->ultima_autodeteccao = agora;
 
-    definir_autodetectando(true);
     struct Limpar {
       Worker* w;
-      ~Limpar() { w->definir_autodetectando(false); }
-    } limpar{this};
+      QString motivo;
+      ~Limpar() { w->definir_autodetectando(false, motivo); }
+    } limpar{this, definir_autodetectando(true)};
 
     std::optional<std::vector<PortaSerialInfo>> portas;
     if (n_->dep.listador) portas = listar_portas_cp210x(n_->dep.listador);

@@ -2,8 +2,10 @@
 // behind the client factory.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 
 #include "base/formato.h"
 #include "press/apoio_n1500.h"
@@ -384,6 +386,34 @@ TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == c.conteudo);
   }
+}
+
+// Once a search has ended, its "searching" text is never left as the reason: the cause it was
+// looking past comes back.
+TEST_F(ServicoFalso, FimDaBuscaDevolveOMotivoReal) {
+  gravar(R"({"porta": ""})");
+  DependenciasN1500 d = dep();
+  d.intervalo_sem_config_s = 0.4;  // a long wait after each search, where a stale text would sit
+  std::atomic<int> buscas = 0;
+  d.listador = [&] {
+    ++buscas;
+    return portas_;
+  };
+  N1500HardwareService s(0.02, 0.05, 0.05, d);
+  s.start();
+  int obsoletos = 0;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 1500) {
+    const SnapshotN1500 x = s.snapshot();
+    if (!x.autodetectando && x.erro.startsWith("Procurando")) ++obsoletos;
+    QThread::msleep(2);
+  }
+  s.stop();
+  EXPECT_GE(buscas.load(), 2);
+  EXPECT_EQ(obsoletos, 0);
+  EXPECT_EQ(s.snapshot().erro,
+            "Porta do N1500 ainda não configurada; aguardando conversor CP210x.");
 }
 
 TEST_F(ServicoFalso, BuscaAchaIndicadorSalvaPortaEReconectaComOsDadosDoArquivo) {
