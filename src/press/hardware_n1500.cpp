@@ -124,7 +124,7 @@ QStringList problemas_valores(const Json& dados) {
   QStringList p;
   const auto t = _segundos(_valor(dados, "timeout_s"));
   if (!t || *t > TIMEOUT_MAXIMO_S)
-    p << QStringLiteral("timeout_s \"%1\" (use de 0 a %2 s)")
+    p << QStringLiteral("timeout_s \"%1\" (use mais de 0 e até %2 s)")
              .arg(_texto(_valor(dados, "timeout_s")), formatar_ponto(TIMEOUT_MAXIMO_S, 0));
   const auto casas = _inteiro(_valor(dados, "casas_decimais"));
   if (!casas || *casas < 0 || *casas > CASAS_DECIMAIS_MAXIMAS)

@@ -360,13 +360,17 @@ TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
       {"casas -1", R"({"porta": "COM6", "casas_decimais": "-1"})",
        "Configuração inválida em comunicacao_n1500.json: casas_decimais \"-1\" (use de 0 a 3)."},
       {"timeout 0", R"({"timeout_s": "0"})",
-       "Configuração inválida em comunicacao_n1500.json: timeout_s \"0\" (use de 0 a 10 s)."},
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"0\" (use mais de 0 e até 10 "
+       "s)."},
       {"timeout -1", R"({"timeout_s": "-1"})",
-       "Configuração inválida em comunicacao_n1500.json: timeout_s \"-1\" (use de 0 a 10 s)."},
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"-1\" (use mais de 0 e até 10 "
+       "s)."},
       {"timeout nan", R"({"timeout_s": "nan"})",
-       "Configuração inválida em comunicacao_n1500.json: timeout_s \"nan\" (use de 0 a 10 s)."},
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"nan\" (use mais de 0 e até 10 "
+       "s)."},
       {"timeout 1e9", R"({"porta": "COM6", "timeout_s": "1e9"})",
-       "Configuração inválida em comunicacao_n1500.json: timeout_s \"1e9\" (use de 0 a 10 s)."},
+       "Configuração inválida em comunicacao_n1500.json: timeout_s \"1e9\" (use mais de 0 e até 10 "
+       "s)."},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
