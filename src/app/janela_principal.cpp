@@ -38,10 +38,7 @@ QString caminho_perfil_equipamento() {
 JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
     : servico_(std::move(servico)), controlador_(criar_controlador_ensaio()) {
   setWindowTitle(TITULO_JANELA);
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, QColor(COR_FUNDO));
-  setPalette(p);
+  preencher_fundo(this, COR_FUNDO);
   recarregar_equipamento();
 
   auto* grade = new QGridLayout(this);

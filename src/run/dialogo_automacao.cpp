@@ -36,10 +36,7 @@ DialogoAutomacao::DialogoAutomacao(QWidget* parent, const ConfigAutomacaoEnsaio&
     aviso_ = [this](const QString& titulo, const QString& texto) { avisar(this, titulo, texto); };
   setWindowTitle(QStringLiteral("KDX Korva · Início automático"));
   setModal(true);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(COR_FUNDO));
-  setPalette(pal);
+  preencher_fundo(this, COR_FUNDO);
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(22, 22, 22, 18);

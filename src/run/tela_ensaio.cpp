@@ -65,10 +65,7 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
     avisar(this, titulo, texto, TipoDialogo::Erro);
   };
 
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(COR_FUNDO));
-  setPalette(pal);
+  preencher_fundo(this, COR_FUNDO);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);

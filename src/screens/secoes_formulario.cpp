@@ -162,13 +162,7 @@ SecaoFormulario::SecaoFormulario(QWidget* pai, const QString& titulo, const QStr
   corpo_ = new QVBoxLayout(this);
   corpo_->setContentsMargins(0, 6, 0, 6);
   corpo_->setSpacing(8);
-  auto* linha = new QFrame(this);
-  linha->setFixedHeight(1);
-  linha->setAutoFillBackground(true);
-  QPalette p = linha->palette();
-  p.setColor(QPalette::Window, QColor(COR_BORDA));
-  linha->setPalette(p);
-  corpo_->addWidget(linha);
+  corpo_->addWidget(linha_separadora(this));
   titulo_ = formulario::rotulo(this, titulo, 9, true, COR_AMARELO, true);
   corpo_->addWidget(titulo_);
   if (!nota.isEmpty()) corpo_->addWidget(formulario::nota(this, nota));

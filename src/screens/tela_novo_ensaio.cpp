@@ -42,16 +42,6 @@ QWidget* corpo_card(QFrame* card, int linha = 1) {
   return corpo;
 }
 
-QFrame* linha_separadora(QWidget* pai) {
-  auto* linha = new QFrame(pai);
-  linha->setFixedHeight(1);
-  linha->setAutoFillBackground(true);
-  QPalette p = linha->palette();
-  p.setColor(QPalette::Window, QColor(COR_BORDA));
-  linha->setPalette(p);
-  return linha;
-}
-
 // Side margins of the scrolling body, and of a card's body inside it (both sides together).
 constexpr int MARGENS_CONTEUDO = 64;
 constexpr int MARGENS_CARTAO = MARGENS_CONTEUDO + 2 * 22 + 2;
@@ -118,10 +108,7 @@ void CartaoModo::paintEvent(QPaintEvent*) {
 
 TelaNovoEnsaio::TelaNovoEnsaio(QWidget* parent, const Navegacao& nav, GanchosNovoEnsaio ganchos)
     : QWidget(parent), ganchos_(std::move(ganchos)) {
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(COR_FUNDO));
-  setPalette(pal);
+  preencher_fundo(this, COR_FUNDO);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
@@ -383,10 +370,7 @@ void TelaNovoEnsaio::montar_acoes(QVBoxLayout* tela) {
   // Its buttons are arranged for the width it gets, so the width they have now must not hold
   // the window wider.
   rodape_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  rodape_->setAutoFillBackground(true);
-  QPalette pal = rodape_->palette();
-  pal.setColor(QPalette::Window, QColor(COR_PAINEL));
-  rodape_->setPalette(pal);
+  preencher_fundo(rodape_, COR_PAINEL);
   auto* v = new QVBoxLayout(rodape_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);

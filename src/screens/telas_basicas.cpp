@@ -11,10 +11,7 @@ namespace korva {
 namespace {
 
 QVBoxLayout* corpo(QWidget* tela) {
-  tela->setAutoFillBackground(true);
-  QPalette p = tela->palette();
-  p.setColor(QPalette::Window, QColor(COR_FUNDO));
-  tela->setPalette(p);
+  preencher_fundo(tela, COR_FUNDO);
   auto* v = new QVBoxLayout(tela);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);

@@ -104,6 +104,20 @@ BotaoArredondado* botao_korva(QWidget* parent, const QString& texto, std::functi
   return b;
 }
 
+void preencher_fundo(QWidget* w, const char* cor) {
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, QColor(cor));
+  w->setPalette(p);
+}
+
+QFrame* linha_separadora(QWidget* pai) {
+  auto* linha = new QFrame(pai);
+  linha->setFixedHeight(1);
+  preencher_fundo(linha, COR_BORDA);
+  return linha;
+}
+
 QFrame* criar_card(QWidget* parent) { return cartao(parent, COR_CARD, COR_BORDA); }
 
 QFrame* criar_card_home(QWidget* parent) { return cartao(parent, COR_CARD, COR_BORDA_CARD_HOME); }

@@ -118,4 +118,9 @@ QScrollArea* criar_area_rolagem(QWidget* parent, Qt::ScrollBarPolicy vertical);
 // Sets a label's text colour (and optionally its background) without touching its font.
 void definir_cor_label(QLabel* label, const QString& cor, const QString& fundo = {});
 
+// Fills the widget's background with `cor` (a COR_* value).
+void preencher_fundo(QWidget* w, const char* cor);
+// A 1 px line in COR_BORDA across its parent: the separator of sections and footers.
+QFrame* linha_separadora(QWidget* pai);
+
 }  // namespace korva

@@ -73,10 +73,7 @@ DialogoKorva::DialogoKorva(QWidget* pai, const PedidoDialogo& pedido)
   pedido_.padrao = std::clamp(pedido_.padrao, 0, int(pedido_.botoes.size()) - 1);
   setWindowTitle(pedido_.titulo);
   setModal(true);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(COR_CARD));
-  setPalette(pal);
+  preencher_fundo(this, COR_CARD);
 
   // A strip in the kind's colour down the left edge, the texts and the buttons beside it.
   auto* h = new QHBoxLayout(this);
