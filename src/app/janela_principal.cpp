@@ -277,6 +277,9 @@ void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
   etapas_executadas_.clear();
   for (auto* t : tarefas_) t->parar();
   controlador_->parar_loop();
+  // The window goes at once; stopping the acquisition may wait for a request in progress.
+  hide();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   executar_encerramento({
       {"aquisição N1500",
        [this] {

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -73,15 +74,26 @@ int main(int argc, char** argv) {
   korva::caminhos::migrar_dados_legados();
   korva::aplicar_estilos();
 
-  auto servico = std::make_unique<korva::N1500HardwareService>(0.2, 1.5);
-  korva::JanelaPrincipal janela(std::move(servico));
-  janela.iniciar();
-  if (medir_inicio) {
-    // After the first paint has gone through the event loop.
-    QTimer::singleShot(0, &janela, [&] {
-      relatar_inicio();
-      janela.close();
-    });
+  int codigo = 0;
+  {
+    auto servico = std::make_unique<korva::N1500HardwareService>(0.2, 1.5);
+    korva::JanelaPrincipal janela(std::move(servico));
+    janela.iniciar();
+    if (medir_inicio) {
+      // After the first paint has gone through the event loop.
+      QTimer::singleShot(0, &janela, [&] {
+        relatar_inicio();
+        janela.close();
+      });
+    }
+    codigo = app.exec();
   }
-  return app.exec();
+  if (korva::N1500HardwareService::workers_no_processo() > 0) {
+    // The acquisition worker is still blocked in a serial request with a long time-out. It ends
+    // with the process; leaving without static destructors keeps it from touching anything torn
+    // down, and the exit does not wait for the indicator.
+    std::fflush(nullptr);
+    std::_Exit(codigo);
+  }
+  return codigo;
 }

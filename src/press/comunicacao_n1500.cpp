@@ -6,10 +6,17 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 #include "base/formato.h"
 
@@ -150,6 +157,11 @@ ResultadoTesteN1500 ClienteN1500::testar_comunicacao() {
   return r;
 }
 
+double silencio_apos_falha_s(double timeout_s) {
+  if (!std::isfinite(timeout_s)) return LINHA_QUIETA_MAX_S;
+  return std::clamp(timeout_s, LINHA_QUIETA_MIN_S, LINHA_QUIETA_MAX_S);
+}
+
 FabricaClienteN1500 fabrica_cliente_padrao() {
   return [](const ConfigN1500& c) -> std::unique_ptr<ClienteN1500> {
     return std::make_unique<N1500Client>(c);
@@ -210,6 +222,7 @@ void N1500Client::desconectar() {
   modbus_close(ctx_);
   modbus_free(ctx_);
   ctx_ = nullptr;
+  falha_em_.reset();
 }
 
 bool N1500Client::conectar() {
@@ -271,6 +284,7 @@ bool N1500Client::conectar() {
   // A reply that arrived after the previous owner gave up would otherwise be read as ours.
   modbus_flush(ctx);
   ctx_ = ctx;
+  falha_em_.reset();
   return true;
 }
 
@@ -311,12 +325,56 @@ QString N1500Client::texto_falha_leitura(int erro) const {
       .arg(erro);
 }
 
+void N1500Client::esperar_linha_quieta() {
+  using relogio = std::chrono::steady_clock;
+  const auto segundos = [](double s) {
+    return std::chrono::duration_cast<relogio::duration>(std::chrono::duration<double>(s));
+  };
+  const relogio::duration quieto = segundos(silencio_apos_falha_s(config_.timeout_s));
+  const relogio::time_point limite = relogio::now() + segundos(LINHA_QUIETA_MAXIMO_S);
+  // Short slices, so a stop is seen within a fraction of a second.
+  constexpr auto fatia = std::chrono::milliseconds(50);
+  // The time since the failure counts as quiet unless bytes are waiting.
+  auto ultimo_byte = falha_em_.value_or(relogio::now());
+  falha_em_.reset();
+#ifndef _WIN32
+  const int fd = modbus_get_socket(ctx_);
+#endif
+  while (!cancelado()) {
+    const auto agora = relogio::now();
+    if (agora - ultimo_byte >= quieto || agora >= limite) break;
+    const relogio::duration resta = std::min<relogio::duration>(
+        {quieto - (agora - ultimo_byte), limite - agora, fatia});
+#ifndef _WIN32
+    pollfd p{fd, POLLIN, 0};
+    const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(resta).count());
+    const int r = fd >= 0 ? ::poll(&p, 1, std::max(ms, 1)) : -1;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      std::this_thread::sleep_for(resta);
+      continue;
+    }
+    if (r > 0) {
+      if (!(p.revents & POLLIN)) break;  // hang-up or error: nothing more will come
+      char lixo[256];
+      if (::read(fd, lixo, sizeof lixo) <= 0) break;
+      ultimo_byte = relogio::now();
+    }
+#else
+    // No descriptor to watch: wait the whole quiet time; the flush takes what came.
+    std::this_thread::sleep_for(resta);
+#endif
+  }
+  modbus_flush(ctx_);
+}
+
 std::optional<LeituraPV> N1500Client::ler_pv() {
   ultimo_erro_.clear();
   if (!ctx_) {
     ultimo_erro_ = QStringLiteral("Cliente Modbus não conectado.");
     return std::nullopt;
   }
+  if (falha_em_) esperar_linha_quieta();
   const int transmissoes = 1 + std::max(config_.tentativas, 0);
   for (int i = 0; i < transmissoes; ++i) {
     uint16_t registro = 0;
@@ -332,10 +390,18 @@ std::optional<LeituraPV> N1500Client::ler_pv() {
     const int erro = errno;
     ultimo_erro_ = lidos == 0 ? QStringLiteral("Resposta Modbus sem registradores.")
                               : texto_falha_leitura(erro);
-    // Stale bytes of a late or broken reply must not be taken as the next answer.
-    modbus_flush(ctx_);
     // The indicator did answer: asking the same again gets the same exception.
-    if (lidos < 0 && eh_excecao_modbus(erro)) break;
+    if (lidos < 0 && eh_excecao_modbus(erro)) {
+      modbus_flush(ctx_);
+      break;
+    }
+    // A late or broken reply may still be on its way: it must not be taken as the next answer.
+    // The wait comes before the next request, here or in the next call; a closed port needs none.
+    falha_em_ = std::chrono::steady_clock::now();
+    if (i + 1 < transmissoes) {
+      if (cancelado()) break;
+      esperar_linha_quieta();
+    }
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // recognition of CP210x converters, and the conversion of the raw PV register into tf.
 #include <QString>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,7 +63,27 @@ class ClienteN1500 {
   virtual const ConfigN1500& config() const = 0;
   // Opens, reads the PV once and always closes again.
   virtual ResultadoTesteN1500 testar_comunicacao();
+
+  // Asked between the steps of a request (a retry, the wait for a quiet line): true ends the
+  // request at once, as a failure. The acquisition service sets it so a stop is not held up by
+  // a retry against a silent indicator.
+  void definir_cancelamento(std::function<bool()> cancelado) { cancelado_ = std::move(cancelado); }
+
+ protected:
+  bool cancelado() const { return cancelado_ && cancelado_(); }
+
+ private:
+  std::function<bool()> cancelado_;
 };
+
+// RTU has no transaction id: after a request times out or is answered with garbage, the line is
+// drained until it has been quiet this long (the time-out itself, within these bounds) before the
+// next request on the same open port, so a late reply is never read as the next answer. The drain gives up after
+// LINHA_QUIETA_MAXIMO_S on a line that never falls silent.
+inline constexpr double LINHA_QUIETA_MIN_S = 0.1;
+inline constexpr double LINHA_QUIETA_MAX_S = 0.5;
+inline constexpr double LINHA_QUIETA_MAXIMO_S = 2.0;
+double silencio_apos_falha_s(double timeout_s);
 
 using FabricaClienteN1500 = std::function<std::unique_ptr<ClienteN1500>(const ConfigN1500&)>;
 // Makes N1500Client objects.
@@ -85,10 +106,15 @@ class N1500Client : public ClienteN1500 {
 
  private:
   QString texto_falha_leitura(int erro) const;
+  // Drains the line until it has been quiet since the last failure, then flushes.
+  void esperar_linha_quieta();
 
   ConfigN1500 config_;
   modbus_t* ctx_ = nullptr;
   QString ultimo_erro_;
+  // When the last request failed in a way that may leave a reply on its way; cleared by the
+  // drain, a fresh open or a close.
+  std::optional<std::chrono::steady_clock::time_point> falha_em_;
 };
 
 }  // namespace korva

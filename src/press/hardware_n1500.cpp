@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -232,6 +233,7 @@ ResultadoBuscaN1500 localizar_n1500_cp210x(
     config->tentativas = 0;
     std::unique_ptr<ClienteN1500> cliente = fazer(*config);
     if (!cliente) continue;
+    if (cancelado) cliente->definir_cancelamento(cancelado);
     ResultadoTesteN1500 r = cliente->testar_comunicacao();
     if (r.ok && r.leitura) return {config, r.leitura, r.mensagem};
   }
@@ -281,6 +283,8 @@ namespace {
 
 using Nucleo = N1500HardwareService::Nucleo;
 
+std::atomic<int> workers_no_processo_{0};
+
 void nomear_thread() {
 #if defined(__linux__)
   pthread_setname_np(pthread_self(), "KDX-N1500");
@@ -306,6 +310,7 @@ class Worker {
       --n_->vivos;
     }
     n_->cv.notify_all();
+    --workers_no_processo_;
   }
 
  private:
@@ -398,7 +403,7 @@ class Worker {
     const ResultadoBuscaN1500 r = localizar_n1500_cp210x(
         dados, porta_ignorar, n_->dep.fabrica, portas, [this] { return parada(); },
         n_->dep.caminho_config);
-    if (!r.config || !r.leitura) return false;
+    if (!r.config || !r.leitura || parada()) return false;
     if (!salvar_porta_detectada(r.config->porta, dados, n_->dep.caminho_config)) {
       publicar_offline(MSG_NAO_SALVOU, r.config->porta);
       return false;
@@ -439,6 +444,7 @@ class Worker {
       if (assinatura != ativa) {
         fechar();
         cliente = n_->dep.fabrica(*config);
+        if (cliente) cliente->definir_cancelamento([this] { return parada(); });
         ativa = assinatura;
         falhas = 0;
         publicar_config(*config);
@@ -455,6 +461,7 @@ class Worker {
 
       if (!cliente || !cliente->conectado()) {
         if (!cliente || !cliente->conectar()) {
+          if (parada()) break;
           ++falhas;
           const QString erro = cliente ? cliente->ultimo_erro() : QString();
           publicar_offline(erro.isEmpty() ? MSG_ABERTURA : erro, config->porta);
@@ -466,6 +473,10 @@ class Worker {
       }
 
       const std::optional<LeituraPV> leitura = cliente->ler_pv();
+      // A stop that came during the request is obeyed before anything else: after a stop that
+      // gave up waiting, the program may be ending and nothing outside this worker's state may
+      // be touched.
+      if (parada()) break;
       if (!leitura) {
         ++falhas;
         const QString erro =
@@ -503,7 +514,18 @@ N1500HardwareService::N1500HardwareService(double intervalo_leitura_s, double in
 }
 
 N1500HardwareService::~N1500HardwareService() {
-  stop();
+  bool ja_pedido = false;
+  {
+    std::lock_guard trava(nucleo_->m);
+    ja_pedido = nucleo_->parar;
+  }
+  // A stop that already gave up waiting is not waited for a second time: closing the program
+  // must not take twice the stop's wait.
+  if (ja_pedido) {
+    nucleo_->cv.notify_all();
+  } else {
+    stop();
+  }
   if (thread_.joinable()) {
     if (worker_vivo()) {
       thread_.detach();  // still blocked in a request; it holds its own reference to the state
@@ -536,6 +558,7 @@ void N1500HardwareService::start() {
       thread_.join();
     }
   }
+  ++workers_no_processo_;
   thread_ = std::thread([n = nucleo_] { Worker(n).executar(); });
 }
 
@@ -556,6 +579,8 @@ SnapshotN1500 N1500HardwareService::snapshot() const {
   std::lock_guard trava(nucleo_->m);
   return nucleo_->snap;
 }
+
+int N1500HardwareService::workers_no_processo() { return workers_no_processo_.load(); }
 
 bool N1500HardwareService::worker_vivo() const {
   std::lock_guard trava(nucleo_->m);

@@ -99,13 +99,18 @@ class N1500HardwareService {
 
   // Starts the worker "KDX-N1500" unless one is running.
   void start();
-  // Asks the worker to end and waits up to 4.0 s for it.
+  // Asks the worker to end and waits up to 4.0 s for it. A worker blocked in a request past that
+  // is let go; it ends by itself when the request returns, touching only its own state. The
+  // destructor stops too, but does not wait again after a stop that gave up.
   void stop();
   // A copy of the published fields, taken under one lock.
   SnapshotN1500 snapshot() const;
   // True while a worker thread has not ended (a worker blocked in a request after a stop that
   // gave up waiting still counts).
   bool worker_vivo() const;
+  // Worker threads of every service in the process not yet ended: the program's exit ends
+  // without static destructors while one is left, so it can touch nothing being torn down.
+  static int workers_no_processo();
 
   static constexpr double ESPERA_PARADA_S = 4.0;
 

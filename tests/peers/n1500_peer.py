@@ -11,6 +11,10 @@ file that is read every 20 ms, e.g. {"valor": 4000, "modo": "normal"}:
   modo   "normal"  answers as the indicator does
          "mudo"    ignores every request (the master times out)
          "excecao" answers every read with an illegal-address exception
+  contar    true: register 0 holds the number of the request being answered (1, 2, 3, ...,
+            counted from this control), so the master can tell which request an answer is for
+  atraso_s  answers late by this many seconds
+  atrasar   the request numbers answered late (every one when absent)
 Prints "PRONTO" once the port is open.
 
 Written for pymodbus 3.0 (Debian 12's python3-pymodbus).
@@ -61,12 +65,29 @@ def ler_controle(caminho):
 
 
 class Servidor:
-    def __init__(self, porta, contexto):
+    def __init__(self, porta, contexto, registros):
         self.porta = porta
         self.contexto = contexto
+        self.registros = registros
         self.framer = ModbusRtuFramer(ServerDecoder(), client=None)
+        self.contar = False
+        self.atraso_s = 0.0
+        self.atrasar = None
+        self.pedidos = 0
+
+    def ajustar(self, dados):
+        self.contar = bool(dados.get("contar", False))
+        self.atraso_s = float(dados.get("atraso_s", 0.0))
+        self.atrasar = dados.get("atrasar")
+        self.pedidos = 0
 
     def executar(self, pedido):
+        self.pedidos += 1
+        if self.contar:
+            self.registros.setValues(0, [self.pedidos & 0xFFFF])
+        if self.atraso_s > 0 and (self.atrasar is None or self.pedidos in self.atrasar):
+            # The whole peer sleeps, as a slow indicator does: later requests wait in the line.
+            time.sleep(self.atraso_s)
         try:
             resposta = pedido.execute(self.contexto[pedido.unit_id])
         except NoSuchSlaveException:
@@ -114,7 +135,7 @@ def main():
     except serial.SerialException as erro:
         print(f"ERRO: não foi possível abrir {args.porta}: {erro}", flush=True)
         return 2
-    servidor = Servidor(porta, contextos[args.modo])
+    servidor = Servidor(porta, contextos[args.modo], registros)
     print("PRONTO", flush=True)
 
     ultimo = None
@@ -132,6 +153,7 @@ def main():
                 modo = dados.get("modo", "normal")
                 if modo in contextos:
                     servidor.contexto = contextos[modo]
+                servidor.ajustar(dados)
                 print(f"CONTROLE {json.dumps(dados, sort_keys=True)}", flush=True)
         try:
             # One byte as soon as it comes (or nothing after the 20 ms time-out), then whatever

@@ -167,9 +167,13 @@ class PeerN1500 {
   // each new control with its version number).
   bool definir(int valor, const QString& modo = QStringLiteral("normal")) {
     valor_ = valor;
-    Json j = {{"valor", valor}, {"modo", modo.toStdString()}, {"n", ++versao_}};
+    return controlar({{"valor", valor}, {"modo", modo.toStdString()}});
+  }
+  // Any control of the peer (see its header: "contar", "atraso_s", "atrasar"...).
+  bool controlar(Json j) {
+    j["n"] = ++versao_;
     gravar_texto(controle_, QByteArray::fromStdString(j.dump()));
-    return proc_->esperar_saida(QStringLiteral("\"n\": %1,").arg(versao_).toUtf8(), 5000);
+    return proc_->esperar_saida(QStringLiteral("\"n\": %1").arg(versao_).toUtf8(), 5000);
   }
   QByteArray saida() { return proc_ ? proc_->saida() : QByteArray(); }
 

@@ -2,7 +2,11 @@
 // Modbus peer (pymodbus) acting as the indicator.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "base/formato.h"
 #include "press/apoio_n1500.h"
@@ -109,6 +113,34 @@ TEST_F(LinhaN1500, TempoEsgotadoEExcecao) {
   EXPECT_EQ(cliente.ultimo_erro(), "");
 }
 
+// RTU carries no transaction id. The peer numbers its answers by request and answers the first one
+// after the time-out: that late answer must be drained, never read as the answer to the retry or
+// to the next request.
+TEST_F(LinhaN1500, RespostaAtrasadaNuncaEAtribuidaAOutroPedido) {
+  for (const int tentativas : {0, 1}) {
+    SCOPED_TRACE(tentativas);
+    ASSERT_TRUE(peer_->controlar(
+        {{"valor", 0}, {"contar", true}, {"atraso_s", 0.45}, {"atrasar", Json::array({1})}}));
+    ConfigN1500 c = config(0);  // timeout_s 0.3: request 1 is answered 0.15 s after it
+    c.tentativas = tentativas;
+    N1500Client cliente(c);
+    ASSERT_TRUE(cliente.conectar());
+
+    std::vector<int> lidos;
+    if (tentativas == 0) {
+      EXPECT_FALSE(cliente.ler_pv());
+      EXPECT_TRUE(cliente.ultimo_erro().startsWith("TempoEsgotado: "));
+    }
+    // With a retry the same call sends request 2; without one, the next call does.
+    while (lidos.size() < 3) {
+      const auto l = cliente.ler_pv();
+      ASSERT_TRUE(l) << cliente.ultimo_erro().toStdString();
+      lidos.push_back(l->bruto_int16);
+    }
+    EXPECT_EQ(lidos, (std::vector<int>{2, 3, 4}));
+  }
+}
+
 TEST_F(LinhaN1500, BuscaComOClienteRealAchaOIndicadorNoPty) {
   QTemporaryDir vazio;
   const std::vector<PortaSerialInfo> portas = {teste::porta_cp210x(vazio.filePath("ttyUSB9")),
@@ -119,6 +151,46 @@ TEST_F(LinhaN1500, BuscaComOClienteRealAchaOIndicadorNoPty) {
   EXPECT_EQ(r.config->porta, par_.lado_a());
   EXPECT_EQ(r.leitura->bruto_uint16, 4000);
   EXPECT_EQ(r.mensagem, "Comunicação OK · PV = 40.00 tf");
+}
+
+// The real program, closed while the indicator is silent in the middle of a request: the window
+// goes at once and the process ends within 5.5 s whatever the time-out. With 3 s the worker skips
+// its retry and is joined; with 10 s the stop gives up after 4 s and the process ends without
+// waiting for it.
+TEST_F(LinhaN1500, ProgramaFechadoComOIndicadorMudoTerminaLogo) {
+  ASSERT_TRUE(peer_->definir(4000, "mudo"));
+  for (const char* timeout : {"3.0", "10.0"}) {
+    SCOPED_TRACE(timeout);
+    QTemporaryDir dados;
+    teste::gravar_texto(dados.filePath("comunicacao_n1500.json"),
+                        QByteArray::fromStdString(Json{{"porta", par_.lado_a().toStdString()},
+                                                       {"timeout_s", timeout}}
+                                                      .dump()));
+    QProcess app;
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert("KDX_KORVA_DATA_DIR", dados.path());
+    amb.insert("QT_QPA_PLATFORM", "offscreen");
+    app.setProcessEnvironment(amb);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    // --medir-inicio closes the window right after its first paint; the first request to the
+    // silent indicator is then under way.
+    app.start(KORVA_APP_PATH, {"--medir-inicio"});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    QByteArray saida;
+    QElapsedTimer desde_fechar;
+    while (!saida.contains("inicio:") && app.state() != QProcess::NotRunning) {
+      app.waitForReadyRead(100);
+      saida += app.readAll();
+    }
+    desde_fechar.start();
+    ASSERT_TRUE(saida.contains("inicio:")) << saida.toStdString();
+    ASSERT_TRUE(app.waitForFinished(15000));
+    const double segundos = desde_fechar.elapsed() / 1000.0;
+    std::printf("encerramento com timeout_s %s: %.2f s\n", timeout, segundos);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_LT(segundos, 5.5);
+  }
 }
 
 class ServicoNaLinha : public LinhaN1500 {
