@@ -2,8 +2,10 @@
 // behind the client factory.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -390,6 +392,25 @@ TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == c.conteudo);
   }
+
+  // Something the program may not read in the file's place (a folder: even root cannot read it
+  // as a file) is reported, and the search does not write a file over it.
+  QFile::remove(caminho());
+  ASSERT_TRUE(QDir().mkpath(caminho()));
+  N1500HardwareService s(0.02, 0.05, 0.05, dep());
+  s.start();
+  EXPECT_TRUE(esperar_ate(
+      [&] {
+        return s.snapshot().erro.startsWith(
+            "Não foi possível usar comunicacao_n1500.json: não foi possível ler o arquivo");
+      },
+      3000))
+      << s.snapshot().erro.toStdString();
+  QThread::msleep(150);
+  EXPECT_EQ(s.snapshot().seq, 0);
+  s.stop();
+  EXPECT_TRUE(QFileInfo(caminho()).isDir());
+  EXPECT_TRUE(roteiro_->portas_criadas().empty());
 }
 
 // Once a search has ended, its "searching" text is never left as the reason: the cause it was
