@@ -1,0 +1,56 @@
+#pragma once
+// The test database "kdx_ensaios.db": the saved tests, their family data and their load curves.
+// Other programs and later versions read this file, so its schema is fixed: migration only adds.
+// Every operation opens its own connection and closes it when done; errors of the file reach the
+// caller as sql::ErroBanco.
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "base/registro_ensaio.h"
+#include "storage/sqlite.h"
+
+namespace korva::banco {
+
+// How long a connection of this module waits for another writer's lock.
+inline constexpr int ESPERA_BLOQUEIO_MS = 5000;
+
+// The file used by default: CAMINHO_BANCO() of the data folder. Tests put their own file in its
+// place for the whole process.
+QString caminho_banco();
+void definir_caminho_banco(const QString& caminho);  // empty: back to the data folder's
+
+// A new connection to the file, foreign keys on, waiting `espera_ms` for the lock.
+sql::Conexao conectar(int espera_ms = ESPERA_BLOQUEIO_MS);
+
+// Creates what is missing and adds the columns older files lack, in one transaction. The data
+// folder is created first when missing.
+void criar_banco();
+
+// Writes the test, its family record and its points (those with both values) in one
+// transaction and returns the new id. Nothing remains of a failed save.
+long long salvar_ensaio(const RegistroSalvar& dados, const std::vector<PontoCurva>& pontos = {});
+
+// Every row, highest id first.
+std::vector<RegistroEnsaio> listar_ensaios();
+std::optional<RegistroEnsaio> buscar_ensaio(long long id);
+std::optional<DadosPaver> buscar_paver_ensaio(long long id);
+std::optional<DadosBloco> buscar_bloco_ensaio(long long id);
+std::optional<DadosCp> buscar_cp_ensaio(long long id);
+// The family row of the test's type ("Bloco…", "CP…", "Piso intertravado"), or none.
+DadosEspecificos buscar_dados_especificos_ensaio(const RegistroEnsaio& ensaio);
+DadosEspecificos buscar_dados_especificos_ensaio(long long id);
+// The curve in ascending time.
+std::vector<PontoCurva> buscar_pontos_ensaio(long long id);
+long long contar_pontos_ensaio(long long id);
+
+// The tests whose client, work, batch, type and test date are exactly these (case and blanks
+// count; a null never matches) and whose mode, null read as empty, is `modo_ensaio` (absent read
+// as empty); lowest id first. Archived tests are the callers' to filter out.
+std::vector<RegistroEnsaio> buscar_mesmo_grupo(const QString& cliente, const QString& obra,
+                                               const QString& lote_traco,
+                                               const QString& tipo_amostra,
+                                               const QString& data_ensaio,
+                                               const QString& modo_ensaio = {});
+
+}  // namespace korva::banco
