@@ -1,8 +1,9 @@
 // Cost of numbering a report on a real database file in a temporary folder: a document issued
 // for the first time (the immediate transaction, the insert and its commit to disk) and one
 // issued again (the lookup only), on a register already holding 5,000 documents. The first is
-// bound by the disk's flushes: it is also measured on the same file in write-ahead-log mode
-// (argument 1), which needs one flush per commit instead of the rollback journal's several.
+// bound by the disk's flushes (the rollback journal's commit flushes several times); argument 1
+// runs it on a file in write-ahead-log mode, where the commit flushes once but closing the only
+// connection checkpoints the log, so it gains nothing with a connection per operation.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
