@@ -83,9 +83,9 @@ struct DadosControleCp {
 };
 
 struct Exemplar {
-  QString numero_exemplar;               // as entered (trimmed); empty for a test without one
-  std::vector<RegistroEnsaio> ensaios;   // ascending by id
-  QString status;                        // one of STATUS_*
+  QString numero_exemplar;                     // as entered (trimmed); empty for a test without one
+  std::vector<RegistroEnsaio> ensaios;         // ascending by id
+  QString status;                              // one of STATUS_*
   std::optional<double> resistencia_exemplar;  // only for a complete exemplar
 };
 
@@ -118,16 +118,16 @@ struct ResultadoControle {
   QString condicao_preparo;  // partial sampling, and the group calculation
 
   // Partial sampling.
-  std::vector<double> valores_ordenados;    // the exemplar strengths, ascending
-  std::optional<double> valor_descartado;   // the largest, dropped when n is odd (6..19)
-  std::optional<int> m;                     // 6..19
-  std::optional<double> fm;                 // 6..19
-  std::optional<double> psi6;               // 6..19
-  std::optional<double> f1;                 // 6..19: the smallest
-  std::optional<double> fck_expressao;      // 6..19: 2 × mean(f1 … f(m−1)) − fm
-  std::optional<double> limite_psi;         // 6..19: psi6 × f1
-  std::optional<double> media;              // 20 or more
-  std::optional<double> sd;                 // 20 or more: sample deviation
+  std::vector<double> valores_ordenados;   // the exemplar strengths, ascending
+  std::optional<double> valor_descartado;  // the largest, dropped when n is odd (6..19)
+  std::optional<int> m;                    // 6..19
+  std::optional<double> fm;                // 6..19
+  std::optional<double> psi6;              // 6..19
+  std::optional<double> f1;                // 6..19: the smallest
+  std::optional<double> fck_expressao;     // 6..19: 2 × mean(f1 … f(m−1)) − fm
+  std::optional<double> limite_psi;        // 6..19: psi6 × f1
+  std::optional<double> media;             // 20 or more
+  std::optional<double> sd;                // 20 or more: sample deviation
   std::optional<double> fck_estimado;
 
   // Total sampling: one line per exemplar.

@@ -20,8 +20,8 @@ struct ClassificacaoDocumento {
   QStringList ausentes;      // what is missing, as the report prints it
   QString referencia_norma;  // empty for a quick-mode test or a type of no family
   QString titulo;
-  QString prefixo_arquivo;   // "Laudo_Tecnico", "Relatorio_Tecnico" or "Relatorio"
-  QString modo_ensaio;       // lower case; "legado" for a test saved without a mode
+  QString prefixo_arquivo;  // "Laudo_Tecnico", "Relatorio_Tecnico" or "Relatorio"
+  QString modo_ensaio;      // lower case; "legado" for a test saved without a mode
 };
 
 // `especificos` is the test's family record (none: every normative item missing);
