@@ -137,7 +137,7 @@ std::optional<AvisoFormulario> verificar_controle_e_resistencia(const Formulario
                              "Selecione o tipo de amostragem do lote.",
                              false,
                              {C::TipoAmostragem}};
-    if (amostragem != AMOSTRAGEM_TOTAL && f.condicao_preparo.trimmed().isEmpty())
+    if (amostragem != controle_cp::AMOSTRAGEM_TOTAL && f.condicao_preparo.trimmed().isEmpty())
       return AvisoFormulario{
           "Controle do concreto",
           "Selecione a condição de preparo do concreto.\n\nSe o operador não possui essa "
@@ -196,7 +196,8 @@ DadosEnsaio montar_dados_ensaio(const FormularioNovoEnsaio& f, double capacidade
   if (d.controle_estatistico) {
     d.exemplar = f.exemplar.trimmed();
     d.tipo_amostragem = f.tipo_amostragem.trimmed();
-    if (d.tipo_amostragem != AMOSTRAGEM_TOTAL) d.condicao_preparo = f.condicao_preparo.trimmed();
+    if (d.tipo_amostragem != controle_cp::AMOSTRAGEM_TOTAL)
+      d.condicao_preparo = f.condicao_preparo.trimmed();
   }
   // Blank rather than null: these are fields the operator saw.
   auto texto = [](const QString& s) { return s.trimmed().isNull() ? QString("") : s.trimmed(); };
@@ -313,7 +314,7 @@ QString linha_identificacao_ensaio(const DadosEnsaio& d) {
   if (d.controle_estatistico) {
     exemplar = SEP + QStringLiteral("Exemplar: ") + d.exemplar;
     controle = SEP + QStringLiteral("Controle: ") + d.tipo_amostragem;
-    if (d.tipo_amostragem != AMOSTRAGEM_TOTAL)
+    if (d.tipo_amostragem != controle_cp::AMOSTRAGEM_TOTAL)
       controle += QStringLiteral(" · Cond. ") + d.condicao_preparo;
   }
   const QString modo =

@@ -14,6 +14,7 @@
 #include "base/familia_tipo.h"
 #include "base/numeros.h"
 #include "rules/blocos.h"
+#include "rules/controle_cp.h"
 #include "rules/corpos_prova.h"
 #include "rules/pavers.h"
 
@@ -22,13 +23,6 @@ namespace korva {
 // Press capacities offered when no equipment profile fixes the capacity.
 inline const QStringList CAPACIDADES_PRENSA{QStringLiteral("70 tf"), QStringLiteral("100 tf"),
                                             QStringLiteral("150 tf"), QStringLiteral("200 tf")};
-
-// Sampling types and concrete preparation conditions of the cylinders' statistical control.
-inline const QStringList TIPOS_AMOSTRAGEM{QStringLiteral("Parcial"),
-                                          QStringLiteral("Total (100%)")};
-inline const QStringList CONDICOES_PREPARO{QStringLiteral("A"), QStringLiteral("B"),
-                                           QStringLiteral("C")};
-inline const QString AMOSTRAGEM_TOTAL = QStringLiteral("Total (100%)");
 
 inline const QString MODO_RAPIDO = QStringLiteral("rapido");
 inline const QString MODO_AVANCADO = QStringLiteral("avancado");

@@ -343,10 +343,10 @@ void TelaNovoEnsaio::montar_controle(QWidget* pai, QVBoxLayout* destino) {
   g->setVerticalSpacing(8);
   exemplar_ = criar_campo(g, QStringLiteral("Nº do exemplar"), 0, 0, 10);
   exemplar_->setMinimumWidth(80);
-  amostragem_ =
-      criar_combo_campo(g, QStringLiteral("Amostragem do lote"), TIPOS_AMOSTRAGEM, 0, 2, 12);
-  condicao_ =
-      criar_combo_campo(g, QStringLiteral("Condição de preparo"), CONDICOES_PREPARO, 0, 4, 4);
+  amostragem_ = criar_combo_campo(g, QStringLiteral("Amostragem do lote"),
+                                  controle_cp::TIPOS_AMOSTRAGEM, 0, 2, 12);
+  condicao_ = criar_combo_campo(g, QStringLiteral("Condição de preparo"),
+                                controle_cp::CONDICOES_PREPARO, 0, 4, 4);
   rotulo_condicao_ = condicao_->property("rotulo").value<QLabel*>();
   g->setColumnStretch(6, 1);
   vd->addWidget(grade);
@@ -516,14 +516,15 @@ void TelaNovoEnsaio::aplicar_regra_controle() {
 void TelaNovoEnsaio::aplicar_detalhes_controle() {
   if (controle_->isChecked()) {
     detalhes_controle_->show();
-    if (amostragem_->currentText().isEmpty()) formulario::escolher(amostragem_, "Parcial");
+    if (amostragem_->currentText().isEmpty())
+      formulario::escolher(amostragem_, controle_cp::AMOSTRAGEM_PARCIAL);
   } else {
     detalhes_controle_->hide();
     exemplar_->clear();
     formulario::limpar_combo(amostragem_);
     formulario::limpar_combo(condicao_);
   }
-  const bool total = amostragem_->currentText() == AMOSTRAGEM_TOTAL;
+  const bool total = amostragem_->currentText() == controle_cp::AMOSTRAGEM_TOTAL;
   if (total) formulario::limpar_combo(condicao_);
   rotulo_condicao_->setVisible(!total);
   condicao_->setVisible(!total);
