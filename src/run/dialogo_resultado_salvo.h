@@ -50,7 +50,8 @@ struct EscolhaResultado {
 // The row text of a scheduled sample: "{status}  ·  {número}  ·  {cliente}  ·  {obra}" with the
 // placeholders of empty values.
 QString texto_linha_amostra(const AmostraAgendaResumo& a);
-// The samples the list offers: status (upper-cased) "HOJE" or "ATRASADO", in the given order.
+// The samples the list offers: status (upper-cased; empty counts as "HOJE") "HOJE" or
+// "ATRASADO", in the given order.
 std::vector<AmostraAgendaResumo> filtrar_amostras_executaveis(
     const std::vector<AmostraAgendaResumo>& amostras);
 
@@ -87,6 +88,8 @@ class DialogoResultadoSalvo : public QDialog {
   QScrollArea* area_rolagem() const { return area_; }
   QLabel* rotulo_resumo() const { return resumo_; }
   QLabel* rotulo_explicacao() const { return explicacao_; }
+  QLabel* rotulo_dica_agenda() const { return dica_agenda_; }
+  QLabel* rotulo_titulo() const { return titulo_faixa_; }
   QTimer* temporizador_atualizacao() const { return timer_; }
   // The sample of the selected row, if the row holds one.
   std::optional<long long> amostra_selecionada() const;
@@ -94,6 +97,7 @@ class DialogoResultadoSalvo : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* alvo, QEvent* e) override;
   void reject() override;  // Escape and the window's close box
 
@@ -102,6 +106,7 @@ class DialogoResultadoSalvo : public QDialog {
   void preparar_selecionado();
   void sincronizar();
   void ajustar_largura();
+  void arranjar(bool compacto);
   static void arranjar_par(QGridLayout* grade, QWidget* a, QWidget* b, bool compacto);
 
   ConfigDialogoResultado config_;
@@ -113,6 +118,8 @@ class DialogoResultadoSalvo : public QDialog {
   QWidget* conteudo_ = nullptr;
   QLabel* resumo_ = nullptr;
   QLabel* explicacao_ = nullptr;
+  QLabel* dica_agenda_ = nullptr;
+  QLabel* titulo_faixa_ = nullptr;
   QListWidget* lista_ = nullptr;
   QTimer* timer_ = nullptr;
   BotaoArredondado* fechar_ = nullptr;
