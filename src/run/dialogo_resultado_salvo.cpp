@@ -75,7 +75,9 @@ QString estilo_lista() {
   return QStringLiteral(
              "QListWidget { background-color: %1; color: %2; border: 1px solid %3;"
              " font: 9pt \"Arial\"; outline: 0; }"
-             "QListWidget::item { padding: 4px 8px; }"
+             // Without a background of its own the item is drawn by the base style, which
+             // ignores the padding.
+             "QListWidget::item { padding: 4px 8px; border: none; background-color: %1; }"
              "QListWidget::item:selected { background-color: %4; color: %2; }"
              "QListWidget::item:hover:!selected { background-color: %5; }"
              "QListWidget:focus { border-color: %6; }")
@@ -157,6 +159,8 @@ DialogoResultadoSalvo::DialogoResultadoSalvo(QWidget* pai, ConfigDialogoResultad
   // The scrolling content.
   area_ = criar_area_rolagem(this, Qt::ScrollBarAsNeeded);
   area_->setFocusPolicy(Qt::NoFocus);
+  // On a short screen the content scrolls; the band and the footer keep their size.
+  area_->setMinimumHeight(60);
   if (auto* barra = qobject_cast<BarraRolagemArredondada*>(area_->verticalScrollBar())) {
     barra->setEspessura(12);
     barra->setCorFundo(QColor(COR_FUNDO));
@@ -399,6 +403,16 @@ void DialogoResultadoSalvo::keyPressEvent(QKeyEvent* e) {
 void DialogoResultadoSalvo::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   semelhante_->setFocus(Qt::OtherFocusReason);
+}
+
+void DialogoResultadoSalvo::changeEvent(QEvent* e) {
+  // The buttons drop a focus that only arrives with the window's activation; the primary answer
+  // must hold it from the first activation on, so Space answers as Return does.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && !foco_inicial_) {
+    foco_inicial_ = true;
+    semelhante_->setFocus(Qt::OtherFocusReason);
+  }
+  QDialog::changeEvent(e);
 }
 
 void DialogoResultadoSalvo::resizeEvent(QResizeEvent* e) {

@@ -98,6 +98,7 @@ class DialogoResultadoSalvo : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* alvo, QEvent* e) override;
   void reject() override;  // Escape and the window's close box
 
@@ -114,6 +115,7 @@ class DialogoResultadoSalvo : public QDialog {
   bool respondido_ = false;
   bool compacto_ = false;
   bool arranjo_feito_ = false;
+  bool foco_inicial_ = false;  // the primary button got the focus on the first activation
   QScrollArea* area_ = nullptr;
   QWidget* conteudo_ = nullptr;
   QLabel* resumo_ = nullptr;
