@@ -364,7 +364,7 @@ void DialogoResultadoSalvo::atualizar_lista() {
     }
   }
   preparar_->setEnabled(amostra_selecionada().has_value());
-  lista_->updateGeometry();
+  if (!igual) lista_->updateGeometry();  // five rows of the new rows' height
 }
 
 void DialogoResultadoSalvo::preparar_selecionado() {
@@ -423,17 +423,26 @@ void DialogoResultadoSalvo::resizeEvent(QResizeEvent* e) {
 bool DialogoResultadoSalvo::eventFilter(QObject* alvo, QEvent* e) {
   if (alvo == area_->viewport()) {
     if (e->type() == QEvent::Wheel) {
-      // One unit per notch (120), as every scrolling window of the program does.
-      const int delta = static_cast<QWheelEvent*>(e)->angleDelta().y();
-      if (delta != 0) {
-        QScrollBar* barra = area_->verticalScrollBar();
-        barra->setValue(barra->value() + unidades_rolagem(delta) * barra->singleStep());
-      }
+      rolar(static_cast<QWheelEvent*>(e)->angleDelta().y());
       return true;
     }
     if (e->type() == QEvent::Resize) ajustar_largura();
   }
   return QDialog::eventFilter(alvo, e);
+}
+
+// The wheel scrolls the content wherever the pointer is in the dialog (band and footer
+// included), except over the list, which scrolls itself while it can.
+void DialogoResultadoSalvo::wheelEvent(QWheelEvent* e) {
+  rolar(e->angleDelta().y());
+  e->accept();
+}
+
+// One unit per notch (120), as every scrolling window of the program does.
+void DialogoResultadoSalvo::rolar(int delta) {
+  if (delta == 0) return;
+  QScrollBar* barra = area_->verticalScrollBar();
+  barra->setValue(barra->value() + unidades_rolagem(delta) * barra->singleStep());
 }
 
 void DialogoResultadoSalvo::ajustar_largura() {

@@ -99,6 +99,7 @@ class DialogoResultadoSalvo : public QDialog {
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   bool eventFilter(QObject* alvo, QEvent* e) override;
   void reject() override;  // Escape and the window's close box
 
@@ -107,6 +108,7 @@ class DialogoResultadoSalvo : public QDialog {
   void preparar_selecionado();
   void sincronizar();
   void ajustar_largura();
+  void rolar(int delta);
   void arranjar(bool compacto);
   static void arranjar_par(QGridLayout* grade, QWidget* a, QWidget* b, bool compacto);
 

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -341,6 +343,28 @@ TEST_F(DialogoResultado, Pares_EmpilhadosAbaixoDe640LadoALadoAcima) {
     const int w = std::max(280, d.area_rolagem()->viewport()->width());
     EXPECT_EQ(d.rotulo_resumo()->maximumWidth(), std::max(240, w - 40)) << largura;
     EXPECT_EQ(d.rotulo_explicacao()->maximumWidth(), std::max(240, w - 20)) << largura;
+  }
+}
+
+TEST_F(DialogoResultado, RodaRolaUmaUnidadePorEntalhe) {
+  agenda->amostras = tres_amostras();
+  auto& d = abrir(true, {640, 420});
+  QScrollBar* barra = d.area_rolagem()->verticalScrollBar();
+  ASSERT_GT(barra->maximum(), 3 * barra->singleStep());
+  const struct {
+    int delta, unidades;
+  } casos[] = {{-120, 1}, {-360, 3}, {-30, 1}, {120, -1}, {0, 0}};
+  // Over the content (the event climbs to the viewport) and over the band or footer (it climbs
+  // to the dialog) alike. Only the system's own wheel events climb, so they are sent there.
+  for (QWidget* alvo : std::initializer_list<QWidget*>{d.area_rolagem()->viewport(), &d}) {
+    for (const auto& c : casos) {
+      barra->setValue(barra->singleStep());
+      const QPointF p(5, 5);
+      QWheelEvent roda(p, alvo->mapToGlobal(p), QPoint(), QPoint(0, c.delta), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(alvo, &roda);
+      EXPECT_EQ(barra->value(), barra->singleStep() * (1 + c.unidades)) << c.delta;
+    }
   }
 }
 
