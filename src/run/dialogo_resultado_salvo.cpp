@@ -238,8 +238,8 @@ DialogoResultadoSalvo::DialogoResultadoSalvo(QWidget* pai, ConfigDialogoResultad
   v->addSpacing(10);
 
   // The documents of the saved test.
-  v->addWidget(rotulo(conteudo_, QStringLiteral("DOCUMENTOS DO ENSAIO SALVO"), fonte(8, true),
-                      COR_TEXTO));
+  v->addWidget(
+      rotulo(conteudo_, QStringLiteral("DOCUMENTOS DO ENSAIO SALVO"), fonte(8, true), COR_TEXTO));
   auto* documentos = new QWidget(conteudo_);
   grade_documentos_ = new QGridLayout(documentos);
   grade_documentos_->setContentsMargins(0, 0, 0, 0);
@@ -285,12 +285,12 @@ DialogoResultadoSalvo::DialogoResultadoSalvo(QWidget* pai, ConfigDialogoResultad
   raiz->addWidget(linha_separadora(this));
   raiz->addWidget(rodape);
 
-  for (BotaoArredondado* b : {fechar_, preparar_, atualizar_, individual_, grupo_, semelhante_,
-                              branco_})
+  for (BotaoArredondado* b :
+       {fechar_, preparar_, atualizar_, individual_, grupo_, semelhante_, branco_})
     if (b) b->setFocusPolicy(Qt::StrongFocus);
   // Top to bottom, left to right.
-  QWidget* ordem[] = {fechar_, lista_, preparar_, atualizar_, individual_, grupo_, semelhante_,
-                      branco_};
+  QWidget* ordem[] = {fechar_,     lista_, preparar_,   atualizar_,
+                      individual_, grupo_, semelhante_, branco_};
   QWidget* anterior = nullptr;
   for (QWidget* w : ordem) {
     if (!w) continue;
@@ -490,9 +490,9 @@ EscolhaResultado dialogo_novo_ensaio_semelhante(QWidget* pai,
   if (apresentador()) return apresentador()(pai, config);
   QWidget* janela = pai ? pai->window() : nullptr;
   DialogoResultadoSalvo d(janela, config);
-  aplicar_geometria_segura(&d, janela, DialogoResultadoSalvo::LARGURA_IDEAL,
-                           DialogoResultadoSalvo::ALTURA_IDEAL, DialogoResultadoSalvo::LARGURA_MINIMA,
-                           DialogoResultadoSalvo::ALTURA_MINIMA);
+  aplicar_geometria_segura(
+      &d, janela, DialogoResultadoSalvo::LARGURA_IDEAL, DialogoResultadoSalvo::ALTURA_IDEAL,
+      DialogoResultadoSalvo::LARGURA_MINIMA, DialogoResultadoSalvo::ALTURA_MINIMA);
   d.exec();
   return d.escolha();
 }

@@ -144,7 +144,6 @@ using ApresentadorResultado =
     std::function<EscolhaResultado(QWidget* pai, const ConfigDialogoResultado&)>;
 // Empty: the real modal dialog again.
 void definir_apresentador_resultado(ApresentadorResultado a);
-EscolhaResultado dialogo_novo_ensaio_semelhante(QWidget* pai,
-                                                const ConfigDialogoResultado& config);
+EscolhaResultado dialogo_novo_ensaio_semelhante(QWidget* pai, const ConfigDialogoResultado& config);
 
 }  // namespace korva

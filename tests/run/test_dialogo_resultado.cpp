@@ -142,16 +142,13 @@ TEST_F(DialogoResultado, CadaGestoDaSuaResposta) {
        "fechar",
        {}},
       {"preparar a primeira",
-       [](auto& d) { QTest::mouseClick(d.botao_preparar(), Qt::LeftButton); },
-       "agenda",
-       10},
+       [](auto& d) { QTest::mouseClick(d.botao_preparar(), Qt::LeftButton); }, "agenda", 10},
       {"preparar a terceira",
        [](auto& d) {
          d.lista()->setCurrentRow(2);
          QTest::mouseClick(d.botao_preparar(), Qt::LeftButton);
        },
-       "agenda",
-       30},
+       "agenda", 30},
       {"duplo clique na segunda",
        [](auto& d) {
          QListWidget* l = d.lista();
@@ -159,8 +156,7 @@ TEST_F(DialogoResultado, CadaGestoDaSuaResposta) {
          QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, p);
          QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, p);
        },
-       "agenda",
-       20},
+       "agenda", 20},
   };
   for (const auto& c : casos) {
     auto& d = abrir();
@@ -219,7 +215,10 @@ TEST_F(DialogoResultado, SemAmostrasOuComFalhaAListaFicaVaziaEPrepararDesabilita
     std::function<void(Agenda&)> preparar;
   } casos[] = {
       {"nenhuma", [](Agenda& a) { a.amostras.clear(); }},
-      {"só pendentes", [](Agenda& a) { a.amostras = {{7, "PENDENTE", "CP-1", "C", "O"}}; }},
+      {"só pendentes",
+       [](Agenda& a) {
+         a.amostras = {{7, "PENDENTE", "CP-1", "C", "O"}};
+       }},
       {"leitura falhou", [](Agenda& a) { a.falhar = true; }},
   };
   for (const auto& c : casos) {
@@ -317,10 +316,9 @@ TEST_F(DialogoResultado, Pares_EmpilhadosAbaixoDe640LadoALadoAcima) {
   agenda->amostras = tres_amostras();
   auto& d = abrir(true);
   const auto pares = [&] {
-    return std::vector<std::pair<QWidget*, QWidget*>>{
-        {d.botao_individual(), d.botao_grupo()},
-        {d.botao_preparar(), d.botao_atualizar()},
-        {d.botao_semelhante(), d.botao_branco()}};
+    return std::vector<std::pair<QWidget*, QWidget*>>{{d.botao_individual(), d.botao_grupo()},
+                                                      {d.botao_preparar(), d.botao_atualizar()},
+                                                      {d.botao_semelhante(), d.botao_branco()}};
   };
   for (const int largura : {560, 639, 640, 820, 1000}) {
     d.resize(largura, 700);
@@ -384,8 +382,7 @@ void sem_texto_cortado(DialogoResultadoSalvo& d, const char* onde) {
     const QPoint p = l->mapTo(&d, QPoint());
     EXPECT_LE(p.x() + l->width(), d.width()) << onde << ": " << nome.toStdString();
     if (d.area_rolagem()->isAncestorOf(l)) {
-      EXPECT_LE(l->mapTo(d.area_rolagem()->viewport(), QPoint()).x() + l->width(),
-                largura_visivel)
+      EXPECT_LE(l->mapTo(d.area_rolagem()->viewport(), QPoint()).x() + l->width(), largura_visivel)
           << onde << ": " << nome.toStdString();
     }
   }
@@ -406,8 +403,7 @@ TEST_F(DialogoResultado, CabeNasTelasSemCortarTexto) {
   } casos[] = {{{640, 440}, {606, 358}}, {{1366, 768}, {820, 686}}, {{1920, 1080}, {820, 760}}};
   for (const auto& c : casos) {
     na_tela(c.tela);
-    const std::string onde = std::to_string(c.tela.width()) + "x" +
-                             std::to_string(c.tela.height());
+    const std::string onde = std::to_string(c.tela.width()) + "x" + std::to_string(c.tela.height());
     EXPECT_EQ(dialogo->size(), c.janela) << onde;
     sem_texto_cortado(*dialogo, onde.c_str());
     teste::capturar(dialogo.get(), ("resultado_salvo_tela" + onde).c_str(), {c.janela});
@@ -435,16 +431,15 @@ TEST_F(DialogoResultado, TextosLegiveisSobreOFundo) {
   for (BotaoArredondado* b : d.findChildren<BotaoArredondado*>()) {
     QColor face = b->corFaceAtual();
     // A transparent face (disabled) shows what lies behind the button.
-    if (face.alpha() < 255)
-      face = compor_sobre(face, fundo_em(b, QPoint(1, b->height() / 2)));
+    if (face.alpha() < 255) face = compor_sobre(face, fundo_em(b, QPoint(1, b->height() / 2)));
     EXPECT_GE(razao_contraste(b->corTextoAtual(), face), CONTRASTE_MINIMO_TEXTO)
         << b->text().toStdString();
   }
   // The message row of an empty list.
   const QListWidgetItem* vazia = d.lista()->item(0);
-  EXPECT_GE(razao_contraste(vazia->foreground().color(),
-                            fundo_em(d.lista()->viewport(), QPoint(2, 2))),
-            CONTRASTE_MINIMO_TEXTO);
+  EXPECT_GE(
+      razao_contraste(vazia->foreground().color(), fundo_em(d.lista()->viewport(), QPoint(2, 2))),
+      CONTRASTE_MINIMO_TEXTO);
 }
 
 TEST(DialogoResultadoModal, AbreSobreOPaiComAGeometriaSeguraEVoltaComAEscolha) {
@@ -467,9 +462,8 @@ TEST(DialogoResultadoModal, AbreSobreOPaiComAGeometriaSeguraEVoltaComAEscolha) {
   EXPECT_EQ(r.tipo, QStringLiteral("branco"));
   EXPECT_EQ(titulo, QStringLiteral("KDX Korva · Resultado salvo"));
   const QRect area = pai.screen()->availableGeometry();
-  const GeometriaJanela g =
-      calcular_geometria_segura({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                                820, 760, 560, 520);
+  const GeometriaJanela g = calcular_geometria_segura(
+      {area.left(), area.top(), area.right() + 1, area.bottom() + 1}, 820, 760, 560, 520);
   EXPECT_EQ(tamanho, QSize(g.largura, g.altura));
   EXPECT_EQ(minimo, QSize(g.largura_minima, g.altura_minima));
 
