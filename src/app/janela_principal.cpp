@@ -18,6 +18,7 @@
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "settings/equipamento.h"
+#include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
 #include "widgets/geometria_janela.h"
 

@@ -51,10 +51,4 @@ QStringList executar_encerramento(const std::vector<EtapaEncerramento>& etapas) 
   return falhas;
 }
 
-int unidades_rolagem(int delta) {
-  if (delta == 0) return 0;
-  if (delta >= 120 || delta <= -120) return -delta / 120;
-  return delta > 0 ? -1 : 1;
-}
-
 }  // namespace korva

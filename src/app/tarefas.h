@@ -42,8 +42,4 @@ struct EtapaEncerramento {
 // all the same. Returns the names of the steps that failed.
 QStringList executar_encerramento(const std::vector<EtapaEncerramento>& etapas);
 
-// Units the mouse wheel scrolls for an angle delta: -delta/120 (toward zero) for |delta| >= 120,
-// otherwise one unit against the delta's sign, so any movement scrolls.
-int unidades_rolagem(int delta);
-
 }  // namespace korva

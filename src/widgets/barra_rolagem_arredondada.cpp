@@ -23,6 +23,12 @@ GeometriaPolegar geometria_polegar(int comprimento, double first, double last) {
   return g;
 }
 
+int unidades_rolagem(int delta) {
+  if (delta == 0) return 0;
+  if (delta >= 120 || delta <= -120) return -delta / 120;
+  return delta > 0 ? -1 : 1;
+}
+
 BarraRolagemArredondada::BarraRolagemArredondada(Qt::Orientation orientacao, QWidget* parent)
     : QScrollBar(orientacao, parent) {
   setCursor(Qt::PointingHandCursor);

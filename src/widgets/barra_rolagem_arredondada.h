@@ -21,6 +21,10 @@ struct GeometriaPolegar {
 };
 GeometriaPolegar geometria_polegar(int comprimento, double first, double last);
 
+// Units the mouse wheel scrolls for an angle delta: -delta/120 (toward zero) for |delta| >= 120,
+// otherwise one unit against the delta's sign, so any movement scrolls.
+int unidades_rolagem(int delta);
+
 class BarraRolagemArredondada : public QScrollBar {
   Q_OBJECT
   Q_PROPERTY(QColor background READ corFundo WRITE setCorFundo)

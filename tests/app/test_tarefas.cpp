@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/tarefas.h"
+#include "widgets/barra_rolagem_arredondada.h"
 
 namespace korva {
 namespace {
