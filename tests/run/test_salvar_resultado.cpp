@@ -36,6 +36,12 @@ class SalvarResultado : public ::testing::Test {
     ganchos_.escrever_linha = [this](const QString& l) { linhas_ << l; };
     ganchos_.preparar_semelhante = [this](const DadosEnsaio& m) { semelhantes_.push_back(m); };
     ganchos_.capacidade_prensa_tf = [] { return 100.0; };
+    snap_.online = true;
+    snap_.erro = "";
+    snap_.porta = "/dev/ttyUSB0";
+    snap_.seq = 7;
+    snap_.valor_tf = 0.0;
+    snap_.sample_time = agora_;
   }
   void TearDown() override {
     definir_apresentador_resultado({});
