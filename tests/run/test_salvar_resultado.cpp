@@ -3,7 +3,7 @@
 // fails. Dialogs are answered by script; nothing modal opens.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -16,6 +16,7 @@
 #include "storage/banco.h"
 #include "storage/controle_cp_banco.h"
 #include "storage/gerenciamento_historico.h"
+#include "storage/rastreabilidade_equipamento.h"
 #include "support/dialogos_teste.h"
 
 namespace korva {
@@ -26,9 +27,14 @@ class SalvarResultado : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    qputenv("KDX_KORVA_DATA_DIR", dir_.path().toUtf8());
+    // The data folder is fixed once per process (the equipment profile is read from it); each
+    // test has a database of its own.
+    static QTemporaryDir dados;
+    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
+    QFile::remove(caminhos::PASTA_DADOS() + "/perfil_equipamento.json");
     banco::definir_caminho_banco(dir_.filePath("kdx_ensaios.db"));
     banco::criar_banco();
+    rastreabilidade_equipamento::criar_tabela();
     definir_apresentador_resultado([this](QWidget*, const ConfigDialogoResultado& c) {
       configs_.push_back(c);
       return escolha_;
@@ -244,7 +250,7 @@ TEST_F(SalvarResultado, GrupoContaOsEnsaiosAtivosDoMesmoGrupo) {
 
 TEST_F(SalvarResultado, CilindroAvancadoCompletoComControleEstatistico) {
   // An equipment profile with model and serial: the snapshot is linked.
-  ASSERT_TRUE(gravar_json_atomico(dir_.filePath("perfil_equipamento.json"),
+  ASSERT_TRUE(gravar_json_atomico(caminhos::PASTA_DADOS() + "/perfil_equipamento.json",
                                   Json{{"modelo", "TRL 100t"}, {"numero_serie", "S-1"}}));
   auto c = novo_controlador();
   DadosEnsaio d = dados("CP 10x20");
