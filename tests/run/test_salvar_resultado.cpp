@@ -302,11 +302,14 @@ TEST_F(SalvarResultado, CilindroAvancadoCompletoComControleEstatistico) {
     EXPECT_TRUE(r.resumo.contains("Documento: Laudo Técnico De Ensaio — Conforme Abnt Nbr "
                                   "5739:2018\n"))
         << r.resumo.toStdString();
-    EXPECT_TRUE(r.resumo.contains("Rastreabilidade da prensa: vinculada\n"));
+    EXPECT_TRUE(r.resumo.contains("\nRastreabilidade da prensa: vinculada"));
     EXPECT_EQ(c->execucao().vista().legenda_relatorio_individual, "LAUDO TÉCNICO");
     EXPECT_EQ(configs_[0].titulo_individual, "GERAR LAUDO TÉCNICO INDIVIDUAL");
+    if (QString(numero) == "2") {
+      EXPECT_EQ(c->execucao().vista().legenda_relatorio_grupo, "LAUDO TÉCNICO DO GRUPO (2)");
+      EXPECT_EQ(configs_[0].titulo_grupo, "GERAR LAUDO DO GRUPO (2)");
+    }
   }
-  EXPECT_EQ(c->execucao().vista().legenda_relatorio_grupo, "LAUDO TÉCNICO DO GRUPO (2)");
   EXPECT_EQ(contar("SELECT COUNT(*) FROM equipamento_ensaio"), 2);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM ensaios"), 2);
 }
