@@ -1,0 +1,35 @@
+#pragma once
+// The equipment snapshot of each saved test: a frozen copy of the press profile as it was when
+// the test was saved, so that a report printed later names that day's press and calibration
+// certificate. Table `equipamento_ensaio` of the test database, one row per test.
+#include <QString>
+#include <optional>
+
+#include "base/arquivo_json.h"
+
+namespace korva::rastreabilidade_equipamento {
+
+// How long a connection of this module waits for another writer's lock.
+inline constexpr int ESPERA_BLOQUEIO_MS = 5000;
+
+// Creates `equipamento_ensaio` when missing (every operation below does it first).
+void criar_tabela();
+
+// Stores the snapshot of `perfil` (the stored profile when absent) as the test's row, replacing
+// an earlier one, and returns the snapshot stored (the profile's fields plus `capturado_em`).
+// Throws sql::ErroBanco.
+Json registrar_snapshot_ensaio(long long ensaio_id, const std::optional<Json>& perfil = std::nullopt);
+
+// The stored row (`ensaio_id`, the twelve profile fields, `registrado_em`) with `_origem`
+// "ensaio", or nothing.
+std::optional<Json> buscar_snapshot_ensaio(long long ensaio_id);
+
+// The stored snapshot; when there is none and the fallback is allowed, the snapshot of the current
+// profile with `ensaio_id`, an empty `registrado_em` and `_origem` "perfil_atual_legado".
+std::optional<Json> obter_equipamento_ensaio(long long ensaio_id, bool permitir_fallback = true);
+
+// "Vinculado ao ensaio", "Perfil atual (ensaio legado)", "Não disponível" (nothing or empty) or
+// "Não informada" (any other origin).
+QString origem_legivel(const std::optional<Json>& dados);
+
+}  // namespace korva::rastreabilidade_equipamento
