@@ -8,18 +8,23 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cstdio>
+#include <exception>
 
 #include "base/caminhos.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/controlador_ensaio.h"
+#include "run/salvar_resultado.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/tela_ensaio.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "settings/equipamento.h"
+#include "storage/banco.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
+#include "widgets/dialogos.h"
 #include "widgets/geometria_janela.h"
 
 namespace korva {
@@ -92,6 +97,15 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   telas_->setCurrentWidget(inicio_);
 
   connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { voltar_novo_ensaio(); });
+  connect(ensaio_, &TelaEnsaio::relatorio_individual_solicitado, this,
+          [this] { relatorio_indisponivel(); });
+  connect(ensaio_, &TelaEnsaio::relatorio_grupo_solicitado, this,
+          [this] { relatorio_indisponivel(); });
+  GanchosEnsaio ganchos_ensaio;
+  ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
+    ultimo_salvar_ = salvar_resultado_ensaio(c, ganchos_salvar());
+  };
+  controlador_->definir_ganchos(std::move(ganchos_ensaio));
   connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
     sincronizar_status_hardware_n1500();
     // The run gave up on the link before the service did: every top bar reads OFFLINE before
@@ -102,6 +116,27 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   });
   agendar_tarefas();
   qApp->installEventFilter(this);
+}
+
+GanchosSalvar JanelaPrincipal::ganchos_salvar() {
+  GanchosSalvar g;
+  g.pai = this;
+  g.capacidade_prensa_tf = [this] { return capacidade_prensa_tf_; };
+  g.preparar_semelhante = [this](const DadosEnsaio& modelo) {
+    preparar_novo_ensaio_semelhante(modelo);
+  };
+  g.abrir_novo_em_branco = [this] { abrir_formulario_novo_ensaio(false, true); };
+  g.gerar_relatorio_individual = [this] { relatorio_indisponivel(); };
+  g.gerar_relatorio_grupo = [this] { relatorio_indisponivel(); };
+  if (ganchos_salvar_extra_) ganchos_salvar_extra_(g);
+  return g;
+}
+
+void JanelaPrincipal::relatorio_indisponivel() {
+  avisar(this, QStringLiteral("Relatório"),
+         QStringLiteral("A emissão de relatórios em PDF ainda não está disponível nesta versão "
+                        "do KDX Korva. O ensaio está salvo e poderá ser emitido depois."),
+         TipoDialogo::Informacao);
 }
 
 JanelaPrincipal::~JanelaPrincipal() {
@@ -164,6 +199,13 @@ void JanelaPrincipal::iniciar() {
   // Hidden until sized, so it is never seen at a wrong size.
   aplicar_geometria_segura(this, this, 1360, 860, 640, 440);
   show();
+  try {
+    banco::criar_banco();
+  } catch (const std::exception& e) {
+    // The program still runs; a save then says what is wrong with the file.
+    std::fprintf(stderr, "Aviso: não foi possível preparar o banco de dados de ensaios: %s\n",
+                 e.what());
+  }
   if (servico_) servico_->start();
   sincronizar_status_hardware_n1500();
   controlador_->iniciar_loop();

@@ -15,6 +15,7 @@
 #include "press/status_conexao.h"
 #include "press/tipos_n1500.h"
 #include "run/controlador_ensaio.h"
+#include "run/salvar_resultado.h"
 #include "settings/equipamento.h"
 
 namespace korva {
@@ -93,6 +94,15 @@ class JanelaPrincipal : public QWidget {
   // Replaces the cloud service's stop (runs second at shutdown; nothing to stop until the cloud
   // service exists).
   void definir_parada_cloud(std::function<void()> parar) { parar_cloud_ = std::move(parar); }
+  // What "SALVAR" is given: the window's own hooks, then `extra` may change them (tests, and
+  // the parts of the program that plug into a save later).
+  GanchosSalvar ganchos_salvar();
+  void definir_ganchos_salvar_extra(std::function<void(GanchosSalvar&)> extra) {
+    ganchos_salvar_extra_ = std::move(extra);
+  }
+  // What the last press of "SALVAR" did.
+  const ResultadoSalvar& ultimo_salvar() const { return ultimo_salvar_; }
+
   // The steps that ran at the last close, in order, and the ones that failed.
   QStringList etapas_encerramento() const { return etapas_executadas_; }
 
@@ -106,6 +116,10 @@ class JanelaPrincipal : public QWidget {
   std::unique_ptr<ControladorEnsaio> criar_controlador_ensaio();
   void agendar_tarefas();
 
+  void relatorio_indisponivel();
+
+  std::function<void(GanchosSalvar&)> ganchos_salvar_extra_;
+  ResultadoSalvar ultimo_salvar_;
   std::unique_ptr<N1500HardwareService> servico_;
   StatusConexao status_;
   ResumoEquipamento equipamento_;

@@ -262,6 +262,7 @@ void ExecucaoEnsaio::iniciar_ensaio(bool automatico) {
           : TextoCor{QStringLiteral("AUTO · PAUSADO DURANTE O ENSAIO"), COR_TEXTO_SECUNDARIO};
   vista_.salvar_habilitado = false;
   vista_.relatorios_habilitados = false;
+  vista_.relatorio_grupo_habilitado = false;
   vista_.legenda_relatorio_grupo = dados_.modo_ensaio == QLatin1String("avancado")
                                        ? QStringLiteral("LAUDO TÉCNICO DO GRUPO")
                                        : QStringLiteral("RELATÓRIO DO GRUPO");
@@ -328,6 +329,7 @@ void ExecucaoEnsaio::invalidar_ensaio_por_comunicacao(const QString& motivo) {
                             COR_VERMELHO};
   vista_.salvar_habilitado = false;
   vista_.relatorios_habilitados = false;
+  vista_.relatorio_grupo_habilitado = false;
   avisar_painel();
   avisar_status_conexao();
   publicar_evento(QStringLiteral("test.invalidated"), [this, m] {
@@ -371,6 +373,7 @@ void ExecucaoEnsaio::zerar_painel_para_novo_ensaio(bool auto_ligado) {
   }
   vista_.salvar_habilitado = false;
   vista_.relatorios_habilitados = false;
+  vista_.relatorio_grupo_habilitado = false;
   vista_.taxa = VistaTaxa{};
   monitor_->atualizar_medidor_taxa(*this, 0.0);
   avisar_painel();
@@ -385,6 +388,22 @@ void ExecucaoEnsaio::marcar_salvo(long long id_ensaio) {
   estado_.id_ensaio_salvo = id_ensaio;
   vista_.salvar_habilitado = false;
   vista_.relatorios_habilitados = true;
+  avisar_painel();
+  despachar();
+}
+
+void ExecucaoEnsaio::desabilitar_salvar() {
+  vista_.salvar_habilitado = false;
+  avisar_painel();
+  despachar();
+}
+
+void ExecucaoEnsaio::definir_relatorios_salvos(const QString& legenda_individual,
+                                               const QString& legenda_grupo,
+                                               bool grupo_habilitado) {
+  vista_.legenda_relatorio_individual = legenda_individual;
+  vista_.legenda_relatorio_grupo = legenda_grupo;
+  vista_.relatorio_grupo_habilitado = grupo_habilitado;
   avisar_painel();
   despachar();
 }

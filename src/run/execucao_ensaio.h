@@ -44,7 +44,8 @@ struct VistaEnsaio {
   TextoCor status{QStringLiteral("AGUARDANDO ENSAIO"), COR_TEXTO};
   QString linha_resultado;
   bool salvar_habilitado = false;
-  bool relatorios_habilitados = false;
+  bool relatorios_habilitados = false;      // the individual report
+  bool relatorio_grupo_habilitado = false;  // the group report: only with more than one test
   QString legenda_relatorio_individual = QStringLiteral("RELATÓRIO INDIVIDUAL");
   QString legenda_relatorio_grupo = QStringLiteral("RELATÓRIO DO GRUPO");
   // The load box: the run's peak, or, on a panel with no result yet and a live link, the load
@@ -181,8 +182,14 @@ class ExecucaoEnsaio {
   void zerar_painel_para_novo_ensaio(bool auto_ligado);
   // Leaving the screen by another way: the run stops, nothing is sent or shown.
   void parar_silenciosamente();
-  // After the save: the run cannot be saved again; the reports become available.
+  // After the save: the run cannot be saved again; the individual report becomes available.
   void marcar_salvo(long long id_ensaio);
+  // A run that may never be saved (its acquisition failed): "SALVAR" goes grey.
+  void desabilitar_salvar();
+  // Once the saved test is classified: the report captions, and whether its group has more
+  // than one test.
+  void definir_relatorios_salvos(const QString& legenda_individual, const QString& legenda_grupo,
+                                 bool grupo_habilitado);
 
   // For the other parts of the panel.
   void definir_status_painel(const TextoCor& status, const QString& linha_resultado);

@@ -341,7 +341,7 @@ void TelaEnsaio::renderizar() {
   relatorio_individual_->setText(v.legenda_relatorio_individual);
   relatorio_grupo_->setText(v.legenda_relatorio_grupo);
   relatorio_individual_->setEnabled(v.relatorios_habilitados);
-  relatorio_grupo_->setEnabled(v.relatorios_habilitados);
+  relatorio_grupo_->setEnabled(v.relatorio_grupo_habilitado);
 
   const VistaTaxa& t = v.taxa;
   taxa_->setText(t.taxa);
