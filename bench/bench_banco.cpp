@@ -113,6 +113,10 @@ QString arquivo_grande() {
           banco::gravar_ensaio(c, registro(int(i)), pontos);
         tr.confirmar();
       }
+      // Saved in a burst, the tests share their save time; in a real file every one differs.
+      c.executar(
+          "UPDATE ensaios SET criado_em = printf('%02d/%02d/2026 %02d:%02d:%02d', 1 + id % 28, "
+          "1 + (id / 28) % 12, (id / 3600) % 24, (id / 60) % 60, id % 60)");
       std::fprintf(stderr, "arquivo de %d ensaios montado em %.0f s\n", ENSAIOS_GRANDE,
                    t.elapsed() / 1000.0);
     }

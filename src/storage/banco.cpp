@@ -388,19 +388,43 @@ std::array<const char*, N> nomes(const Campo<R> (&campos)[N]) {
   return r;
 }
 
-// The positions of the fields' columns in a statement's result, looked up once per statement.
+// Reads the fields of each row of a statement, their columns looked up once by name.
 template <typename R, std::size_t N>
-std::array<int, N> posicoes(const sql::Comando& cmd, const Campo<R> (&campos)[N]) {
-  std::array<int, N> r{};
-  for (std::size_t i = 0; i < N; ++i) r[i] = cmd.coluna(campos[i].coluna);
-  return r;
-}
+class Leitor {
+ public:
+  Leitor(const sql::Comando& cmd, const Campo<R> (&campos)[N]) : cmd_(cmd), campos_(campos) {
+    for (std::size_t i = 0; i < N; ++i) pos_[i] = cmd.coluna(campos[i].coluna);
+  }
 
-template <typename R, std::size_t N>
-void ler_campos(const sql::Comando& cmd, const std::array<int, N>& pos, R& registro,
-                const Campo<R> (&campos)[N]) {
-  for (std::size_t i = 0; i < N; ++i) ler_campo(cmd, pos[i], registro, campos[i].membro);
-}
+  void ler(R& registro) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (const auto* m = std::get_if<QString R::*>(&campos_[i].membro)) {
+        if (pos_[i] >= 0) registro.**m = texto(i);
+      } else {
+        ler_campo(cmd_, pos_[i], registro, campos_[i].membro);
+      }
+    }
+  }
+
+ private:
+  // Rows in sequence often repeat a text (client, works, type, date, status): the previous row's
+  // string is shared instead of decoded and allocated again, which is much of a long list's cost.
+  QString texto(std::size_t i) {
+    const std::optional<std::string_view> bruto = cmd_.texto_utf8(pos_[i]);
+    if (!bruto) return {};
+    if (!anterior_[i].isNull() && *bruto == bruto_anterior_[i]) return anterior_[i];
+    bruto_anterior_[i].assign(bruto->data(), bruto->size());
+    anterior_[i] = bruto->empty() ? QString(QLatin1String(""))
+                                  : QString::fromUtf8(bruto->data(), qsizetype(bruto->size()));
+    return anterior_[i];
+  }
+
+  const sql::Comando& cmd_;
+  const Campo<R> (&campos_)[N];
+  std::array<int, N> pos_{};
+  std::array<std::string, N> bruto_anterior_{};
+  std::array<QString, N> anterior_{};
+};
 
 // Reads every row of a `SELECT * FROM ensaios ...`.
 class LeitorEnsaios {
@@ -408,22 +432,20 @@ class LeitorEnsaios {
   explicit LeitorEnsaios(const sql::Comando& cmd)
       : cmd_(cmd),
         id_(cmd.coluna("id")),
-        gravados_(posicoes(cmd, CAMPOS_ENSAIO_GRAVADOS)),
-        so_lidos_(posicoes(cmd, CAMPOS_ENSAIO_SO_LIDOS)) {}
+        gravados_(cmd, CAMPOS_ENSAIO_GRAVADOS),
+        so_lidos_(cmd, CAMPOS_ENSAIO_SO_LIDOS) {}
 
-  RegistroEnsaio ler() const {
-    RegistroEnsaio r;
+  void ler(RegistroEnsaio& r) {
     r.id = cmd_.inteiro(id_);
-    ler_campos(cmd_, gravados_, r, CAMPOS_ENSAIO_GRAVADOS);
-    ler_campos(cmd_, so_lidos_, r, CAMPOS_ENSAIO_SO_LIDOS);
-    return r;
+    gravados_.ler(r);
+    so_lidos_.ler(r);
   }
 
  private:
   const sql::Comando& cmd_;
   int id_;
-  std::array<int, std::size(CAMPOS_ENSAIO_GRAVADOS)> gravados_;
-  std::array<int, std::size(CAMPOS_ENSAIO_SO_LIDOS)> so_lidos_;
+  Leitor<E, std::size(CAMPOS_ENSAIO_GRAVADOS)> gravados_;
+  Leitor<E, std::size(CAMPOS_ENSAIO_SO_LIDOS)> so_lidos_;
 };
 
 template <typename R, std::size_t N>
@@ -446,7 +468,7 @@ std::optional<R> buscar_familia(const char* tabela, long long id, const Campo<R>
   cmd.vincular(1, id);
   if (!cmd.passo()) return std::nullopt;
   R r{};
-  ler_campos(cmd, posicoes(cmd, campos), r, campos);
+  Leitor(cmd, campos).ler(r);
   return r;
 }
 
@@ -535,10 +557,16 @@ long long salvar_ensaio(const RegistroSalvar& dados, const std::vector<PontoCurv
 
 std::vector<RegistroEnsaio> listar_ensaios() {
   sql::Conexao c = conectar();
-  sql::Comando cmd = c.preparar("SELECT * FROM ensaios ORDER BY id DESC");
-  const LeitorEnsaios leitor(cmd);
+  sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);  // the count and the rows agree
   std::vector<RegistroEnsaio> r;
-  while (cmd.passo()) r.push_back(leitor.ler());
+  {
+    // Growing a list of large records by doubling costs more than counting first.
+    sql::Comando n = c.preparar("SELECT COUNT(*) FROM ensaios");
+    if (n.passo()) r.reserve(std::size_t(n.inteiro(0)));
+  }
+  sql::Comando cmd = c.preparar("SELECT * FROM ensaios ORDER BY id DESC");
+  LeitorEnsaios leitor(cmd);
+  while (cmd.passo()) leitor.ler(r.emplace_back());
   return r;
 }
 
@@ -547,7 +575,9 @@ std::optional<RegistroEnsaio> buscar_ensaio(long long id) {
   sql::Comando cmd = c.preparar("SELECT * FROM ensaios WHERE id = ?1");
   cmd.vincular(1, id);
   if (!cmd.passo()) return std::nullopt;
-  return LeitorEnsaios(cmd).ler();
+  RegistroEnsaio r;
+  LeitorEnsaios(cmd).ler(r);
+  return r;
 }
 
 std::optional<DadosPaver> buscar_paver_ensaio(long long id) {
@@ -615,9 +645,9 @@ std::vector<RegistroEnsaio> buscar_mesmo_grupo(const QString& cliente, const QSt
       "AND tipo_amostra = ?4 AND data_ensaio = ?5 "
       "AND COALESCE(modo_ensaio, '') = COALESCE(?6, '') ORDER BY id");
   cmd.vincular_todos(cliente, obra, lote_traco, tipo_amostra, data_ensaio, modo_ensaio);
-  const LeitorEnsaios leitor(cmd);
+  LeitorEnsaios leitor(cmd);
   std::vector<RegistroEnsaio> r;
-  while (cmd.passo()) r.push_back(leitor.ler());
+  while (cmd.passo()) leitor.ler(r.emplace_back());
   return r;
 }
 
