@@ -282,7 +282,12 @@ struct CasoIdaEVolta {
   QString tipo;
   QString modo;
   DadosEspecificos especificos;
+  // Columns read by another program, to pin the member -> column mapping a round trip can't see.
+  const char* consulta;
+  const char* colunas_esperadas;
 };
+
+void PrintTo(const CasoIdaEVolta& c, std::ostream* os) { *os << c.nome; }
 
 class IdaEVolta : public Banco, public ::testing::WithParamInterface<CasoIdaEVolta> {};
 
@@ -324,18 +329,33 @@ TEST_P(IdaEVolta, OQueFoiSalvoVoltaIgualComSeusNulos) {
   EXPECT_EQ(sqlite3("SELECT typeof(operador), typeof(observacoes), typeof(percentual_tempo_faixa) "
                     "FROM ensaios"),
             "text|null|null");
+  EXPECT_EQ(sqlite3(caso.consulta), caso.colunas_esperadas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Familias, IdaEVolta,
     ::testing::Values(
-        CasoIdaEVolta{"CilindroRapido", "CP 10x20", "rapido", {}},
-        CasoIdaEVolta{"CilindroAvancado", "CP 15x30", "avancado", {cp_completo(), {}, {}}},
-        CasoIdaEVolta{"Bloco", "Bloco 14", "avancado", {{}, bloco_completo(), {}}},
+        CasoIdaEVolta{"CilindroRapido", "CP 10x20", "rapido", {},
+                      "SELECT (SELECT COUNT(*) FROM ensaio_cp), numero_nf, data_moldagem, "
+                      "carga_max_tf, taxa_min_referencia FROM ensaios",
+                      "0|NF 555|06/02/2026|25.25|0.3"},
+        CasoIdaEVolta{"CilindroAvancado", "CP 15x30", "avancado", {cp_completo(), {}, {}},
+                      "SELECT diametro_1_mm, diametro_2_mm, area_mm2, medidas_informadas, valido, "
+                      "dados_avancados_completos, typeof(exemplar) FROM ensaio_cp",
+                      "100.1|99.9|7853.98|1|0|1|null"},
+        CasoIdaEVolta{"Bloco", "Bloco 14", "avancado", {{}, bloco_completo(), {}},
+                      "SELECT largura_2_mm, altura_3_mm, preparo_estufa, umidade_1_pct, "
+                      "typeof(umidade_2_pct), dados_avancados_completos FROM ensaio_bloco",
+                      "140.2|190.3|1|4.1|null|0"},
         CasoIdaEVolta{"PaverNaoConforme", "Piso intertravado", "avancado",
-                      {{}, {}, paver_completo(false)}},
+                      {{}, {}, paver_completo(false)},
+                      "SELECT comprimento_1_mm, comprimento_3_mm, typeof(largura_2_mm), "
+                      "espessura_2_mm, instalacao_antecipada, dimensoes_conformes, "
+                      "dados_avancados_completos, tensao_base_mpa FROM ensaio_paver",
+                      "200.1|200.3|null|80.2|1|0|1|38.4"},
         CasoIdaEVolta{"PaverSemVerificacao", "Piso intertravado", "avancado",
-                      {{}, {}, paver_completo(std::nullopt)}}),
+                      {{}, {}, paver_completo(std::nullopt)},
+                      "SELECT typeof(dimensoes_conformes) FROM ensaio_paver", "null"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 struct CasoFalha {
@@ -344,6 +364,8 @@ struct CasoFalha {
   DadosEspecificos especificos;
   QString numero_amostra;
 };
+
+void PrintTo(const CasoFalha& c, std::ostream* os) { *os << c.nome; }
 
 class FalhaAoSalvar : public Banco, public ::testing::WithParamInterface<CasoFalha> {};
 
