@@ -146,7 +146,11 @@ void BM_SalvarEnsaio(benchmark::State& state) {
   state.counters["pontos"] = double(pontos.size());
   banco::definir_caminho_banco({});
 }
-BENCHMARK(BM_SalvarEnsaio)->Arg(3000)->Arg(6000)->UseRealTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SalvarEnsaio)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
 void BM_ListarEnsaios(benchmark::State& state) {

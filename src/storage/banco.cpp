@@ -359,14 +359,16 @@ void ler_campo(const sql::Comando& cmd, int coluna, R& registro, const Membro<R>
           if (!cmd.nulo(coluna)) registro.*m = cmd.inteiro(coluna) != 0;
         } else {
           static_assert(std::is_same_v<M, std::optional<bool> R::*>);
-          registro.*m = cmd.nulo(coluna) ? std::nullopt : std::optional<bool>(cmd.inteiro(coluna) != 0);
+          registro.*m =
+              cmd.nulo(coluna) ? std::nullopt : std::optional<bool>(cmd.inteiro(coluna) != 0);
         }
       },
       membro);
 }
 
 // "INSERT INTO t (c1, ..., cn) VALUES (?1, ..., ?n)" over names fixed in this file.
-std::string sql_insercao(const char* tabela, std::initializer_list<std::span<const char* const>> grupos) {
+std::string sql_insercao(const char* tabela,
+                         std::initializer_list<std::span<const char* const>> grupos) {
   std::string colunas, valores;
   int n = 0;
   for (auto grupo : grupos)
@@ -399,7 +401,7 @@ class Leitor {
   void ler(R& registro) {
     for (std::size_t i = 0; i < N; ++i) {
       if (const auto* m = std::get_if<QString R::*>(&campos_[i].membro)) {
-        if (pos_[i] >= 0) registro.**m = texto(i);
+        if (pos_[i] >= 0) registro.*(*m) = texto(i);
       } else {
         ler_campo(cmd_, pos_[i], registro, campos_[i].membro);
       }
@@ -463,8 +465,7 @@ void inserir_familia(sql::Conexao& c, const char* tabela, long long id, const R&
 template <typename R, std::size_t N>
 std::optional<R> buscar_familia(const char* tabela, long long id, const Campo<R> (&campos)[N]) {
   sql::Conexao c = conectar();
-  sql::Comando cmd =
-      c.preparar(std::string("SELECT * FROM ") + tabela + " WHERE ensaio_id = ?1");
+  sql::Comando cmd = c.preparar(std::string("SELECT * FROM ") + tabela + " WHERE ensaio_id = ?1");
   cmd.vincular(1, id);
   if (!cmd.passo()) return std::nullopt;
   R r{};

@@ -63,7 +63,7 @@ RegistroEnsaio ensaio_completo(const QString& tipo, const QString& modo) {
   e.idade_dias = 28;
   e.resistencia_especificada = 30.0;
   e.operador = QStringLiteral("");  // blank, stored as an empty text
-  e.observacoes = QString();       // missing, stored as null
+  e.observacoes = QString();        // missing, stored as null
   e.area_dm2 = 0.785398;
   e.pressao_max_bar = 312.5;
   e.carga_max_tf = 25.25;
@@ -224,10 +224,10 @@ TEST_F(Banco, ArquivoAntigoGanhaAsColunasNovasNaOrdemESeusEnsaiosContinuamLegive
 
   EXPECT_EQ(colunas("ensaios"),
             (ensaios_antes + QStringList{"capacidade_prensa_tf", "taxa_media_mpa_s",
-                                        "percentual_tempo_faixa", "taxa_min_referencia",
-                                        "taxa_max_referencia", "referencia_taxa", "modo_ensaio",
-                                        "cloud_test_id", "cloud_updated_at", "origem",
-                                        "cloud_installation_id", "numero_nf"}));
+                                         "percentual_tempo_faixa", "taxa_min_referencia",
+                                         "taxa_max_referencia", "referencia_taxa", "modo_ensaio",
+                                         "cloud_test_id", "cloud_updated_at", "origem",
+                                         "cloud_installation_id", "numero_nf"}));
   EXPECT_EQ(colunas("ensaio_cp"),
             (cp_antes + QStringList{"area_mm2", "medidas_informadas", "valido"}));
   EXPECT_EQ(colunas("ensaio_paver"), (paver_antes + QStringList{"dados_avancados_completos"}));
@@ -296,7 +296,7 @@ TEST_P(IdaEVolta, OQueFoiSalvoVoltaIgualComSeusNulos) {
   const CasoIdaEVolta& caso = GetParam();
   RegistroSalvar dados{ensaio_completo(caso.tipo, caso.modo), caso.especificos};
   dados.ensaio.criado_em = QStringLiteral("01/01/2000 00:00:00");  // the save sets its own
-  dados.ensaio.origem = QStringLiteral("CLOUD");                    // only the import writes it
+  dados.ensaio.origem = QStringLiteral("CLOUD");                   // only the import writes it
   dados.ensaio.cloud_test_id = QStringLiteral("test_0123");
 
   const QDateTime inicio = QDateTime::currentDateTime().addSecs(-1);
@@ -307,7 +307,8 @@ TEST_P(IdaEVolta, OQueFoiSalvoVoltaIgualComSeusNulos) {
   ASSERT_TRUE(lido);
   const QDateTime criado =
       QDateTime::fromString(lido->criado_em, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-  EXPECT_TRUE(criado.isValid() && criado >= inicio && criado <= fim) << lido->criado_em.toStdString();
+  EXPECT_TRUE(criado.isValid() && criado >= inicio && criado <= fim)
+      << lido->criado_em.toStdString();
 
   RegistroEnsaio esperado = dados.ensaio;
   esperado.id = id;
@@ -335,27 +336,41 @@ TEST_P(IdaEVolta, OQueFoiSalvoVoltaIgualComSeusNulos) {
 INSTANTIATE_TEST_SUITE_P(
     Familias, IdaEVolta,
     ::testing::Values(
-        CasoIdaEVolta{"CilindroRapido", "CP 10x20", "rapido", {},
+        CasoIdaEVolta{"CilindroRapido",
+                      "CP 10x20",
+                      "rapido",
+                      {},
                       "SELECT (SELECT COUNT(*) FROM ensaio_cp), numero_nf, data_moldagem, "
                       "carga_max_tf, taxa_min_referencia FROM ensaios",
                       "0|NF 555|06/02/2026|25.25|0.3"},
-        CasoIdaEVolta{"CilindroAvancado", "CP 15x30", "avancado", {cp_completo(), {}, {}},
+        CasoIdaEVolta{"CilindroAvancado",
+                      "CP 15x30",
+                      "avancado",
+                      {cp_completo(), {}, {}},
                       "SELECT diametro_1_mm, diametro_2_mm, area_mm2, medidas_informadas, valido, "
                       "dados_avancados_completos, typeof(exemplar) FROM ensaio_cp",
                       "100.1|99.9|7853.98|1|0|1|null"},
-        CasoIdaEVolta{"Bloco", "Bloco 14", "avancado", {{}, bloco_completo(), {}},
+        CasoIdaEVolta{"Bloco",
+                      "Bloco 14",
+                      "avancado",
+                      {{}, bloco_completo(), {}},
                       "SELECT largura_2_mm, altura_3_mm, preparo_estufa, umidade_1_pct, "
                       "typeof(umidade_2_pct), dados_avancados_completos FROM ensaio_bloco",
                       "140.2|190.3|1|4.1|null|0"},
-        CasoIdaEVolta{"PaverNaoConforme", "Piso intertravado", "avancado",
+        CasoIdaEVolta{"PaverNaoConforme",
+                      "Piso intertravado",
+                      "avancado",
                       {{}, {}, paver_completo(false)},
                       "SELECT comprimento_1_mm, comprimento_3_mm, typeof(largura_2_mm), "
                       "espessura_2_mm, instalacao_antecipada, dimensoes_conformes, "
                       "dados_avancados_completos, tensao_base_mpa FROM ensaio_paver",
                       "200.1|200.3|null|80.2|1|0|1|38.4"},
-        CasoIdaEVolta{"PaverSemVerificacao", "Piso intertravado", "avancado",
+        CasoIdaEVolta{"PaverSemVerificacao",
+                      "Piso intertravado",
+                      "avancado",
                       {{}, {}, paver_completo(std::nullopt)},
-                      "SELECT typeof(dimensoes_conformes) FROM ensaio_paver", "null"}),
+                      "SELECT typeof(dimensoes_conformes) FROM ensaio_paver",
+                      "null"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 struct CasoFalha {
@@ -489,8 +504,8 @@ TEST_F(Banco, GrupoExigeIgualdadeExataENuloNuncaCombina) {
   };
   for (const Caso& c : casos) {
     std::vector<long long> ids;
-    for (const RegistroEnsaio& e : banco::buscar_mesmo_grupo(c.cliente, c.obra, c.lote,
-                                                             "CP 10x20", "06/03/2026", c.modo))
+    for (const RegistroEnsaio& e :
+         banco::buscar_mesmo_grupo(c.cliente, c.obra, c.lote, "CP 10x20", "06/03/2026", c.modo))
       ids.push_back(e.id);
     EXPECT_EQ(ids, c.ids) << "cliente '" << c.cliente.toStdString() << "' obra '"
                           << c.obra.toStdString() << "' lote '" << c.lote.toStdString()
