@@ -31,6 +31,8 @@ struct DadosCp {
   QString exemplar{};
   QString referencia_norma{};
   bool dados_avancados_completos = false;
+
+  bool operator==(const DadosCp&) const = default;
 };
 
 // The masonry-block record (one per advanced block test; lengths in mm, area in mm², humidity in
@@ -67,6 +69,8 @@ struct DadosBloco {
   QString inspecao_visual;  // "Conforme", "Não conforme" or empty
   QString referencia_norma;
   bool dados_avancados_completos = false;
+
+  bool operator==(const DadosBloco&) const = default;
 };
 
 // The paving-block record (one per advanced paving-block test; lengths in mm, masses in g, area
@@ -104,6 +108,8 @@ struct DadosPaver {
   QString referencia_norma;
   bool dados_avancados_completos = false;
   std::optional<double> tensao_base_mpa;  // set at saving: peak load over the plate, before p
+
+  bool operator==(const DadosPaver&) const = default;
 };
 
 struct DadosEnsaio {

@@ -43,6 +43,8 @@ struct RegistroEnsaio {
   QString cloud_updated_at;
   QString origem = QStringLiteral("LOCAL");  // "LOCAL" or "CLOUD"
   QString cloud_installation_id;
+
+  bool operator==(const RegistroEnsaio&) const = default;
 };
 
 // The family record of a saved test: the one of its type, or none (quick mode, other types).
@@ -51,6 +53,8 @@ struct DadosEspecificos {
   std::optional<DadosBloco> bloco;
   std::optional<DadosPaver> paver;
   bool vazio() const { return !cp && !bloco && !paver; }
+
+  bool operator==(const DadosEspecificos&) const = default;
 };
 
 // What one save writes: the row (its id and criado_em are set by the save) and the family
@@ -64,6 +68,8 @@ struct RegistroSalvar {
 struct PontoCurva {
   std::optional<double> tempo_s;
   std::optional<double> resistencia_mpa;
+
+  bool operator==(const PontoCurva&) const = default;
 };
 
 }  // namespace korva

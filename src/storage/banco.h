@@ -30,6 +30,10 @@ void criar_banco();
 // Writes the test, its family record and its points (those with both values) in one
 // transaction and returns the new id. Nothing remains of a failed save.
 long long salvar_ensaio(const RegistroSalvar& dados, const std::vector<PontoCurva>& pontos = {});
+// The same writes through `conexao`, inside the transaction its caller holds (an import that
+// writes more columns of the new row commits them together with the save).
+long long gravar_ensaio(sql::Conexao& conexao, const RegistroSalvar& dados,
+                        const std::vector<PontoCurva>& pontos = {});
 
 // Every row, highest id first.
 std::vector<RegistroEnsaio> listar_ensaios();

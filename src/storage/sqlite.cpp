@@ -195,6 +195,12 @@ QString Comando::texto(int c) const {
   return n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(t, n);
 }
 
+std::optional<std::string_view> Comando::texto_utf8(int c) const {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+  if (!t) return std::nullopt;
+  return std::string_view(t, std::size_t(sqlite3_column_bytes(stmt_, c)));
+}
+
 std::optional<long long> Comando::inteiro_opt(int c) const {
   if (nulo(c)) return std::nullopt;
   return inteiro(c);

@@ -104,6 +104,8 @@ class Comando {
   long long inteiro(int c) const;
   double real(int c) const;
   QString texto(int c) const;  // null gives a null QString
+  // The text's UTF-8 bytes as SQLite holds them (valid until the next step), none for null.
+  std::optional<std::string_view> texto_utf8(int c) const;
   std::optional<long long> inteiro_opt(int c) const;
   std::optional<double> real_opt(int c) const;
 
