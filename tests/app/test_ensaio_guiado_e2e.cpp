@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
 #include <cstdio>
 #include <functional>
 
@@ -13,9 +15,12 @@
 #include "base/arquivo_json.h"
 #include "base/caminhos.h"
 #include "press/hardware_n1500.h"
+#include "run/dialogo_resultado_salvo.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "storage/gerenciamento_historico.h"
 #include "support/captura.h"
+#include "support/dialogos_teste.h"
 #include "support/pty_par.h"
 #include "widgets/botao_arredondado.h"
 
@@ -117,6 +122,110 @@ TEST_F(EnsaioGuiado, InicioAutomaticoEsperaAPrensaDescarregar) {
       esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 30000));
   EXPECT_GT(janela_->controlador_ensaio().execucao().estado().carga_maxima_tf, 5.5);
   EXPECT_TRUE(tela->botao_salvar()->isEnabled());
+}
+
+// A quick test saved through the real window: the file holds it with its curve, a second press
+// is refused, the result dialog's Return prepares the next sample, and the group button counts
+// the tests of one group that are not archived.
+TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
+  ligar_inicio_automatico(false);
+  // The press loads, breaks, rests and loads again for as long as the test needs.
+  teste::Processo sim(teste::caminho_simulador(),
+                      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
+                       "--taxa", "4", "--pico", "6", "--repouso-inicial", "1", "--repetir",
+                       "--pausa", "1"});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela_online();
+  auto* tela = janela_->tela_ensaio();
+  auto& execucao = janela_->controlador_ensaio().execucao();
+  const auto romper = [&] {
+    tela->botao_iniciar()->click();
+    ASSERT_TRUE(esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; },
+                        40000))
+        << qPrintable(tela->label_status()->text()) << "\n"
+        << sim.saida().constData();
+  };
+  std::vector<ConfigDialogoResultado> resultados;
+  bool responder_com_return = false;
+  definir_apresentador_resultado([&](QWidget* pai, const ConfigDialogoResultado& c) {
+    resultados.push_back(c);
+    if (!responder_com_return) return EscolhaResultado{};
+    DialogoResultadoSalvo d(pai, c);
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Return);
+    return d.escolha();
+  });
+  struct Restaurar {
+    ~Restaurar() { teste::instalar_dialogos_de_teste(); }
+  } restaurar;
+  const QString banco_arquivo = caminhos::PASTA_DADOS() + "/kdx_ensaios.db";
+  const auto sqlite = [&](const QString& sql) {
+    QProcess p;
+    p.start("sqlite3", {banco_arquivo, sql});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  };
+  const long long antes = sqlite("SELECT COUNT(*) FROM ensaios").toLongLong();
+
+  preparar("CP 10x20");
+  romper();
+  if (HasFatalFailure()) return;
+  tela->botao_salvar()->click();
+  ASSERT_EQ(resultados.size(), 1u);
+  const long long id = *execucao.estado().id_ensaio_salvo;
+  EXPECT_EQ(id, antes + 1);
+  const QString resumo = resultados[0].resumo;
+  EXPECT_TRUE(resumo.contains(QStringLiteral("ID do ensaio: %1\n").arg(id))) << qPrintable(resumo);
+  const QString pontos = sqlite(QStringLiteral("SELECT COUNT(*) FROM pontos_ensaio WHERE ensaio_id = %1").arg(id));
+  EXPECT_GT(pontos.toInt(), 10);
+  EXPECT_TRUE(resumo.contains("Pontos da curva salvos: " + pontos + "\n")) << qPrintable(resumo);
+  EXPECT_TRUE(resumo.contains("Documento: Relatório De Ensaio\n"));
+  EXPECT_TRUE(resumo.contains("Rastreabilidade da prensa: vinculada"));
+  EXPECT_EQ(sqlite(QStringLiteral("SELECT tipo_amostra || '|' || numero_amostra || '|' || origem "
+                                  "FROM ensaios WHERE id = %1")
+                       .arg(id)),
+            "CP 10x20|1|LOCAL");
+  EXPECT_EQ(sqlite(QStringLiteral("SELECT numero_serie FROM equipamento_ensaio WHERE ensaio_id = %1")
+                       .arg(id)),
+            "E2E-1");
+  EXPECT_FALSE(tela->botao_salvar()->isEnabled());
+  EXPECT_FALSE(tela->botao_relatorio_grupo()->isEnabled());
+  EXPECT_EQ(tela->label_resultado()->text(), QStringLiteral("Ensaio salvo com sucesso - ID %1").arg(id));
+
+  // A second press (the button is grey, but the keyboard or a late click may still reach it).
+  {
+    teste::RoteiroDialogos roteiro;
+    janela_->controlador_ensaio().salvar();
+    ASSERT_EQ(roteiro.pedidos().size(), 1u);
+    EXPECT_EQ(roteiro.pedidos()[0].texto, "Este ensaio já foi salvo.");
+  }
+
+  // The same group again, answered with Return: the form comes back with the next number.
+  tela->botao_novo()->click();
+  janela_->tela_novo_ensaio()->campo_numero()->setText("2");
+  janela_->tela_novo_ensaio()->botao_continuar()->click();
+  ASSERT_EQ(janela_->tela_atual(), tela);
+  romper();
+  if (HasFatalFailure()) return;
+  responder_com_return = true;
+  tela->botao_salvar()->click();
+  ASSERT_EQ(resultados.size(), 2u);
+  EXPECT_EQ(tela->botao_relatorio_grupo()->text(), "RELATÓRIO DO GRUPO (2)");
+  EXPECT_TRUE(tela->botao_relatorio_grupo()->isEnabled());
+  EXPECT_TRUE(resultados[1].permitir_grupo);
+  EXPECT_EQ(janela_->tela_atual(), janela_->tela_novo_ensaio());
+  EXPECT_EQ(janela_->tela_novo_ensaio()->campo_numero()->text(), "3");
+
+  // An archived member no longer counts.
+  gerenciamento_historico::arquivar_ensaio(id);
+  janela_->tela_novo_ensaio()->botao_continuar()->click();
+  ASSERT_EQ(janela_->tela_atual(), tela);
+  romper();
+  if (HasFatalFailure()) return;
+  responder_com_return = false;
+  tela->botao_salvar()->click();
+  EXPECT_EQ(tela->botao_relatorio_grupo()->text(), "RELATÓRIO DO GRUPO (2)");
+  EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "base/paleta.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "support/captura.h"
+#include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/contraste.h"
 #include "widgets/estilos.h"
@@ -443,6 +444,11 @@ TEST_F(DialogoResultado, TextosLegiveisSobreOFundo) {
 }
 
 TEST(DialogoResultadoModal, AbreSobreOPaiComAGeometriaSeguraEVoltaComAEscolha) {
+  // The real modal dialog, not the test binaries' default presenter.
+  definir_apresentador_resultado({});
+  struct Restaurar {
+    ~Restaurar() { teste::instalar_dialogos_de_teste(); }
+  } restaurar;
   QWidget pai;
   pai.resize(400, 300);
   pai.show();

@@ -50,7 +50,7 @@ class SalvarResultado : public ::testing::Test {
     snap_.sample_time = agora_;
   }
   void TearDown() override {
-    definir_apresentador_resultado({});
+    teste::instalar_dialogos_de_teste();
     banco::definir_caminho_banco({});
   }
 

@@ -2,13 +2,28 @@
 
 #include <iostream>
 
+#include "run/dialogo_resultado_salvo.h"
+
 namespace korva::teste {
 
-void instalar_dialogos_de_teste() {
+namespace {
+
+void responder_padrao() {
   definir_apresentador_dialogo([](QWidget*, const PedidoDialogo& p) {
     std::cerr << "[diálogo respondido com \"" << p.botoes.value(p.padrao).toStdString() << "\"] "
               << p.titulo.toStdString() << std::endl;
     return p.padrao;
+  });
+}
+
+}  // namespace
+
+void instalar_dialogos_de_teste() {
+  responder_padrao();
+  // The result dialog of a save is closed at once, as Escape would.
+  definir_apresentador_resultado([](QWidget*, const ConfigDialogoResultado&) {
+    std::cerr << "[resultado salvo fechado]" << std::endl;
+    return EscolhaResultado{};
   });
 }
 
@@ -22,7 +37,8 @@ RoteiroDialogos::RoteiroDialogos(std::deque<int> respostas) : respostas_(std::mo
   });
 }
 
-RoteiroDialogos::~RoteiroDialogos() { instalar_dialogos_de_teste(); }
+// Only the message dialogs: a result presenter the test set stays.
+RoteiroDialogos::~RoteiroDialogos() { responder_padrao(); }
 
 QStringList RoteiroDialogos::titulos() const {
   QStringList t;

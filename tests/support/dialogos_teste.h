@@ -10,7 +10,8 @@
 
 namespace korva::teste {
 
-// The default of every test binary (installed by the shared main).
+// The default of every test binary (installed by the shared main); the result dialog of a
+// save is closed at once.
 void instalar_dialogos_de_teste();
 
 class RoteiroDialogos {
