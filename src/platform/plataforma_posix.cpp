@@ -1,6 +1,7 @@
 #include "platform/plataforma.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,5 +31,19 @@ bool sincronizar_pasta(const std::filesystem::path& pasta) {
 }
 
 void ativar_consciencia_dpi() {}
+
+void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  // Only whole 2 MiB blocks inside the buffer: the hint must not reach memory of others.
+  constexpr std::uintptr_t BLOCO = std::uintptr_t(2) << 20;
+  const auto a = reinterpret_cast<std::uintptr_t>(inicio);
+  const std::uintptr_t de = (a + BLOCO - 1) & ~(BLOCO - 1);
+  const std::uintptr_t ate = (a + bytes) & ~(BLOCO - 1);
+  if (ate > de) ::madvise(reinterpret_cast<void*>(de), ate - de, MADV_HUGEPAGE);
+#else
+  (void)inicio;
+  (void)bytes;
+#endif
+}
 
 }  // namespace korva::plataforma

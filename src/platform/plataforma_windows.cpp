@@ -53,6 +53,9 @@ std::optional<std::filesystem::path> raiz_dados_maquina() {
 bool sincronizar_pasta(const std::filesystem::path&) { return true; }
 
 // Shcore is loaded at run time: it is missing before Windows 8.1, where the older call serves.
+// Large pages need a privilege Windows users do not have; the hint is not offered there.
+void preferir_paginas_grandes(void*, std::size_t) {}
+
 void ativar_consciencia_dpi() {
   using SetAwareness = HRESULT(WINAPI*)(int);
   if (HMODULE shcore = LoadLibraryW(L"Shcore.dll")) {

@@ -8,10 +8,12 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 #include "base/caminhos.h"
 #include "base/familia_tipo.h"
+#include "platform/plataforma.h"
 
 namespace korva::banco {
 
@@ -391,6 +393,56 @@ std::array<const char*, N> nomes(const Campo<R> (&campos)[N]) {
 }
 
 // Reads the fields of each row of a statement, their columns looked up once by name.
+// The texts of one column already decoded while reading many rows. A column's values repeat a
+// lot in a lab's file (type, client, works, date, operator, status, sample numbers of a group): a
+// repeated value shares the string made the first time instead of being decoded and allocated
+// again, which was most of a long list's cost. A column that hardly repeats (the save time)
+// stops being remembered after its first window.
+class TextosColuna {
+ public:
+  QString obter(std::string_view bruto) {
+    if (!anterior_.isNull() && bruto == bruto_anterior_) return anterior_;
+    QString t;
+    if (const auto it = vistos_.find(bruto); it != vistos_.end()) {
+      t = it->second;
+      ++repetidos_;
+    } else {
+      t = bruto.empty() ? QString(QLatin1String(""))
+                        : QString::fromUtf8(bruto.data(), qsizetype(bruto.size()));
+      lembrar(bruto, t);
+    }
+    bruto_anterior_.assign(bruto);
+    anterior_ = t;
+    return t;
+  }
+
+ private:
+  static constexpr std::size_t JANELA = 512;
+
+  void lembrar(std::string_view bruto, const QString& t) {
+    if (desligado_) return;
+    if (vistos_.size() >= JANELA) {
+      // Mostly new values in a whole window: remembering costs more than it saves.
+      desligado_ = repetidos_ < JANELA;
+      vistos_.clear();
+      repetidos_ = 0;
+      if (desligado_) return;
+    }
+    vistos_.emplace(std::string(bruto), t);
+  }
+
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> vistos_;
+  std::size_t repetidos_ = 0;
+  bool desligado_ = false;
+  std::string bruto_anterior_;
+  QString anterior_;
+};
+
+// Reads the fields of each row of a statement, their columns looked up once by name.
 template <typename R, std::size_t N>
 class Leitor {
  public:
@@ -409,23 +461,15 @@ class Leitor {
   }
 
  private:
-  // Rows in sequence often repeat a text (client, works, type, date, status): the previous row's
-  // string is shared instead of decoded and allocated again, which is much of a long list's cost.
   QString texto(std::size_t i) {
     const std::optional<std::string_view> bruto = cmd_.texto_utf8(pos_[i]);
-    if (!bruto) return {};
-    if (!anterior_[i].isNull() && *bruto == bruto_anterior_[i]) return anterior_[i];
-    bruto_anterior_[i].assign(bruto->data(), bruto->size());
-    anterior_[i] = bruto->empty() ? QString(QLatin1String(""))
-                                  : QString::fromUtf8(bruto->data(), qsizetype(bruto->size()));
-    return anterior_[i];
+    return bruto ? textos_[i].obter(*bruto) : QString();
   }
 
   const sql::Comando& cmd_;
   const Campo<R> (&campos_)[N];
   std::array<int, N> pos_{};
-  std::array<std::string, N> bruto_anterior_{};
-  std::array<QString, N> anterior_{};
+  std::array<TextosColuna, N> textos_{};
 };
 
 // Reads every row of a `SELECT * FROM ensaios ...`.
@@ -565,6 +609,9 @@ std::vector<RegistroEnsaio> listar_ensaios() {
     sql::Comando n = c.preparar("SELECT COUNT(*) FROM ensaios");
     if (n.passo()) r.reserve(std::size_t(n.inteiro(0)));
   }
+  // A hundred thousand records are some 60 MB of fresh memory: first touching it page by page
+  // cost more than reading the file.
+  plataforma::preferir_paginas_grandes(r.data(), r.capacity() * sizeof(RegistroEnsaio));
   sql::Comando cmd = c.preparar("SELECT * FROM ensaios ORDER BY id DESC");
   LeitorEnsaios leitor(cmd);
   while (cmd.passo()) leitor.ler(r.emplace_back());
