@@ -453,6 +453,40 @@ TEST_F(Banco, PontosSemUmDosValoresNaoSaoGravadosEACurvaVoltaEmOrdemDeTempo) {
   EXPECT_TRUE(banco::buscar_pontos_ensaio(sem_pontos).empty());
 }
 
+// A long list shares the strings of repeated values: a column that repeats, one that stops
+// repeating after a while (past the point where the reader stops remembering it), one that
+// alternates between an empty text, a null and accented values — every row reads back as written.
+TEST_F(Banco, ListaLongaLeCadaTextoComoFoiGravado) {
+  banco::criar_banco();
+  constexpr int N = 1400;
+  std::vector<RegistroEnsaio> gravados;
+  {
+    sql::Conexao c = banco::conectar();
+    sql::Transacao t(c);
+    for (int i = 0; i < N; ++i) {
+      RegistroEnsaio e = ensaio_completo("CP 10x20", "rapido");
+      e.numero_amostra = i < 700 ? QString::number(i % 6) : QStringLiteral("CP-%1").arg(i);
+      e.cliente = i % 3 == 0 ? QString() : i % 3 == 1 ? QStringLiteral("") : QStringLiteral("Água");
+      e.obra = QStringLiteral("Obra %1").arg(i / 100);
+      e.observacoes = i % 2 ? QStringLiteral("ÁGUA") : QStringLiteral("água");
+      banco::gravar_ensaio(c, {e, {}});
+      gravados.push_back(e);
+    }
+    t.confirmar();
+  }
+  const std::vector<RegistroEnsaio> lidos = banco::listar_ensaios();
+  ASSERT_EQ(lidos.size(), std::size_t(N));
+  for (int i = 0; i < N; ++i) {
+    const RegistroEnsaio& l = lidos[std::size_t(N - 1 - i)];
+    const RegistroEnsaio& g = gravados[std::size_t(i)];
+    ASSERT_EQ(l.numero_amostra, g.numero_amostra) << i;
+    ASSERT_EQ(l.cliente, g.cliente) << i;
+    ASSERT_EQ(l.cliente.isNull(), g.cliente.isNull()) << i;
+    ASSERT_EQ(l.obra, g.obra) << i;
+    ASSERT_EQ(l.observacoes, g.observacoes) << i;
+  }
+}
+
 TEST_F(Banco, GrupoExigeIgualdadeExataENuloNuncaCombina) {
   banco::criar_banco();
   struct Linha {
