@@ -1,0 +1,636 @@
+#include "storage/agenda_amostras.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "base/data_hora.h"
+#include "base/numeros.h"
+#include "storage/banco.h"
+#include "storage/sqlite.h"
+
+namespace korva::agenda_amostras {
+
+namespace {
+
+constexpr const char* CRIAR_TABELA = R"(CREATE TABLE IF NOT EXISTS amostras_programadas (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    tipo_amostra TEXT NOT NULL,
+    numero_amostra TEXT NOT NULL,
+    cliente TEXT,
+    obra TEXT,
+    lote_traco TEXT,
+    numero_nf TEXT,
+    data_moldagem TEXT NOT NULL,
+    data_prevista TEXT NOT NULL,
+    resistencia_especificada REAL,
+    observacoes TEXT,
+    status TEXT NOT NULL DEFAULT 'PENDENTE',
+    ensaio_id INTEGER,
+    criado_em TEXT NOT NULL,
+    atualizado_em TEXT NOT NULL,
+    realizado_em TEXT,
+    cancelado_em TEXT,
+    cloud_sample_id TEXT,
+    origem TEXT NOT NULL DEFAULT 'LOCAL',
+    cloud_atualizado_em TEXT,
+    public_url TEXT
+))";
+
+// Columns that tables made by earlier versions may lack, in the order they are added.
+struct ColunaNova {
+  const char* nome;
+  const char* tipo;
+};
+constexpr ColunaNova COLUNAS_NOVAS[] = {
+    {"cloud_sample_id", "TEXT"},     {"origem", "TEXT NOT NULL DEFAULT 'LOCAL'"},
+    {"cloud_atualizado_em", "TEXT"}, {"public_url", "TEXT"},
+    {"numero_nf", "TEXT"},
+};
+
+struct Indice {
+  const char* nome;
+  const char* criar;
+};
+constexpr Indice INDICES[] = {
+    {"idx_amostras_programadas_data",
+     "CREATE INDEX IF NOT EXISTS idx_amostras_programadas_data "
+     "ON amostras_programadas (data_prevista, status)"},
+    {"idx_amostras_programadas_numero",
+     "CREATE INDEX IF NOT EXISTS idx_amostras_programadas_numero "
+     "ON amostras_programadas (numero_amostra)"},
+    {"idx_amostras_programadas_cloud",
+     "CREATE UNIQUE INDEX IF NOT EXISTS idx_amostras_programadas_cloud "
+     "ON amostras_programadas (cloud_sample_id) WHERE cloud_sample_id IS NOT NULL"},
+};
+
+// The columns of an item, in the order the reading below expects them.
+constexpr const char* SELECIONAR =
+    "SELECT id, tipo_amostra, numero_amostra, cliente, obra, lote_traco, numero_nf, "
+    "data_moldagem, data_prevista, resistencia_especificada, observacoes, status, ensaio_id, "
+    "criado_em, atualizado_em, realizado_em, cancelado_em, cloud_sample_id, origem, "
+    "cloud_atualizado_em, public_url FROM amostras_programadas";
+enum Coluna : int {
+  C_ID,
+  C_TIPO,
+  C_NUMERO,
+  C_CLIENTE,
+  C_OBRA,
+  C_LOTE,
+  C_NF,
+  C_MOLDAGEM,
+  C_PREVISTA,
+  C_RESISTENCIA,
+  C_OBSERVACOES,
+  C_STATUS,
+  C_ENSAIO,
+  C_CRIADO,
+  C_ATUALIZADO,
+  C_REALIZADO,
+  C_CANCELADO,
+  C_CLOUD_ID,
+  C_ORIGEM,
+  C_CLOUD_ATUALIZADO,
+  C_URL,
+};
+
+const QString NAO_ENCONTRADA = QStringLiteral("Amostra programada não encontrada.");
+
+// ---- clock ---------------------------------------------------------------------------------
+
+std::mutex& mutex_relogio() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<QDateTime()>& relogio_definido() {
+  static std::function<QDateTime()> r;
+  return r;
+}
+
+QDateTime agora() {
+  std::function<QDateTime()> r;
+  {
+    std::lock_guard trava(mutex_relogio());
+    r = relogio_definido();
+  }
+  return r ? r().toLocalTime() : QDateTime::currentDateTime();
+}
+
+// ---- connection and table upkeep -----------------------------------------------------------
+
+sql::Conexao conectar() {
+  const QString pasta = QFileInfo(banco::caminho_banco()).absolutePath();
+  if (!QFileInfo::exists(pasta)) QDir().mkpath(pasta);
+  return banco::conectar(ESPERA_BLOQUEIO_MS);
+}
+
+// Runs before every operation, so the usual case (nothing missing) is one read of the catalogue.
+void garantir_tabela(sql::Conexao& c) {
+  bool falta = false;
+  {
+    sql::Comando sel = c.preparar(
+        "SELECT 'c', name FROM pragma_table_info('amostras_programadas') "
+        "UNION ALL SELECT 'i', name FROM sqlite_master "
+        "WHERE type = 'index' AND tbl_name = 'amostras_programadas'");
+    std::vector<QString> colunas, indices;
+    while (sel.passo())
+      (sel.texto(0) == QLatin1String("c") ? colunas : indices).push_back(sel.texto(1));
+    auto tem = [](const std::vector<QString>& lista, const char* nome) {
+      for (const QString& n : lista)
+        if (n == QLatin1String(nome)) return true;
+      return false;
+    };
+    falta = colunas.empty();
+    for (const ColunaNova& col : COLUNAS_NOVAS) falta = falta || !tem(colunas, col.nome);
+    for (const Indice& idx : INDICES) falta = falta || !tem(indices, idx.nome);
+  }
+  if (!falta) return;
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  c.executar(CRIAR_TABELA);
+  for (const ColunaNova& col : COLUNAS_NOVAS)
+    c.adicionar_coluna(QStringLiteral("amostras_programadas"), QString::fromLatin1(col.nome),
+                       col.tipo);
+  for (const Indice& idx : INDICES) c.executar(idx.criar);
+  t.confirmar();
+}
+
+// ---- texts and dates -----------------------------------------------------------------------
+
+// Trimmed, and empty rather than null, so an absent field is stored as "".
+QString limpo(const QString& s) {
+  QString t = s.trimmed();
+  if (t.isNull()) t = QString(QLatin1String(""));
+  return t;
+}
+
+// The first `n` characters, never splitting a surrogate pair.
+QString cortar(const QString& s, int n) {
+  qsizetype i = 0;
+  for (int contados = 0; i < s.size() && contados < n; ++contados)
+    i += (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ? 2 : 1;
+  return i == s.size() ? s : s.left(i);
+}
+
+QString data_iso(const QDate& d) {
+  return QStringLiteral("%1-%2-%3")
+      .arg(d.year(), 4, 10, QLatin1Char('0'))
+      .arg(d.month(), 2, 10, QLatin1Char('0'))
+      .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+bool digito(char ch) { return ch >= '0' && ch <= '9'; }
+
+// A stored "aaaa-mm-dd", read by hand (the listing reads two per row); invalid for anything else.
+QDate ler_iso(std::optional<std::string_view> texto) {
+  if (!texto || texto->size() != 10) return {};
+  const std::string_view s = *texto;
+  if (s[4] != '-' || s[7] != '-') return {};
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (!digito(s[i])) return {};
+  auto n = [&s](int i, int tam) {
+    int v = 0;
+    for (int k = i; k < i + tam; ++k) v = v * 10 + (s[k] - '0');
+    return v;
+  };
+  return QDate(n(0, 4), n(5, 2), n(8, 2));  // invalid when not in the calendar
+}
+
+// "aaaa-mm-dd" (already checked) as "dd/mm/aaaa".
+QString data_br(std::string_view s) {
+  QString r(10, Qt::Uninitialized);
+  QChar* p = r.data();
+  const int ordem[] = {8, 9, -1, 5, 6, -1, 0, 1, 2, 3};
+  for (int i = 0; i < 10; ++i)
+    p[i] = ordem[i] < 0 ? QLatin1Char('/') : QLatin1Char(s[std::size_t(ordem[i])]);
+  return r;
+}
+
+enum class Exibicao { Pendente, Hoje, Atrasado, Realizado, Cancelado };
+
+const QString& texto_exibicao(Exibicao e) {
+  static const QString textos[] = {
+      QString::fromLatin1(STATUS_PENDENTE), QStringLiteral("HOJE"), QStringLiteral("ATRASADO"),
+      QString::fromLatin1(STATUS_REALIZADO), QString::fromLatin1(STATUS_CANCELADO)};
+  return textos[int(e)];
+}
+
+bool realizado(const QString& status) {
+  return status.toUpper() == QLatin1String(STATUS_REALIZADO);
+}
+bool cancelado(const QString& status) {
+  return status.toUpper() == QLatin1String(STATUS_CANCELADO);
+}
+
+Exibicao exibicao(const QString& status, const QDate& prevista, const QDate& hoje) {
+  if (realizado(status)) return Exibicao::Realizado;
+  if (cancelado(status)) return Exibicao::Cancelado;
+  if (!prevista.isValid()) return Exibicao::Pendente;
+  if (prevista < hoje) return Exibicao::Atrasado;
+  if (prevista == hoje) return Exibicao::Hoje;
+  return Exibicao::Pendente;
+}
+
+// ---- reading rows --------------------------------------------------------------------------
+
+// What every row needs before the filter: the stored status, both dates checked, the display.
+struct Cabeca {
+  long long id = 0;
+  QString status;
+  std::string_view moldagem;
+  std::string_view prevista;
+  QDate data_moldagem;
+  QDate data_prevista;
+  Exibicao exibicao = Exibicao::Pendente;
+};
+
+QDate data_gravada(const sql::Comando& sel, int coluna, long long id, std::string_view& bruto) {
+  const auto texto = sel.texto_utf8(coluna);
+  const QDate d = ler_iso(texto);
+  if (!d.isValid()) {
+    const QString lido = texto ? QString::fromUtf8(texto->data(), qsizetype(texto->size()))
+                               : QStringLiteral("(vazia)");
+    throw AgendaErro(QStringLiteral("A amostra programada %1 tem uma data gravada inválida: %2. "
+                                    "O formato esperado é AAAA-MM-DD.")
+                         .arg(id)
+                         .arg(lido));
+  }
+  bruto = *texto;
+  return d;
+}
+
+Cabeca ler_cabeca(const sql::Comando& sel, const QDate& hoje) {
+  Cabeca c;
+  c.id = sel.inteiro(C_ID);
+  c.status = sel.texto(C_STATUS);
+  c.data_moldagem = data_gravada(sel, C_MOLDAGEM, c.id, c.moldagem);
+  c.data_prevista = data_gravada(sel, C_PREVISTA, c.id, c.prevista);
+  c.exibicao = exibicao(c.status, c.data_prevista, hoje);
+  return c;
+}
+
+ItemAgenda montar_item(const sql::Comando& sel, Cabeca&& c) {
+  ItemAgenda i;
+  i.id = c.id;
+  i.tipo_amostra = sel.texto(C_TIPO);
+  i.numero_amostra = sel.texto(C_NUMERO);
+  i.cliente = sel.texto(C_CLIENTE);
+  i.obra = sel.texto(C_OBRA);
+  i.lote_traco = sel.texto(C_LOTE);
+  i.numero_nf = sel.texto(C_NF);
+  i.data_moldagem = data_br(c.moldagem);
+  i.data_prevista = data_br(c.prevista);
+  i.resistencia_especificada = sel.real_opt(C_RESISTENCIA);
+  i.observacoes = sel.texto(C_OBSERVACOES);
+  i.status = std::move(c.status);
+  i.ensaio_id = sel.inteiro_opt(C_ENSAIO);
+  i.criado_em = sel.texto(C_CRIADO);
+  i.atualizado_em = sel.texto(C_ATUALIZADO);
+  i.realizado_em = sel.texto(C_REALIZADO);
+  i.cancelado_em = sel.texto(C_CANCELADO);
+  i.cloud_sample_id = sel.texto(C_CLOUD_ID);
+  i.origem = sel.texto(C_ORIGEM);
+  i.cloud_atualizado_em = sel.texto(C_CLOUD_ATUALIZADO);
+  i.public_url = sel.texto(C_URL);
+  i.status_exibicao = texto_exibicao(c.exibicao);
+  i.idade_programada = c.data_moldagem.daysTo(c.data_prevista);
+  return i;
+}
+
+std::optional<ItemAgenda> buscar_um(const char* sql_consulta, long long valor) {
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  sql::Comando sel = c.preparar(sql_consulta);
+  sel.vincular(1, valor);
+  if (!sel.passo()) return std::nullopt;
+  const QDate hoje = agora().date();
+  return montar_item(sel, ler_cabeca(sel, hoje));
+}
+
+// ---- listing -------------------------------------------------------------------------------
+
+enum class Filtro { Todos, Pendentes, Hoje, Atrasados, Realizados, Cancelados };
+
+Filtro ler_filtro(const QString& texto) {
+  const QString f = texto.trimmed().toCaseFolded();
+  if (f == QLatin1String("pendentes")) return Filtro::Pendentes;
+  if (f == QLatin1String("hoje")) return Filtro::Hoje;
+  if (f == QLatin1String("atrasados")) return Filtro::Atrasados;
+  if (f == QLatin1String("realizados")) return Filtro::Realizados;
+  if (f == QLatin1String("cancelados")) return Filtro::Cancelados;
+  return Filtro::Todos;  // "Todos", empty or any other text
+}
+
+bool passa(Filtro f, Exibicao e) {
+  switch (f) {
+    case Filtro::Todos:
+      return true;
+    case Filtro::Pendentes:
+      return e == Exibicao::Pendente || e == Exibicao::Hoje;
+    case Filtro::Hoje:
+      return e == Exibicao::Hoje;
+    case Filtro::Atrasados:
+      return e == Exibicao::Atrasado;
+    case Filtro::Realizados:
+      return e == Exibicao::Realizado;
+    case Filtro::Cancelados:
+      return e == Exibicao::Cancelado;
+  }
+  return true;
+}
+
+void contar(ResumoAgenda& r, Exibicao e) {
+  ++r.total;
+  switch (e) {
+    case Exibicao::Pendente:
+      ++r.pendentes;
+      break;
+    case Exibicao::Hoje:
+      ++r.pendentes;
+      ++r.hoje;
+      break;
+    case Exibicao::Atrasado:
+      ++r.atrasados;
+      break;
+    case Exibicao::Realizado:
+      ++r.realizados;
+      break;
+    case Exibicao::Cancelado:
+      ++r.cancelados;
+      break;
+  }
+}
+
+// The text a search looks in: the item's identifying fields joined by single blanks.
+bool contem(const ItemAgenda& i, const QString& busca, QString& texto) {
+  texto.clear();
+  texto += QString::number(i.id);
+  for (const QString* campo :
+       {&i.numero_amostra, &i.tipo_amostra, &i.cliente, &i.obra, &i.lote_traco, &i.numero_nf,
+        &i.data_moldagem, &i.data_prevista, &i.status_exibicao}) {
+    texto += QLatin1Char(' ');
+    texto += *campo;
+  }
+  return texto.contains(busca, Qt::CaseInsensitive);
+}
+
+ListaAgenda consultar(const QString& filtro, const QString& busca, bool com_itens) {
+  const Filtro f = ler_filtro(filtro);
+  const QString procura = busca.trimmed().toCaseFolded();
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  const QDate hoje = agora().date();
+  ListaAgenda r;
+  sql::Comando sel = c.preparar(std::string(SELECIONAR) +
+                                " ORDER BY CASE status WHEN 'PENDENTE' THEN 0 "
+                                "WHEN 'REALIZADO' THEN 1 ELSE 2 END, data_prevista, id");
+  QString texto;
+  texto.reserve(256);
+  while (sel.passo()) {
+    Cabeca cab = ler_cabeca(sel, hoje);
+    contar(r.resumo, cab.exibicao);
+    if (!com_itens || !passa(f, cab.exibicao)) continue;
+    ItemAgenda item = montar_item(sel, std::move(cab));
+    if (!procura.isEmpty() && !contem(item, procura, texto)) continue;
+    r.itens.push_back(std::move(item));
+  }
+  return r;
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+struct Normalizada {
+  QString tipo_amostra;
+  QString numero_amostra;
+  QString cliente;
+  QString obra;
+  QString lote_traco;
+  QString numero_nf;
+  QString data_moldagem;  // aaaa-mm-dd
+  QString data_prevista;  // aaaa-mm-dd
+  std::optional<double> resistencia;
+  QString observacoes;
+};
+
+Normalizada normalizar(const EntradaAmostra& e) {
+  Normalizada n;
+  n.tipo_amostra = limpo(e.tipo_amostra);
+  if (n.tipo_amostra.isEmpty()) throw AgendaErro(QStringLiteral("Selecione o tipo de amostra."));
+  n.numero_amostra = limpo(e.numero_amostra);
+  if (n.numero_amostra.isEmpty())
+    throw AgendaErro(QStringLiteral("Informe o número / identificação da amostra."));
+  const QDate moldagem = ler_data(e.data_moldagem);
+  const QDate prevista = ler_data(e.data_prevista);
+  if (prevista < moldagem)
+    throw AgendaErro(QStringLiteral(
+        "A data prevista para o rompimento não pode ser anterior à moldagem / fabricação."));
+  if (!e.resistencia_especificada.trimmed().isEmpty()) {
+    n.resistencia = ler_numero(e.resistencia_especificada);
+    if (!n.resistencia) throw AgendaErro(QStringLiteral("Resistência especificada inválida."));
+    if (*n.resistencia < 0)
+      throw AgendaErro(QStringLiteral("A resistência especificada não pode ser negativa."));
+  }
+  n.cliente = limpo(e.cliente);
+  n.obra = limpo(e.obra);
+  n.lote_traco = limpo(e.lote_traco);
+  n.observacoes = limpo(e.observacoes);
+  QString nf = limpo(e.numero_nf);
+  if (nf.isEmpty()) nf = limpo(e.invoice_number);
+  n.numero_nf = cortar(nf, MAXIMO_NUMERO_NF);
+  n.data_moldagem = data_iso(moldagem);
+  n.data_prevista = data_iso(prevista);
+  return n;
+}
+
+// Same identity and group (trimmed, ASCII letters folded, null read as empty) and same dates,
+// among the samples not cancelled; the edited one does not count.
+bool duplicada(sql::Conexao& c, const Normalizada& n, std::optional<long long> ignorar) {
+  sql::Comando sel = c.preparar(
+      "SELECT 1 FROM amostras_programadas "
+      "WHERE data_prevista = ?6 AND data_moldagem = ?7 "
+      "AND TRIM(IFNULL(tipo_amostra, '')) = ?1 COLLATE NOCASE "
+      "AND TRIM(IFNULL(numero_amostra, '')) = ?2 COLLATE NOCASE "
+      "AND TRIM(IFNULL(cliente, '')) = ?3 COLLATE NOCASE "
+      "AND TRIM(IFNULL(obra, '')) = ?4 COLLATE NOCASE "
+      "AND TRIM(IFNULL(lote_traco, '')) = ?5 COLLATE NOCASE "
+      "AND UPPER(IFNULL(status, '')) <> 'CANCELADO' "
+      "AND (?8 IS NULL OR id <> ?8) LIMIT 1");
+  sel.vincular_todos(n.tipo_amostra, n.numero_amostra, n.cliente, n.obra, n.lote_traco,
+                     n.data_prevista, n.data_moldagem, ignorar);
+  return sel.passo();
+}
+
+// The stored status of a row, or none when it does not exist.
+std::optional<QString> status_gravado(sql::Conexao& c, long long id) {
+  sql::Comando sel = c.preparar("SELECT status FROM amostras_programadas WHERE id = ?1");
+  sel.vincular(1, id);
+  if (!sel.passo()) return std::nullopt;
+  QString s = sel.texto(0);
+  if (s.isNull()) s = QString(QLatin1String(""));
+  return s;
+}
+
+QString status_existente(sql::Conexao& c, long long id) {
+  auto s = status_gravado(c, id);
+  if (!s) throw AgendaErro(NAO_ENCONTRADA);
+  return *s;
+}
+
+}  // namespace
+
+void definir_relogio(std::function<QDateTime()> relogio) {
+  std::lock_guard trava(mutex_relogio());
+  relogio_definido() = std::move(relogio);
+}
+
+QDate ler_data(const QString& texto) {
+  const QString t = texto.trimmed();
+  if (t.isEmpty()) throw AgendaErro(QStringLiteral("Informe a data."));
+  const auto invalida = [&t]() {
+    return AgendaErro(QStringLiteral("Data inválida: %1. Use DD/MM/AAAA.").arg(t));
+  };
+  const QStringList partes = t.split(QLatin1Char('/'));
+  if (partes.size() != 3) throw invalida();
+  const int minimo[] = {1, 1, 4}, maximo[] = {2, 2, 4};
+  int v[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    const QString& p = partes[k];
+    if (p.size() < minimo[k] || p.size() > maximo[k]) throw invalida();
+    for (QChar ch : p) {
+      if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) throw invalida();
+      v[k] = v[k] * 10 + (ch.unicode() - '0');
+    }
+  }
+  const QDate d(v[2], v[1], v[0]);
+  if (!d.isValid()) throw invalida();
+  return d;
+}
+
+QString status_exibicao(const QString& status, const QDate& data_prevista, const QDate& hoje) {
+  return texto_exibicao(exibicao(status, data_prevista, hoje));
+}
+
+void criar_tabela() {
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+}
+
+long long salvar_amostra(const EntradaAmostra& entrada, std::optional<long long> amostra_id) {
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  const Normalizada n = normalizar(entrada);
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  if (duplicada(c, n, amostra_id))
+    throw AgendaErro(QStringLiteral(
+        "Já existe uma amostra programada com a mesma identificação, grupo e datas."));
+  const QString agora_iso = iso_local(agora());
+  long long id = 0;
+  if (!amostra_id) {
+    c.preparar(
+         "INSERT INTO amostras_programadas (tipo_amostra, numero_amostra, cliente, obra, "
+         "lote_traco, numero_nf, data_moldagem, data_prevista, resistencia_especificada, "
+         "observacoes, status, criado_em, atualizado_em, origem) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12, 'LOCAL')")
+        .vincular_todos(n.tipo_amostra, n.numero_amostra, n.cliente, n.obra, n.lote_traco,
+                        n.numero_nf, n.data_moldagem, n.data_prevista, n.resistencia, n.observacoes,
+                        STATUS_PENDENTE, agora_iso)
+        .executar();
+    id = c.ultimo_id();
+  } else {
+    id = *amostra_id;
+    if (realizado(status_existente(c, id)))
+      throw AgendaErro(
+          QStringLiteral("Uma amostra já vinculada a ensaio realizado não pode ser editada."));
+    c.preparar(
+         "UPDATE amostras_programadas SET tipo_amostra = ?1, numero_amostra = ?2, cliente = ?3, "
+         "obra = ?4, lote_traco = ?5, numero_nf = ?6, data_moldagem = ?7, data_prevista = ?8, "
+         "resistencia_especificada = ?9, observacoes = ?10, atualizado_em = ?11 WHERE id = ?12")
+        .vincular_todos(n.tipo_amostra, n.numero_amostra, n.cliente, n.obra, n.lote_traco,
+                        n.numero_nf, n.data_moldagem, n.data_prevista, n.resistencia, n.observacoes,
+                        agora_iso, id)
+        .executar();
+  }
+  t.confirmar();
+  return id;
+}
+
+std::optional<ItemAgenda> buscar_amostra(long long id) {
+  static const std::string consulta = std::string(SELECIONAR) + " WHERE id = ?1";
+  return buscar_um(consulta.c_str(), id);
+}
+
+std::optional<ItemAgenda> buscar_por_ensaio(long long ensaio_id) {
+  static const std::string consulta =
+      std::string(SELECIONAR) + " WHERE ensaio_id = ?1 ORDER BY id DESC LIMIT 1";
+  return buscar_um(consulta.c_str(), ensaio_id);
+}
+
+std::vector<ItemAgenda> listar_amostras(const QString& filtro, const QString& busca) {
+  return consultar(filtro, busca, true).itens;
+}
+
+ResumoAgenda resumo() { return consultar({}, {}, false).resumo; }
+
+ListaAgenda listar_com_resumo(const QString& filtro, const QString& busca) {
+  return consultar(filtro, busca, true);
+}
+
+void cancelar_amostra(long long id) {
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  if (realizado(status_existente(c, id)))
+    throw AgendaErro(QStringLiteral("Uma amostra já realizada não pode ser cancelada."));
+  const QString agora_iso = iso_local(agora());
+  c.preparar(
+       "UPDATE amostras_programadas SET status = ?1, cancelado_em = ?2, atualizado_em = ?2 "
+       "WHERE id = ?3")
+      .vincular_todos(STATUS_CANCELADO, agora_iso, id)
+      .executar();
+  t.confirmar();
+}
+
+void reativar_amostra(long long id) {
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  if (realizado(status_existente(c, id)))
+    throw AgendaErro(QStringLiteral("Uma amostra já realizada não pode ser reativada."));
+  c.preparar(
+       "UPDATE amostras_programadas SET status = ?1, cancelado_em = NULL, atualizado_em = ?2 "
+       "WHERE id = ?3")
+      .vincular_todos(STATUS_PENDENTE, iso_local(agora()), id)
+      .executar();
+  t.confirmar();
+}
+
+void marcar_realizada(long long id, long long ensaio_id) {
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  if (cancelado(status_existente(c, id)))
+    throw AgendaErro(QStringLiteral("Amostra cancelada não pode ser vinculada automaticamente."));
+  const QString agora_iso = iso_local(agora());
+  c.preparar(
+       "UPDATE amostras_programadas SET status = ?1, ensaio_id = ?2, realizado_em = ?3, "
+       "atualizado_em = ?3 WHERE id = ?4")
+      .vincular_todos(STATUS_REALIZADO, ensaio_id, agora_iso, id)
+      .executar();
+  t.confirmar();
+}
+
+void desvincular_ensaio(long long id) {
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  c.preparar(
+       "UPDATE amostras_programadas SET status = ?1, ensaio_id = NULL, realizado_em = NULL, "
+       "atualizado_em = ?2 WHERE id = ?3")
+      .vincular_todos(STATUS_PENDENTE, iso_local(agora()), id)
+      .executar();
+  t.confirmar();
+}
+
+}  // namespace korva::agenda_amostras
