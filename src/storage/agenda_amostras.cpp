@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <mutex>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "base/data_hora.h"
@@ -271,7 +273,9 @@ Cabeca ler_cabeca(const sql::Comando& sel, const QDate& hoje) {
   return c;
 }
 
-ItemAgenda montar_item(const sql::Comando& sel, Cabeca&& c) {
+// The fields a search looks at (and the display status); the listing completes only the items
+// that pass.
+ItemAgenda montar_identificacao(const sql::Comando& sel, Cabeca&& c) {
   ItemAgenda i;
   i.id = c.id;
   i.tipo_amostra = sel.texto(C_TIPO);
@@ -282,9 +286,15 @@ ItemAgenda montar_item(const sql::Comando& sel, Cabeca&& c) {
   i.numero_nf = sel.texto(C_NF);
   i.data_moldagem = data_br(c.moldagem);
   i.data_prevista = data_br(c.prevista);
+  i.status = std::move(c.status);
+  i.status_exibicao = texto_exibicao(c.exibicao);
+  i.idade_programada = c.data_moldagem.daysTo(c.data_prevista);
+  return i;
+}
+
+void completar_item(const sql::Comando& sel, ItemAgenda& i) {
   i.resistencia_especificada = sel.real_opt(C_RESISTENCIA);
   i.observacoes = sel.texto(C_OBSERVACOES);
-  i.status = std::move(c.status);
   i.ensaio_id = sel.inteiro_opt(C_ENSAIO);
   i.criado_em = sel.texto(C_CRIADO);
   i.atualizado_em = sel.texto(C_ATUALIZADO);
@@ -294,9 +304,6 @@ ItemAgenda montar_item(const sql::Comando& sel, Cabeca&& c) {
   i.origem = sel.texto(C_ORIGEM);
   i.cloud_atualizado_em = sel.texto(C_CLOUD_ATUALIZADO);
   i.public_url = sel.texto(C_URL);
-  i.status_exibicao = texto_exibicao(c.exibicao);
-  i.idade_programada = c.data_moldagem.daysTo(c.data_prevista);
-  return i;
 }
 
 std::optional<ItemAgenda> buscar_um(const char* sql_consulta, long long valor) {
@@ -306,7 +313,9 @@ std::optional<ItemAgenda> buscar_um(const char* sql_consulta, long long valor) {
   sel.vincular(1, valor);
   if (!sel.passo()) return std::nullopt;
   const QDate hoje = agora().date();
-  return montar_item(sel, ler_cabeca(sel, hoje));
+  ItemAgenda i = montar_identificacao(sel, ler_cabeca(sel, hoje));
+  completar_item(sel, i);
+  return i;
 }
 
 // ---- listing -------------------------------------------------------------------------------
@@ -376,6 +385,25 @@ bool contem(const ItemAgenda& i, const QString& busca, QString& texto) {
   return texto.contains(busca, Qt::CaseInsensitive);
 }
 
+// Schedule order: stored "PENDENTE" first, then "REALIZADO", then any other state; then the
+// planned date and the id. Sorted here rather than by SQLite, whose sorter would copy every
+// whole row of the table on each reload.
+struct Chave {
+  int grupo;
+  qint64 dia;
+  long long id;
+  std::size_t indice;
+  bool operator<(const Chave& o) const {
+    return std::tie(grupo, dia, id) < std::tie(o.grupo, o.dia, o.id);
+  }
+};
+
+int grupo_ordem(const QString& status) {
+  if (status == QLatin1String(STATUS_PENDENTE)) return 0;
+  if (status == QLatin1String(STATUS_REALIZADO)) return 1;
+  return 2;
+}
+
 ListaAgenda consultar(const QString& filtro, const QString& busca, bool com_itens) {
   const Filtro f = ler_filtro(filtro);
   const QString procura = busca.trimmed().toCaseFolded();
@@ -383,19 +411,26 @@ ListaAgenda consultar(const QString& filtro, const QString& busca, bool com_iten
   garantir_tabela(c);
   const QDate hoje = agora().date();
   ListaAgenda r;
-  sql::Comando sel = c.preparar(std::string(SELECIONAR) +
-                                " ORDER BY CASE status WHEN 'PENDENTE' THEN 0 "
-                                "WHEN 'REALIZADO' THEN 1 ELSE 2 END, data_prevista, id");
+  std::vector<ItemAgenda> lidos;
+  std::vector<Chave> chaves;
+  sql::Comando sel = c.preparar(SELECIONAR);
   QString texto;
   texto.reserve(256);
   while (sel.passo()) {
     Cabeca cab = ler_cabeca(sel, hoje);
     contar(r.resumo, cab.exibicao);
     if (!com_itens || !passa(f, cab.exibicao)) continue;
-    ItemAgenda item = montar_item(sel, std::move(cab));
+    const Chave chave{grupo_ordem(cab.status), cab.data_prevista.toJulianDay(), cab.id,
+                      lidos.size()};
+    ItemAgenda item = montar_identificacao(sel, std::move(cab));
     if (!procura.isEmpty() && !contem(item, procura, texto)) continue;
-    r.itens.push_back(std::move(item));
+    completar_item(sel, item);
+    lidos.push_back(std::move(item));
+    chaves.push_back(chave);
   }
+  std::sort(chaves.begin(), chaves.end());
+  r.itens.reserve(lidos.size());
+  for (const Chave& k : chaves) r.itens.push_back(std::move(lidos[k.indice]));
   return r;
 }
 
