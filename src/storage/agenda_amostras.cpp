@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -212,10 +214,18 @@ QString data_br(std::string_view s) {
 
 enum class Exibicao { Pendente, Hoje, Atrasado, Realizado, Cancelado };
 
+const char* nome_exibicao(Exibicao e) {
+  static const char* const nomes[] = {STATUS_PENDENTE, "HOJE", "ATRASADO", STATUS_REALIZADO,
+                                      STATUS_CANCELADO};
+  return nomes[int(e)];
+}
+
 const QString& texto_exibicao(Exibicao e) {
-  static const QString textos[] = {
-      QString::fromLatin1(STATUS_PENDENTE), QStringLiteral("HOJE"), QStringLiteral("ATRASADO"),
-      QString::fromLatin1(STATUS_REALIZADO), QString::fromLatin1(STATUS_CANCELADO)};
+  static const QString textos[] = {QString::fromLatin1(nome_exibicao(Exibicao::Pendente)),
+                                   QString::fromLatin1(nome_exibicao(Exibicao::Hoje)),
+                                   QString::fromLatin1(nome_exibicao(Exibicao::Atrasado)),
+                                   QString::fromLatin1(nome_exibicao(Exibicao::Realizado)),
+                                   QString::fromLatin1(nome_exibicao(Exibicao::Cancelado))};
   return textos[int(e)];
 }
 
@@ -236,6 +246,35 @@ Exibicao exibicao(const QString& status, const QDate& prevista, const QDate& hoj
 }
 
 // ---- reading rows --------------------------------------------------------------------------
+
+// Decodes the text columns of a statement's rows. Consecutive rows often repeat a column's value
+// (a batch of specimens typed one after another shares type, client, works, batch, dates): the
+// string made for the previous row is shared instead of being decoded and allocated again.
+class Textos {
+ public:
+  explicit Textos(const sql::Comando& sel) : sel_(sel) {}
+
+  QString operator()(int coluna) {
+    Anterior& a = anteriores_[std::size_t(coluna)];
+    const std::optional<std::string_view> bruto = sel_.texto_utf8(coluna);
+    if (!bruto) return {};
+    if (!a.texto.isNull() && *bruto == a.bytes) return a.texto;
+    a.bytes.assign(bruto->data(), bruto->size());
+    a.texto = bruto->empty() ? QString(QLatin1String(""))
+                             : QString::fromUtf8(bruto->data(), qsizetype(bruto->size()));
+    return a.texto;
+  }
+
+  const sql::Comando& comando() const { return sel_; }
+
+ private:
+  struct Anterior {
+    std::string bytes;
+    QString texto;
+  };
+  const sql::Comando& sel_;
+  std::array<Anterior, C_URL + 1> anteriores_;
+};
 
 // What every row needs before the filter: the stored status, both dates checked, the display.
 struct Cabeca {
@@ -263,10 +302,11 @@ QDate data_gravada(const sql::Comando& sel, int coluna, long long id, std::strin
   return d;
 }
 
-Cabeca ler_cabeca(const sql::Comando& sel, const QDate& hoje) {
+Cabeca ler_cabeca(Textos& textos, const QDate& hoje) {
+  const sql::Comando& sel = textos.comando();
   Cabeca c;
   c.id = sel.inteiro(C_ID);
-  c.status = sel.texto(C_STATUS);
+  c.status = textos(C_STATUS);
   c.data_moldagem = data_gravada(sel, C_MOLDAGEM, c.id, c.moldagem);
   c.data_prevista = data_gravada(sel, C_PREVISTA, c.id, c.prevista);
   c.exibicao = exibicao(c.status, c.data_prevista, hoje);
@@ -275,15 +315,15 @@ Cabeca ler_cabeca(const sql::Comando& sel, const QDate& hoje) {
 
 // The fields a search looks at (and the display status); the listing completes only the items
 // that pass.
-ItemAgenda montar_identificacao(const sql::Comando& sel, Cabeca&& c) {
+ItemAgenda montar_identificacao(Textos& texto, Cabeca&& c) {
   ItemAgenda i;
   i.id = c.id;
-  i.tipo_amostra = sel.texto(C_TIPO);
-  i.numero_amostra = sel.texto(C_NUMERO);
-  i.cliente = sel.texto(C_CLIENTE);
-  i.obra = sel.texto(C_OBRA);
-  i.lote_traco = sel.texto(C_LOTE);
-  i.numero_nf = sel.texto(C_NF);
+  i.tipo_amostra = texto(C_TIPO);
+  i.numero_amostra = texto(C_NUMERO);
+  i.cliente = texto(C_CLIENTE);
+  i.obra = texto(C_OBRA);
+  i.lote_traco = texto(C_LOTE);
+  i.numero_nf = texto(C_NF);
   i.data_moldagem = data_br(c.moldagem);
   i.data_prevista = data_br(c.prevista);
   i.status = std::move(c.status);
@@ -292,18 +332,19 @@ ItemAgenda montar_identificacao(const sql::Comando& sel, Cabeca&& c) {
   return i;
 }
 
-void completar_item(const sql::Comando& sel, ItemAgenda& i) {
+void completar_item(Textos& texto, ItemAgenda& i) {
+  const sql::Comando& sel = texto.comando();
   i.resistencia_especificada = sel.real_opt(C_RESISTENCIA);
-  i.observacoes = sel.texto(C_OBSERVACOES);
+  i.observacoes = texto(C_OBSERVACOES);
   i.ensaio_id = sel.inteiro_opt(C_ENSAIO);
-  i.criado_em = sel.texto(C_CRIADO);
-  i.atualizado_em = sel.texto(C_ATUALIZADO);
-  i.realizado_em = sel.texto(C_REALIZADO);
-  i.cancelado_em = sel.texto(C_CANCELADO);
-  i.cloud_sample_id = sel.texto(C_CLOUD_ID);
-  i.origem = sel.texto(C_ORIGEM);
-  i.cloud_atualizado_em = sel.texto(C_CLOUD_ATUALIZADO);
-  i.public_url = sel.texto(C_URL);
+  i.criado_em = texto(C_CRIADO);
+  i.atualizado_em = texto(C_ATUALIZADO);
+  i.realizado_em = texto(C_REALIZADO);
+  i.cancelado_em = texto(C_CANCELADO);
+  i.cloud_sample_id = texto(C_CLOUD_ID);
+  i.origem = texto(C_ORIGEM);
+  i.cloud_atualizado_em = texto(C_CLOUD_ATUALIZADO);
+  i.public_url = texto(C_URL);
 }
 
 std::optional<ItemAgenda> buscar_um(const char* sql_consulta, long long valor) {
@@ -313,8 +354,9 @@ std::optional<ItemAgenda> buscar_um(const char* sql_consulta, long long valor) {
   sel.vincular(1, valor);
   if (!sel.passo()) return std::nullopt;
   const QDate hoje = agora().date();
-  ItemAgenda i = montar_identificacao(sel, ler_cabeca(sel, hoje));
-  completar_item(sel, i);
+  Textos textos(sel);
+  ItemAgenda i = montar_identificacao(textos, ler_cabeca(textos, hoje));
+  completar_item(textos, i);
   return i;
 }
 
@@ -372,17 +414,25 @@ void contar(ResumoAgenda& r, Exibicao e) {
   }
 }
 
-// The text a search looks in: the item's identifying fields joined by single blanks.
-bool contem(const ItemAgenda& i, const QString& busca, QString& texto) {
-  texto.clear();
-  texto += QString::number(i.id);
-  for (const QString* campo :
-       {&i.numero_amostra, &i.tipo_amostra, &i.cliente, &i.obra, &i.lote_traco, &i.numero_nf,
-        &i.data_moldagem, &i.data_prevista, &i.status_exibicao}) {
-    texto += QLatin1Char(' ');
-    texto += *campo;
+// The text a search looks in: id, number, type, client, works, batch, invoice, both dates as
+// dd/mm/aaaa and the display status, joined by single blanks. Put together from the row's bytes
+// and decoded once, so a row that does not match costs one string.
+bool contem(const sql::Comando& sel, const Cabeca& c, const QString& busca, std::string& bytes) {
+  bytes.clear();
+  bytes += std::to_string(c.id);
+  for (int coluna : {C_NUMERO, C_TIPO, C_CLIENTE, C_OBRA, C_LOTE, C_NF}) {
+    bytes += ' ';
+    if (const auto t = sel.texto_utf8(coluna)) bytes += *t;
   }
-  return texto.contains(busca, Qt::CaseInsensitive);
+  for (std::string_view iso : {c.moldagem, c.prevista}) {
+    const char br[] = {iso[8], iso[9], '/', iso[5], iso[6], '/', iso[0], iso[1], iso[2], iso[3]};
+    bytes += ' ';
+    bytes.append(br, sizeof br);
+  }
+  bytes += ' ';
+  bytes += nome_exibicao(c.exibicao);
+  return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+      .contains(busca, Qt::CaseInsensitive);
 }
 
 // Schedule order: stored "PENDENTE" first, then "REALIZADO", then any other state; then the
@@ -414,17 +464,17 @@ ListaAgenda consultar(const QString& filtro, const QString& busca, bool com_iten
   std::vector<ItemAgenda> lidos;
   std::vector<Chave> chaves;
   sql::Comando sel = c.preparar(SELECIONAR);
-  QString texto;
-  texto.reserve(256);
+  Textos textos(sel);
+  std::string bytes;
   while (sel.passo()) {
-    Cabeca cab = ler_cabeca(sel, hoje);
+    Cabeca cab = ler_cabeca(textos, hoje);
     contar(r.resumo, cab.exibicao);
     if (!com_itens || !passa(f, cab.exibicao)) continue;
     const Chave chave{grupo_ordem(cab.status), cab.data_prevista.toJulianDay(), cab.id,
                       lidos.size()};
-    ItemAgenda item = montar_identificacao(sel, std::move(cab));
-    if (!procura.isEmpty() && !contem(item, procura, texto)) continue;
-    completar_item(sel, item);
+    if (!procura.isEmpty() && !contem(sel, cab, procura, bytes)) continue;
+    ItemAgenda item = montar_identificacao(textos, std::move(cab));
+    completar_item(textos, item);
     lidos.push_back(std::move(item));
     chaves.push_back(chave);
   }
