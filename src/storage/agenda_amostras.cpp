@@ -12,6 +12,7 @@
 
 #include "base/data_hora.h"
 #include "base/numeros.h"
+#include "platform/plataforma.h"
 #include "storage/banco.h"
 #include "storage/sqlite.h"
 
@@ -315,8 +316,7 @@ Cabeca ler_cabeca(Textos& textos, const QDate& hoje) {
 
 // The fields a search looks at (and the display status); the listing completes only the items
 // that pass.
-ItemAgenda montar_identificacao(Textos& texto, Cabeca&& c) {
-  ItemAgenda i;
+void montar_identificacao(Textos& texto, Cabeca&& c, ItemAgenda& i) {
   i.id = c.id;
   i.tipo_amostra = texto(C_TIPO);
   i.numero_amostra = texto(C_NUMERO);
@@ -329,7 +329,6 @@ ItemAgenda montar_identificacao(Textos& texto, Cabeca&& c) {
   i.status = std::move(c.status);
   i.status_exibicao = texto_exibicao(c.exibicao);
   i.idade_programada = c.data_moldagem.daysTo(c.data_prevista);
-  return i;
 }
 
 void completar_item(Textos& texto, ItemAgenda& i) {
@@ -355,7 +354,8 @@ std::optional<ItemAgenda> buscar_um(const char* sql_consulta, long long valor) {
   if (!sel.passo()) return std::nullopt;
   const QDate hoje = agora().date();
   Textos textos(sel);
-  ItemAgenda i = montar_identificacao(textos, ler_cabeca(textos, hoje));
+  ItemAgenda i;
+  montar_identificacao(textos, ler_cabeca(textos, hoje), i);
   completar_item(textos, i);
   return i;
 }
@@ -463,6 +463,16 @@ ListaAgenda consultar(const QString& filtro, const QString& busca, bool com_iten
   ListaAgenda r;
   std::vector<ItemAgenda> lidos;
   std::vector<Chave> chaves;
+  if (com_itens && procura.isEmpty()) {
+    // Without a search most rows become items: room for all of them at once, so the list is
+    // never moved while it grows.
+    sql::Comando n = c.preparar("SELECT COUNT(*) FROM amostras_programadas");
+    if (n.passo()) {
+      lidos.reserve(std::size_t(n.inteiro(0)));
+      chaves.reserve(lidos.capacity());
+      plataforma::preferir_paginas_grandes(lidos.data(), lidos.capacity() * sizeof(ItemAgenda));
+    }
+  }
   sql::Comando sel = c.preparar(SELECIONAR);
   Textos textos(sel);
   std::string bytes;
@@ -470,17 +480,32 @@ ListaAgenda consultar(const QString& filtro, const QString& busca, bool com_iten
     Cabeca cab = ler_cabeca(textos, hoje);
     contar(r.resumo, cab.exibicao);
     if (!com_itens || !passa(f, cab.exibicao)) continue;
-    const Chave chave{grupo_ordem(cab.status), cab.data_prevista.toJulianDay(), cab.id,
-                      lidos.size()};
     if (!procura.isEmpty() && !contem(sel, cab, procura, bytes)) continue;
-    ItemAgenda item = montar_identificacao(textos, std::move(cab));
+    chaves.push_back(
+        {grupo_ordem(cab.status), cab.data_prevista.toJulianDay(), cab.id, lidos.size()});
+    ItemAgenda& item = lidos.emplace_back();
+    montar_identificacao(textos, std::move(cab), item);
     completar_item(textos, item);
-    lidos.push_back(std::move(item));
-    chaves.push_back(chave);
   }
   std::sort(chaves.begin(), chaves.end());
-  r.itens.reserve(lidos.size());
-  for (const Chave& k : chaves) r.itens.push_back(std::move(lidos[k.indice]));
+  // Into schedule order in place, cycle by cycle: position k takes the item read at
+  // chaves[k].indice, and each item moves once.
+  for (std::size_t i = 0; i < chaves.size(); ++i) {
+    if (chaves[i].indice == i) continue;
+    ItemAgenda guardado = std::move(lidos[i]);
+    std::size_t j = i;
+    for (;;) {
+      const std::size_t de = chaves[j].indice;
+      chaves[j].indice = j;
+      if (de == i) {
+        lidos[j] = std::move(guardado);
+        break;
+      }
+      lidos[j] = std::move(lidos[de]);
+      j = de;
+    }
+  }
+  r.itens = std::move(lidos);
   return r;
 }
 
