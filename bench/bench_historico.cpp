@@ -1,0 +1,172 @@
+// The history screen over a file of 100,000 tests (one in ten archived, no curve points: the
+// screen never reads them), offscreen:
+//
+// BM_PrimeiraCarga: building the screen and its first reload (the full list, the archived ids
+// and the display rows).
+// BM_TeclaBusca: one key of the search field — the text, the key's release handling (the
+// in-memory filter) and the table's repaint — cycling through the prefixes of a search so every
+// key changes the list.
+// BM_FiltroTipo: choosing another type in the type filter, with the repaint.
+// BM_Memoria: the process's resident memory with the history loaded (VmRSS, and the peak VmHWM).
+//
+// The file is built once per run in a temporary folder under KORVA_BENCH_PASTA (default /tmp)
+// and deleted at exit.
+//
+// Run by hand: build/bench/bench_historico [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "screens/tela_historico.h"
+#include "storage/banco.h"
+#include "storage/gerenciamento_historico.h"
+
+namespace korva {
+namespace {
+
+constexpr int ENSAIOS = 100000;
+const char* const TIPOS[] = {"CP 10x20", "CP 15x30", "Bloco 14", "Piso intertravado"};
+
+RegistroSalvar registro(int i) {
+  const int grupo = i / 6;
+  RegistroSalvar r;
+  RegistroEnsaio& e = r.ensaio;
+  e.tipo_amostra = QString::fromLatin1(TIPOS[grupo % 4]);
+  e.numero_amostra = QStringLiteral("CP-%1").arg(i + 1);
+  e.cliente = QStringLiteral("Construtora Exemplo %1 Ltda.").arg(grupo % 97);
+  e.obra = QStringLiteral("Residencial Parque das Árvores, bloco %1").arg(grupo % 13);
+  e.lote_traco = QStringLiteral("L%1").arg(grupo);
+  e.numero_nf = QStringLiteral("NF %1").arg(10000 + grupo);
+  e.data_moldagem = QStringLiteral("%1/02/2026").arg(1 + grupo % 28, 2, 10, QLatin1Char('0'));
+  e.data_ensaio = QStringLiteral("%1/03/2026").arg(1 + grupo % 28, 2, 10, QLatin1Char('0'));
+  e.idade_dias = 28;
+  e.operador = QStringLiteral("Operador de Prensa");
+  e.observacoes = QStringLiteral("Ruptura cônica, sem anomalias.");
+  e.carga_max_tf = 25.25;
+  e.forca_max_kn = 247.62;
+  e.resistencia_mpa = 20.0 + (i % 200) * 0.07;
+  e.status = QStringLiteral("ROMPIMENTO DETECTADO");
+  e.capacidade_prensa_tf = 100.0;
+  e.taxa_media_mpa_s = 0.45;
+  e.percentual_tempo_faixa = 92.5;
+  e.modo_ensaio = QStringLiteral("rapido");
+  return r;
+}
+
+QString pasta_base() {
+  const QString p = qEnvironmentVariable("KORVA_BENCH_PASTA");
+  return p.isEmpty() ? QStringLiteral("/tmp") : p;
+}
+
+// The file, built on first use in transactions of 1,000 saves.
+bool preparar_arquivo() {
+  static std::unique_ptr<QTemporaryDir> pasta;
+  if (pasta) return true;
+  QDir().mkpath(pasta_base());
+  pasta = std::make_unique<QTemporaryDir>(QDir(pasta_base()).filePath("kdx_bench_historico-XXXXXX"));
+  if (!pasta->isValid()) return false;
+  banco::definir_caminho_banco(pasta->filePath(QStringLiteral("kdx_ensaios.db")));
+  banco::criar_banco();
+  gerenciamento_historico::criar_tabela();
+  QElapsedTimer t;
+  t.start();
+  sql::Conexao c = banco::conectar();
+  for (int i = 0; i < ENSAIOS;) {
+    sql::Transacao tr(c);
+    for (int k = 0; k < 1000 && i < ENSAIOS; ++k, ++i) banco::gravar_ensaio(c, registro(i));
+    tr.confirmar();
+  }
+  c.executar(
+      "INSERT INTO ensaios_arquivados (ensaio_id, arquivado_em) "
+      "SELECT id, '2026-03-01T10:00:00' FROM ensaios WHERE id % 10 = 0");
+  std::fprintf(stderr, "arquivo de %d ensaios montado em %.1f s\n", ENSAIOS, t.elapsed() / 1000.0);
+  return true;
+}
+
+double memoria_mb(const char* campo) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& linha : f.readAll().split('\n'))
+    if (linha.startsWith(campo))
+      return linha.mid(int(qstrlen(campo))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+// The screen as the window shows it, loaded.
+std::unique_ptr<TelaHistorico> tela_carregada() {
+  auto tela = std::make_unique<TelaHistorico>(nullptr, GanchosHistorico{});
+  tela->resize(1366, 768);
+  tela->show();
+  QCoreApplication::processEvents();
+  tela->recarregar();
+  QCoreApplication::processEvents();
+  return tela;
+}
+
+void BM_PrimeiraCarga(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  int linhas = 0;
+  for (auto _ : state) {
+    auto tela = std::make_unique<TelaHistorico>(nullptr, GanchosHistorico{});
+    tela->recarregar();
+    linhas = tela->modelo()->rowCount();
+    state.PauseTiming();
+    tela.reset();
+    state.ResumeTiming();
+  }
+  state.counters["linhas"] = linhas;
+}
+BENCHMARK(BM_PrimeiraCarga)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TeclaBusca(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  auto tela = tela_carregada();
+  const QString busca = QStringLiteral("construtora exemplo 4");
+  int i = 0;
+  for (auto _ : state) {
+    // "c", "co", ... up to the whole search, then empty again.
+    const int n = i++ % (int(busca.size()) + 1);
+    tela->busca()->setText(busca.left(n));
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(tela->busca(), &solta);
+    tela->tabela()->viewport()->repaint();
+  }
+  state.counters["linhas_ultima"] = tela->modelo()->rowCount();
+}
+BENCHMARK(BM_TeclaBusca)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_FiltroTipo(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  auto tela = tela_carregada();
+  int i = 0;
+  for (auto _ : state) {
+    tela->combo_tipo()->setCurrentIndex(++i % tela->combo_tipo()->count());
+    tela->tabela()->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_FiltroTipo)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Memoria(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  const double antes = memoria_mb("VmRSS:");
+  std::unique_ptr<TelaHistorico> tela;
+  for (auto _ : state) tela = tela_carregada();
+  state.counters["RSS_antes_MB"] = antes;
+  state.counters["RSS_MB"] = memoria_mb("VmRSS:");
+  state.counters["pico_MB"] = memoria_mb("VmHWM:");
+  state.counters["linhas"] = tela->modelo()->rowCount();
+}
+BENCHMARK(BM_Memoria)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace korva
