@@ -3,11 +3,13 @@
 //
 // BM_PrimeiraCarga: building the screen and its first reload (the full list, the archived ids
 // and the display rows).
+// BM_ListarEnsaios, BM_MontarLinhas: the two parts of that load apart.
 // BM_TeclaBusca: one key of the search field — the text, the key's release handling (the
 // in-memory filter) and the table's repaint — cycling through the prefixes of a search so every
 // key changes the list.
 // BM_FiltroTipo: choosing another type in the type filter, with the repaint.
-// BM_Memoria: the process's resident memory with the history loaded (VmRSS, and the peak VmHWM).
+// BM_Memoria: the process's resident memory with the history loaded (VmRSS, and the peak VmHWM);
+// run it alone (--benchmark_filter=Memoria) for the figure of a fresh process.
 //
 // The file is built once per run in a temporary folder under KORVA_BENCH_PASTA (default /tmp)
 // and deleted at exit.
@@ -127,6 +129,23 @@ void BM_PrimeiraCarga(benchmark::State& state) {
   state.counters["linhas"] = linhas;
 }
 BENCHMARK(BM_PrimeiraCarga)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The parts of that load: the database read alone, and the display rows built from its records.
+void BM_ListarEnsaios(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  for (auto _ : state) benchmark::DoNotOptimize(banco::listar_ensaios().size());
+}
+BENCHMARK(BM_ListarEnsaios)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MontarLinhas(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  const std::vector<RegistroEnsaio> ensaios = banco::listar_ensaios();
+  const std::set<long long> arquivados = gerenciamento_historico::listar_ids_arquivados();
+  const std::set<long long> marcados;
+  ModeloHistorico modelo(marcados);
+  for (auto _ : state) modelo.carregar(ensaios, arquivados);
+}
+BENCHMARK(BM_MontarLinhas)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TeclaBusca(benchmark::State& state) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -13,6 +14,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
 #include <string_view>
 
 #include "base/formato.h"
@@ -38,6 +42,7 @@ constexpr int LARGURA_RODAPE_2_COLUNAS = 690;
 constexpr int LARGURA_GERENCIAMENTO_3_COLUNAS = 650;
 constexpr int LARGURA_MARCACAO_3_COLUNAS = 720;
 constexpr int LARGURA_MINIMA_COLUNA = 45;
+constexpr int ALTURA_UTIL_CORPO = 420;
 
 const std::array<QString, NUMERO_COLUNAS_HISTORICO> TITULOS{
     QStringLiteral("✓"),       QStringLiteral("ID"),     QStringLiteral("Status"),
@@ -76,10 +81,70 @@ int indice_tipo(const QString& tipo) {
   return -1;
 }
 
-void anexar_utf8(std::string& destino, const QString& texto) {
-  const QByteArray u = texto.toUtf8();
-  destino.append(u.constData(), std::size_t(u.size()));
+void anexar_ponto_utf8(std::string& d, char32_t c) {
+  if (c < 0x80) {
+    d.push_back(char(c));
+  } else if (c < 0x800) {
+    d.push_back(char(0xC0 | (c >> 6)));
+    d.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    d.push_back(char(0xE0 | (c >> 12)));
+    d.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    d.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    d.push_back(char(0xF0 | (c >> 18)));
+    d.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    d.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    d.push_back(char(0x80 | (c & 0x3F)));
+  }
 }
+
+// Appends `texto` in UTF-8, lower-cased code point by code point when asked. Written straight
+// into the row buffers: a hundred thousand rows would otherwise cost a few allocations each. The
+// search term goes through the same function, so both sides are lower-cased alike.
+void anexar_utf8(std::string& d, QStringView texto, bool minusculas = false) {
+  const char16_t* p = texto.utf16();
+  const qsizetype n = texto.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = p[i];
+    if (c < 0x80) {
+      if (minusculas && c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      d.push_back(char(c));
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+      c = QChar::surrogateToUcs4(p[i], p[i + 1]);
+      ++i;
+    }
+    anexar_ponto_utf8(d, minusculas ? QChar::toLower(c) : c);
+  }
+}
+
+std::string minusculas_utf8(QStringView texto) {
+  std::string s;
+  anexar_utf8(s, texto, true);
+  return s;
+}
+
+// valor_tela of one column, remembered by value: a column holds few distinct values (press
+// capacities, stresses to the hundredth), and formatting each row anew would dominate the load.
+class MemoValorTela {
+ public:
+  MemoValorTela(int casas, QString unidade) : casas_(casas), unidade_(std::move(unidade)) {}
+  const QString& operator()(std::optional<double> v) {
+    if (!v || !std::isfinite(*v)) return TRACO;
+    auto it = memo_.find(*v);
+    if (it != memo_.end()) return it->second;
+    if (memo_.size() > 100000) memo_.clear();
+    return memo_.emplace(*v, valor_tela(v, casas_, unidade_)).first->second;
+  }
+
+ private:
+  inline static const QString TRACO = QStringLiteral("-");
+  int casas_;
+  QString unidade_;
+  std::unordered_map<double, QString> memo_;
+};
 
 QString erro_de(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -101,40 +166,48 @@ void ModeloHistorico::carregar(const std::vector<RegistroEnsaio>& ensaios,
   linhas_.reserve(ensaios.size());
   textos_.reserve(ensaios.size() * 128);
   busca_.reserve(ensaios.size() * 128);
+  MemoValorTela prensa(0, QStringLiteral("tf")), mpa(2, {}), faixa(1, QStringLiteral("%"));
+  // texto_seguro gives back the stored text itself (shared, not copied) when nothing is trimmed.
   std::array<QString, NUMERO_COLUNAS_HISTORICO> t;
-  QString busca;
+  const QString ativo = QStringLiteral("ATIVO"), arquivado = QStringLiteral("ARQUIVADO");
   for (const RegistroEnsaio& e : ensaios) {
     Linha l;
     l.id = e.id;
     l.arquivado = arquivados.count(e.id) > 0;
     l.tipo = std::int8_t(indice_tipo(e.tipo_amostra));
-    const QString status = l.arquivado ? QStringLiteral("ARQUIVADO") : QStringLiteral("ATIVO");
-    t[COLUNA_ID] = QString::number(e.id);
-    t[COLUNA_STATUS] = status;
+    char id[24];
+    const auto fim_id = std::to_chars(id, id + sizeof id, e.id).ptr;
+    t[COLUNA_STATUS] = l.arquivado ? arquivado : ativo;
     t[COLUNA_AMOSTRA] = texto_seguro(e.numero_amostra);
     t[COLUNA_TIPO] = texto_seguro(e.tipo_amostra);
     t[COLUNA_CLIENTE] = texto_seguro(e.cliente);
     t[COLUNA_OBRA] = texto_seguro(e.obra);
     t[COLUNA_LOTE] = texto_seguro(e.lote_traco);
     t[COLUNA_DATA] = texto_seguro(e.data_ensaio);
-    t[COLUNA_PRENSA] = valor_tela(e.capacidade_prensa_tf, 0, QStringLiteral("tf"));
-    t[COLUNA_MPA] = valor_tela(e.resistencia_mpa, 2);
-    t[COLUNA_FAIXA] = valor_tela(e.percentual_tempo_faixa, 1, QStringLiteral("%"));
-    for (int c = COLUNA_ID; c < NUMERO_COLUNAS_HISTORICO; ++c) {
+    t[COLUNA_PRENSA] = prensa(e.capacidade_prensa_tf);
+    t[COLUNA_MPA] = mpa(e.resistencia_mpa);
+    t[COLUNA_FAIXA] = faixa(e.percentual_tempo_faixa);
+
+    l.textos[0] = std::uint32_t(textos_.size());
+    textos_.append(id, fim_id);
+    for (int c = COLUNA_ID + 1; c < NUMERO_COLUNAS_HISTORICO; ++c) {
       l.textos[std::size_t(c - 1)] = std::uint32_t(textos_.size());
       anexar_utf8(textos_, t[std::size_t(c)]);
     }
     l.textos[NUMERO_COLUNAS_HISTORICO - 1] = std::uint32_t(textos_.size());
 
-    const QChar sp(u' ');
-    busca.clear();
-    busca.append(t[COLUNA_ID]).append(sp).append(t[COLUNA_AMOSTRA]).append(sp);
-    busca.append(t[COLUNA_TIPO]).append(sp).append(t[COLUNA_CLIENTE]).append(sp);
-    busca.append(t[COLUNA_OBRA]).append(sp).append(t[COLUNA_LOTE]).append(sp);
-    busca.append(texto_seguro(e.numero_nf)).append(sp).append(t[COLUNA_DATA]).append(sp);
-    busca.append(status);
+    // id, sample, type, client, works, batch, NF number, test date and the status word.
     l.busca = std::uint32_t(busca_.size());
-    anexar_utf8(busca_, busca.toLower());
+    busca_.append(id, fim_id);
+    for (int c : {COLUNA_AMOSTRA, COLUNA_TIPO, COLUNA_CLIENTE, COLUNA_OBRA, COLUNA_LOTE}) {
+      busca_.push_back(' ');
+      anexar_utf8(busca_, t[std::size_t(c)], true);
+    }
+    busca_.push_back(' ');
+    anexar_utf8(busca_, texto_seguro(e.numero_nf), true);
+    busca_.push_back(' ');
+    anexar_utf8(busca_, t[COLUNA_DATA], true);
+    busca_.append(l.arquivado ? " arquivado" : " ativo");
     l.tamanho_busca = std::uint32_t(busca_.size()) - l.busca;
     linhas_.push_back(l);
   }
@@ -158,8 +231,7 @@ int ModeloHistorico::filtrar(const QString& status, const QString& tipo, const Q
   const bool so_ativos = status.isEmpty() || status == STATUS_FILTRO_ATIVOS;
   const bool todos_tipos = tipo == FILTRO_TODOS;
   const int tipo_pedido = todos_tipos ? -1 : indice_tipo(tipo);
-  const QByteArray agulha_utf8 = termo.toUtf8();
-  const std::string_view agulha(agulha_utf8.constData(), std::size_t(agulha_utf8.size()));
+  const std::string agulha = minusculas_utf8(termo);
   const std::string_view palheiro(busca_);
 
   beginResetModel();
@@ -731,6 +803,12 @@ void TelaHistorico::layout_historico_responsivo(int largura) {
   colunas_rodape_ = rodape;
   colunas_gerenciamento_ = gerenciamento;
   colunas_marcacao_ = marcacao;
+  // The body's height follows the new arrangement now, not at the scroll area's next resize.
+  if (QWidget* corpo = area_->widget(); corpo && corpo->layout()) {
+    corpo->layout()->activate();
+    QEvent pedido(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(area_, &pedido);
+  }
 }
 
 void TelaHistorico::arranjar_filtros(bool estreito) {
@@ -816,6 +894,20 @@ void TelaHistorico::ajustar_colunas() {
 void TelaHistorico::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   layout_historico_responsivo(e->size().width());
+  ajustar_topo(e->size().width(), e->size().height());
+}
+
+void TelaHistorico::ajustar_topo(int largura, int altura) {
+  // A short window gives the table the top bar's room: the bar takes the first density that
+  // leaves the body ALTURA_UTIL_CORPO px, or its most compact one.
+  int densidade = 0;
+  for (; densidade < 3; ++densidade) {
+    topbar_->definir_densidade(densidade);
+    const int topo = topbar_->hasHeightForWidth() ? topbar_->heightForWidth(largura)
+                                                  : topbar_->sizeHint().height();
+    if (altura - topo >= ALTURA_UTIL_CORPO) break;
+  }
+  topbar_->definir_densidade(densidade);
 }
 
 bool TelaHistorico::eventFilter(QObject* alvo, QEvent* evento) {

@@ -174,6 +174,7 @@ class TelaHistorico : public QWidget {
   void montar_tabela(QWidget* corpo);
   void montar_botoes(QWidget* corpo);
   void ajustar_colunas();
+  void ajustar_topo(int largura, int altura);
   void documento(const std::function<void()>& gancho, const QString& indisponivel);
   void arranjar_filtros(bool estreito);
   void arranjar_rodape(bool estreito, int colunas);

@@ -24,7 +24,6 @@
 #include "storage/controle_cp_banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "storage/registro_relatorios.h"
-#include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/estilos.h"
@@ -474,7 +473,6 @@ TEST_F(Historico, DetalhesMostramACurvaGuardadaEOsDados) {
     EXPECT_EQ(d->grafico()->height(), p.altura_curva);
     EXPECT_EQ(d->largura_quebra(), p.quebra);
   }
-  teste::capturar(d, "detalhes_ensaio");
 
   selecionar(vazio);
   DetalhesEnsaio* v = tela_->abrir_detalhes_historico();
@@ -551,16 +549,32 @@ TEST_F(Historico, ArranjoResponsivo) {
   }
 }
 
-// With KORVA_CAPTURAS set: the screen with some tests at the three window sizes.
+// With KORVA_CAPTURAS set: the screen with some tests and a detail window, each at the window
+// sizes, every picture taken once the arrangement has settled.
+void capturar_assentado(QWidget* janela, const QString& nome, std::initializer_list<QSize> tamanhos) {
+  for (const QSize t : tamanhos) {
+    janela->resize(t);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    janela->grab().save(QStringLiteral("%1/%2_%3x%4.png")
+                            .arg(qEnvironmentVariable("KORVA_CAPTURAS"), nome)
+                            .arg(t.width())
+                            .arg(t.height()));
+  }
+}
+
 TEST_F(Historico, Capturas) {
   if (qEnvironmentVariableIsEmpty("KORVA_CAPTURAS")) GTEST_SKIP();
   aplicar_estilos();
+  std::vector<PontoCurva> pontos;
+  for (int i = 0; i <= 120; ++i) pontos.push_back({i * 0.2, 31.0 * std::min(1.0, i / 100.0)});
   for (int i = 0; i < 30; ++i) {
-    const long long id = salvar([i](RegistroEnsaio& e) {
-      e.numero_amostra = QStringLiteral("CP-%1").arg(i + 1);
-      e.cliente = i % 3 ? "Construtora Alfa Engenharia Ltda." : "";
-      e.resistencia_mpa = 20.0 + i * 0.37;
-    });
+    const long long id = salvar(
+        [i](RegistroEnsaio& e) {
+          e.numero_amostra = QStringLiteral("CP-%1").arg(i + 1);
+          e.cliente = i % 3 ? "Construtora Alfa Engenharia Ltda." : "";
+          e.resistencia_mpa = 20.0 + i * 0.37;
+        },
+        pontos);
     if (i % 4 == 0) gh::arquivar_ensaio(id);
   }
   tela_->combo_status()->setCurrentText("Todos");
@@ -568,12 +582,12 @@ TEST_F(Historico, Capturas) {
   tela_->alternar_marcacao_historico(1);
   tela_->tabela()->selectRow(2);
   mostrar();
-  teste::capturar(tela_.get(), "tela_historico");
+  const auto tamanhos = {QSize(640, 440), QSize(800, 600), QSize(1366, 768), QSize(1920, 1080)};
+  capturar_assentado(tela_.get(), "tela_historico", tamanhos);
   tela_->tabela()->selectRow(3);
   DetalhesEnsaio* d = tela_->abrir_detalhes_historico();
   ASSERT_NE(d, nullptr);
-  teste::capturar(d, "detalhes_historico", {QSize(640, 440), QSize(1120, 700), QSize(1366, 768),
-                                            QSize(1920, 1080)});
+  capturar_assentado(d, "detalhes_historico", tamanhos);
 }
 
 }  // namespace
