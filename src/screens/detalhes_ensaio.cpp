@@ -166,7 +166,8 @@ DetalhesEnsaio::DetalhesEnsaio(QWidget* dono, DadosDetalhes dados)
     valores_.push_back(v);
     ++n;
   }
-  linhas->setColumnStretch(1, 1);
+  // Room to spare goes after the values, which wrap at their own width.
+  linhas->setColumnStretch(2, 1);
   linhas->setRowStretch(n, 1);
   grade_card->addWidget(corpo, 1, 0);
   grade_card->setRowStretch(1, 1);
