@@ -76,7 +76,7 @@ class ModeloHistorico : public QAbstractTableModel {
   void carregar(const std::vector<RegistroEnsaio>& ensaios, const std::set<long long>& arquivados);
   void limpar();
   // Lists the rows that pass: status "Ativos", "Arquivados" or "Todos" (empty: "Ativos"), type
-  // "Todos" or an exact type, and `termo` (already trimmed and lower-cased) as a substring of the
+  // "Todos" or an exact type, and `termo` (trimmed; compared lower-cased) as a substring of the
   // search text. Returns how many are listed.
   int filtrar(const QString& status, const QString& tipo, const QString& termo);
 
