@@ -2,7 +2,8 @@
 //
 // BM_SalvarEnsaio/N: one save of an advanced cylinder test with N curve points (3,000 is a long
 // test, 6,000 a very long one), commit and its syncs included.
-// BM_ListarEnsaios: the history's full list over a file of 100,000 tests of 600 points each.
+// BM_ListarEnsaios: the full list over a file of 100,000 tests of 600 points each;
+// BM_ListarEnsaiosHistorico: the history's columns of the same list.
 // BM_BuscarMesmoGrupo: one group lookup in that file (groups of six tests).
 // BM_BuscarPontos: the 600-point curve of one test in that file.
 //
@@ -161,6 +162,16 @@ void BM_ListarEnsaios(benchmark::State& state) {
   contadores_arquivo(state, a);
 }
 BENCHMARK(BM_ListarEnsaios)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What the history screen reads: the listed and searched columns only.
+void BM_ListarEnsaiosHistorico(benchmark::State& state) {
+  const QString a = arquivo_grande();
+  std::size_t n = 0;
+  for (auto _ : state) n = banco::listar_ensaios_historico().size();
+  state.counters["ensaios"] = double(n);
+  contadores_arquivo(state, a);
+}
+BENCHMARK(BM_ListarEnsaiosHistorico)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_BuscarMesmoGrupo(benchmark::State& state) {
   const QString a = arquivo_grande();

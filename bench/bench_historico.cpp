@@ -130,16 +130,17 @@ void BM_PrimeiraCarga(benchmark::State& state) {
 }
 BENCHMARK(BM_PrimeiraCarga)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The parts of that load: the database read alone, and the display rows built from its records.
+// The parts of that load: the database read of the listed columns alone, and the display rows
+// built from its records.
 void BM_ListarEnsaios(benchmark::State& state) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
-  for (auto _ : state) benchmark::DoNotOptimize(banco::listar_ensaios().size());
+  for (auto _ : state) benchmark::DoNotOptimize(banco::listar_ensaios_historico().size());
 }
 BENCHMARK(BM_ListarEnsaios)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MontarLinhas(benchmark::State& state) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
-  const std::vector<RegistroEnsaio> ensaios = banco::listar_ensaios();
+  const std::vector<RegistroEnsaio> ensaios = banco::listar_ensaios_historico();
   const std::set<long long> arquivados = gerenciamento_historico::listar_ids_arquivados();
   const std::set<long long> marcados;
   ModeloHistorico modelo(marcados);

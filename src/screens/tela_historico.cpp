@@ -524,7 +524,7 @@ void TelaHistorico::carregar_historico() {
   {
     std::vector<RegistroEnsaio> ensaios;
     try {
-      ensaios = banco::listar_ensaios();
+      ensaios = banco::listar_ensaios_historico();
       arquivados = gh::listar_ids_arquivados();
     } catch (const std::exception& e) {
       modelo_->limpar();

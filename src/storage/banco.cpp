@@ -600,7 +600,9 @@ long long salvar_ensaio(const RegistroSalvar& dados, const std::vector<PontoCurv
   return id;
 }
 
-std::vector<RegistroEnsaio> listar_ensaios() {
+namespace {
+
+std::vector<RegistroEnsaio> listar(const char* colunas) {
   sql::Conexao c = conectar();
   sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);  // the count and the rows agree
   std::vector<RegistroEnsaio> r;
@@ -612,10 +614,21 @@ std::vector<RegistroEnsaio> listar_ensaios() {
   // A hundred thousand records are some 60 MB of fresh memory: first touching it page by page
   // cost more than reading the file.
   plataforma::preferir_paginas_grandes(r.data(), r.capacity() * sizeof(RegistroEnsaio));
-  sql::Comando cmd = c.preparar("SELECT * FROM ensaios ORDER BY id DESC");
+  sql::Comando cmd =
+      c.preparar(std::string("SELECT ") + colunas + " FROM ensaios ORDER BY id DESC");
   LeitorEnsaios leitor(cmd);
   while (cmd.passo()) leitor.ler(r.emplace_back());
   return r;
+}
+
+}  // namespace
+
+std::vector<RegistroEnsaio> listar_ensaios() { return listar("*"); }
+
+std::vector<RegistroEnsaio> listar_ensaios_historico() {
+  return listar(
+      "id, tipo_amostra, numero_amostra, cliente, obra, lote_traco, numero_nf, data_ensaio, "
+      "capacidade_prensa_tf, resistencia_mpa, percentual_tempo_faixa");
 }
 
 std::optional<RegistroEnsaio> buscar_ensaio(long long id) {

@@ -37,6 +37,11 @@ long long gravar_ensaio(sql::Conexao& conexao, const RegistroSalvar& dados,
 
 // Every row, highest id first.
 std::vector<RegistroEnsaio> listar_ensaios();
+// Every row, highest id first, with only what the history lists and searches: id, type, sample
+// number, client, works, batch, invoice number, test date, press capacity, strength and the
+// time in the rate band. Every other member is left at its default. A third of the columns of
+// the full list, and so a good part of its time.
+std::vector<RegistroEnsaio> listar_ensaios_historico();
 std::optional<RegistroEnsaio> buscar_ensaio(long long id);
 std::optional<DadosPaver> buscar_paver_ensaio(long long id);
 std::optional<DadosBloco> buscar_bloco_ensaio(long long id);

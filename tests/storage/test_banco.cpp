@@ -487,6 +487,39 @@ TEST_F(Banco, ListaLongaLeCadaTextoComoFoiGravado) {
   }
 }
 
+// The history's list holds its columns as the full list does, and nothing else.
+TEST_F(Banco, ListaDoHistoricoTrazSoAsColunasQueOHistoricoUsa) {
+  banco::criar_banco();
+  const long long a = banco::salvar_ensaio({ensaio_completo("CP 10x20", "avancado"), {}});
+  RegistroEnsaio sem_valores;
+  sem_valores.tipo_amostra = QStringLiteral("Bloco 14");
+  sem_valores.numero_amostra = QStringLiteral("B-1");
+  const long long b = banco::salvar_ensaio({sem_valores, {}});
+  const std::vector<RegistroEnsaio> completos = banco::listar_ensaios();
+  const std::vector<RegistroEnsaio> historico = banco::listar_ensaios_historico();
+  ASSERT_EQ(historico.size(), 2u);
+  EXPECT_EQ(historico[0].id, b);
+  EXPECT_EQ(historico[1].id, a);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const RegistroEnsaio& c = completos[i];
+    RegistroEnsaio esperado;
+    esperado.id = c.id;
+    esperado.tipo_amostra = c.tipo_amostra;
+    esperado.numero_amostra = c.numero_amostra;
+    esperado.cliente = c.cliente;
+    esperado.obra = c.obra;
+    esperado.lote_traco = c.lote_traco;
+    esperado.numero_nf = c.numero_nf;
+    esperado.data_ensaio = c.data_ensaio;
+    esperado.capacidade_prensa_tf = c.capacidade_prensa_tf;
+    esperado.resistencia_mpa = c.resistencia_mpa;
+    esperado.percentual_tempo_faixa = c.percentual_tempo_faixa;
+    EXPECT_EQ(historico[i], esperado) << i;
+  }
+  EXPECT_TRUE(historico[1].resistencia_mpa.has_value());
+  EXPECT_FALSE(historico[0].resistencia_mpa.has_value());
+}
+
 TEST_F(Banco, GrupoExigeIgualdadeExataENuloNuncaCombina) {
   banco::criar_banco();
   struct Linha {
