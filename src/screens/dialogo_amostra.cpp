@@ -143,12 +143,12 @@ void DialogoAmostra::montar() {
   c->setContentsMargins(24, 20, 24, 22);
   c->setSpacing(10);
 
-  c->addWidget(formulario::rotulo(corpo, QStringLiteral("AMOSTRAS PROGRAMADAS"), 9, true,
-                                  COR_AMARELO));
-  c->addWidget(formulario::rotulo(corpo,
-                                  edicao() ? QStringLiteral("Editar amostra programada")
-                                           : QStringLiteral("Programar amostra"),
-                                  18, true, COR_TEXTO));
+  c->addWidget(
+      formulario::rotulo(corpo, QStringLiteral("AMOSTRAS PROGRAMADAS"), 9, true, COR_AMARELO));
+  c->addWidget(formulario::rotulo(
+      corpo,
+      edicao() ? QStringLiteral("Editar amostra programada") : QStringLiteral("Programar amostra"),
+      18, true, COR_TEXTO));
   QLabel* intro = formulario::nota(
       corpo, QStringLiteral("Cadastre a amostra agora e deixe o rompimento preparado para a data "
                             "correta. Os atalhos de idade calculam automaticamente a data "
@@ -172,11 +172,13 @@ void DialogoAmostra::montar() {
   grade_campos_->setContentsMargins(0, 6, 0, 0);
   grade_campos_->setHorizontalSpacing(14);
   grade_campos_->setVerticalSpacing(10);
-  const std::pair<const char*, QWidget*> lista[] = {
-      {"TIPO DE AMOSTRA", tipo_},       {"Nº / IDENTIFICAÇÃO", numero_},
-      {"CLIENTE", cliente_},            {"OBRA", obra_},
-      {"LOTE / TRAÇO", lote_},          {"Nº DA NF (OPCIONAL)", numero_nf_},
-      {"MOLDAGEM / FABRICAÇÃO", moldagem_}};
+  const std::pair<const char*, QWidget*> lista[] = {{"TIPO DE AMOSTRA", tipo_},
+                                                    {"Nº / IDENTIFICAÇÃO", numero_},
+                                                    {"CLIENTE", cliente_},
+                                                    {"OBRA", obra_},
+                                                    {"LOTE / TRAÇO", lote_},
+                                                    {"Nº DA NF (OPCIONAL)", numero_nf_},
+                                                    {"MOLDAGEM / FABRICAÇÃO", moldagem_}};
   for (const auto& [texto, w] : lista) campos_.push_back(bloco_campo(campos, texto, w));
   c->addWidget(campos);
 
@@ -199,7 +201,8 @@ void DialogoAmostra::montar() {
   for (const PresetIdade& p : PRESETS_IDADE) nomes << QString::fromLatin1(p.nome);
   nomes << IDADE_OUTRO;
   for (const QString& n : nomes) {
-    BotaoArredondado* b = botao_korva(presets, n, [this, n] { escolher_idade(n); }, false, 7);
+    BotaoArredondado* b = botao_korva(
+        presets, n, [this, n] { escolher_idade(n); }, false, 7);
     b->setCheckable(true);
     presets_.push_back(b);
   }
@@ -229,10 +232,10 @@ void DialogoAmostra::montar() {
   grade_botoes_ = new QGridLayout(botoes);
   grade_botoes_->setContentsMargins(0, 6, 0, 0);
   grade_botoes_->setSpacing(10);
-  cancelar_ = botao_korva(botoes, QStringLiteral("CANCELAR"), [this] { reject(); }, false, 14);
+  cancelar_ = botao_korva(
+      botoes, QStringLiteral("CANCELAR"), [this] { reject(); }, false, 14);
   salvar_ = botao_korva(
-      botoes,
-      edicao() ? QStringLiteral("SALVAR ALTERAÇÕES") : QStringLiteral("PROGRAMAR AMOSTRA"),
+      botoes, edicao() ? QStringLiteral("SALVAR ALTERAÇÕES") : QStringLiteral("PROGRAMAR AMOSTRA"),
       [this] { salvar(); }, true, 20);
   c->addWidget(botoes);
 
@@ -251,8 +254,8 @@ void DialogoAmostra::preencher(const aa::ItemAgenda& a) {
   numero_nf_->setText(a.numero_nf);
   moldagem_->setText(a.data_moldagem);
   prevista_->setText(a.data_prevista);
-  resistencia_->setText(a.resistencia_especificada ? formatar_virgula(*a.resistencia_especificada, 2)
-                                                   : QString());
+  resistencia_->setText(
+      a.resistencia_especificada ? formatar_virgula(*a.resistencia_especificada, 2) : QString());
   observacoes_->setText(a.observacoes);
   QString preset = IDADE_OUTRO;
   const auto m = data_valida(a.data_moldagem);

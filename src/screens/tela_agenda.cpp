@@ -31,9 +31,9 @@ struct Coluna {
   int largura;
 };
 constexpr Coluna DEFINICAO_COLUNAS[ModeloAgenda::COLUNAS] = {
-    {"STATUS", 95},     {"ORIGEM", 72},   {"AMOSTRA", 100},      {"TIPO", 115},
-    {"CLIENTE", 150},   {"OBRA", 130},    {"LOTE / TRAÇO", 115}, {"Nº DA NF", 100},
-    {"MOLDAGEM", 95},   {"PREVISTO", 95}, {"IDADE", 65},         {"MPa ESP.", 75}};
+    {"STATUS", 95},   {"ORIGEM", 72},   {"AMOSTRA", 100},      {"TIPO", 115},
+    {"CLIENTE", 150}, {"OBRA", 130},    {"LOTE / TRAÇO", 115}, {"Nº DA NF", 100},
+    {"MOLDAGEM", 95}, {"PREVISTO", 95}, {"IDADE", 65},         {"MPa ESP.", 75}};
 constexpr int LARGURA_MINIMA_COLUNA = 55;
 
 QString ou_traco(const QString& texto) { return texto.isEmpty() ? QStringLiteral("-") : texto; }
@@ -250,17 +250,17 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
   grade_acoes_->setContentsMargins(0, 0, 0, 0);
   grade_acoes_->setHorizontalSpacing(10);
   grade_acoes_->setVerticalSpacing(8);
-  detalhes_ = botao_korva(acoes, QStringLiteral("DETALHES"), [this] { detalhes_selecionada(); },
-                          false, 11);
-  etiqueta_ = botao_korva(acoes, QStringLiteral("ETIQUETA QR"), [this] { etiqueta_selecionada(); },
-                          false, 13);
-  editar_ = botao_korva(acoes, QStringLiteral("EDITAR"), [this] { editar_selecionada(); }, false,
-                        10);
+  detalhes_ = botao_korva(
+      acoes, QStringLiteral("DETALHES"), [this] { detalhes_selecionada(); }, false, 11);
+  etiqueta_ = botao_korva(
+      acoes, QStringLiteral("ETIQUETA QR"), [this] { etiqueta_selecionada(); }, false, 13);
+  editar_ = botao_korva(
+      acoes, QStringLiteral("EDITAR"), [this] { editar_selecionada(); }, false, 10);
   cancelar_ = botao_korva(
       acoes, QStringLiteral("CANCELAR / REATIVAR"), [this] { cancelar_reativar_selecionada(); },
       false, 20);
-  sincronizar_ = botao_korva(acoes, QStringLiteral("SINCRONIZAR CLOUD"), [this] { sincronizar(); },
-                             false, 19);
+  sincronizar_ = botao_korva(
+      acoes, QStringLiteral("SINCRONIZAR CLOUD"), [this] { sincronizar(); }, false, 19);
   preparar_ = botao_korva(
       acoes, QStringLiteral("PREPARAR ENSAIO  →"), [this] { preparar_selecionada(); }, true, 20);
   conteudo->addWidget(acoes);
@@ -278,8 +278,8 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
 
 void TelaAgenda::carregar_agenda_amostras() {
   const std::optional<long long> antes = selecionada();
-  const QString filtro = filtro_->currentText().isEmpty() ? QStringLiteral("Todos")
-                                                          : filtro_->currentText();
+  const QString filtro =
+      filtro_->currentText().isEmpty() ? QStringLiteral("Todos") : filtro_->currentText();
   aa::ListaAgenda lista;
   try {
     lista = aa::listar_com_resumo(filtro, busca_->text().trimmed());
@@ -426,8 +426,9 @@ void TelaAgenda::cancelar_reativar_selecionada() {
     if (a->status_exibicao == QLatin1String(aa::STATUS_CANCELADO)) {
       aa::reativar_amostra(*id);
     } else {
-      if (!perguntar(this, QStringLiteral("Cancelar programação"),
-                     QStringLiteral("Cancelar a programação da amostra %1?").arg(a->numero_amostra)))
+      if (!perguntar(
+              this, QStringLiteral("Cancelar programação"),
+              QStringLiteral("Cancelar a programação da amostra %1?").arg(a->numero_amostra)))
         return;
       aa::cancelar_amostra(*id);
     }

@@ -73,8 +73,8 @@ class TelaAgenda : public QWidget {
  public:
   static constexpr int LARGURA_ESTREITO = 700;
   static constexpr int LARGURA_MEDIO = 980;
-  inline static const QStringList FILTROS = {"Todos",      "Pendentes",  "Hoje",
-                                             "Atrasados",  "Realizados", "Cancelados"};
+  inline static const QStringList FILTROS = {"Todos",     "Pendentes",  "Hoje",
+                                             "Atrasados", "Realizados", "Cancelados"};
 
   TelaAgenda(QWidget* parent, GanchosAgenda ganchos);
 
