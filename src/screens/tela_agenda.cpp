@@ -35,6 +35,11 @@ constexpr Coluna DEFINICAO_COLUNAS[ModeloAgenda::COLUNAS] = {
     {"CLIENTE", 150}, {"OBRA", 130},    {"LOTE / TRAÇO", 115}, {"Nº DA NF", 100},
     {"MOLDAGEM", 95}, {"PREVISTO", 95}, {"IDADE", 65},         {"MPa ESP.", 75}};
 constexpr int LARGURA_MINIMA_COLUNA = 55;
+// The table's height a short window keeps, at the top bar's expense; the content's margins and
+// the spacing between its five rows.
+constexpr int ALTURA_TABELA = 150;
+constexpr int MARGENS_LATERAIS = 64;
+constexpr int MARGENS_VERTICAIS = 16 + 4 * 10;
 
 QString ou_traco(const QString& texto) { return texto.isEmpty() ? QStringLiteral("-") : texto; }
 
@@ -187,7 +192,7 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
   conteudo->setSpacing(10);
   v->addLayout(conteudo, 1);
 
-  auto* ferramentas = new QWidget(this);
+  auto* ferramentas = ferramentas_ = new QWidget(this);
   grade_ferramentas_ = new QGridLayout(ferramentas);
   grade_ferramentas_->setContentsMargins(0, 0, 0, 0);
   grade_ferramentas_->setHorizontalSpacing(10);
@@ -199,7 +204,6 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
       },
       false, 12);
   busca_ = formulario::entrada(ferramentas, 24);
-  busca_->setPlaceholderText(QStringLiteral("Buscar"));
   busca_->installEventFilter(this);
   filtro_ = new QComboBox(ferramentas);
   filtro_->setEditable(false);
@@ -245,7 +249,7 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
   grade_card->addWidget(tabela_, 0, 0);
   conteudo->addWidget(card, 1);
 
-  auto* acoes = new QWidget(this);
+  auto* acoes = acoes_ = new QWidget(this);
   grade_acoes_ = new QGridLayout(acoes);
   grade_acoes_->setContentsMargins(0, 0, 0, 0);
   grade_acoes_->setHorizontalSpacing(10);
@@ -484,6 +488,24 @@ bool TelaAgenda::eventFilter(QObject* alvo, QEvent* evento) {
 void TelaAgenda::resizeEvent(QResizeEvent* evento) {
   QWidget::resizeEvent(evento);
   aplicar_layout(evento->size().width());
+  ajustar_topo(evento->size().width(), evento->size().height());
+}
+
+void TelaAgenda::ajustar_topo(int largura, int altura) {
+  const int util = std::max(1, largura - MARGENS_LATERAIS);
+  auto alto = [util](QWidget* w) {
+    return w->hasHeightForWidth() ? w->heightForWidth(util) : w->sizeHint().height();
+  };
+  const int resto = altura - MARGENS_VERTICAIS - alto(ferramentas_) - alto(contagem_) -
+                    alto(acoes_) - alto(cloud_);
+  int densidade = 0;
+  for (; densidade < 3; ++densidade) {
+    topbar_->definir_densidade(densidade);
+    const int topo = topbar_->hasHeightForWidth() ? topbar_->heightForWidth(largura)
+                                                  : topbar_->sizeHint().height();
+    if (resto - topo >= ALTURA_TABELA) break;
+  }
+  topbar_->definir_densidade(densidade);
 }
 
 void TelaAgenda::aplicar_layout(int largura) {
@@ -493,6 +515,7 @@ void TelaAgenda::aplicar_layout(int largura) {
   if (modo == modo_) return;
   modo_ = modo;
   posicionar(modo);
+  ajustar_topo(largura, height());
 }
 
 void TelaAgenda::posicionar(const QString& modo) {

@@ -128,6 +128,7 @@ class TelaAgenda : public QWidget {
   std::optional<long long> exigir_selecao();
   void abrir_dialogo(std::optional<agenda_amostras::ItemAgenda> amostra);
   void posicionar(const QString& modo);
+  void ajustar_topo(int largura, int altura);
 
   GanchosAgenda ganchos_;
   QString modo_;
@@ -139,6 +140,8 @@ class TelaAgenda : public QWidget {
   QLabel* cloud_ = nullptr;
   QTableView* tabela_ = nullptr;
   ModeloAgenda* modelo_ = nullptr;
+  QWidget* ferramentas_ = nullptr;
+  QWidget* acoes_ = nullptr;
   QGridLayout* grade_ferramentas_ = nullptr;
   QGridLayout* grade_acoes_ = nullptr;
   BotaoArredondado* inicio_ = nullptr;

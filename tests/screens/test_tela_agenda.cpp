@@ -326,7 +326,7 @@ TEST_F(Agenda, AmostraDaCloudNaoSeEditaNemCancelaMasSePrepara) {
 
   // A double click is the prepare button.
   const QModelIndex celula = t->modelo()->index(0, 3);
-  emit t->tabela()->doubleClicked(celula);
+  Q_EMIT t->tabela()->doubleClicked(celula);
   EXPECT_EQ(preparada, id);
   EXPECT_EQ(roteiro.pedidos().size(), 2u);
 }
