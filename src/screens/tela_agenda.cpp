@@ -39,7 +39,11 @@ constexpr int LARGURA_MINIMA_COLUNA = 55;
 // the spacing between its five rows.
 constexpr int ALTURA_TABELA = 150;
 constexpr int MARGENS_LATERAIS = 64;
-constexpr int MARGENS_VERTICAIS = 16 + 4 * 10;
+// Below this height the gaps between the rows shrink.
+constexpr int ALTURA_BAIXA = 560;
+// What the most compact arrangement needs, below the smallest window's 440 px.
+constexpr int ALTURA_MINIMA = 410;
+constexpr int LARGURA_MINIMA = 380;
 
 QString ou_traco(const QString& texto) { return texto.isEmpty() ? QStringLiteral("-") : texto; }
 
@@ -187,7 +191,7 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
                      "a data."),
       false, ganchos_.abrir_inicio, ganchos_.registrar_status);
   v->addWidget(topbar_);
-  auto* conteudo = new QVBoxLayout;
+  auto* conteudo = conteudo_ = new QVBoxLayout;
   conteudo->setContentsMargins(32, 0, 32, 16);
   conteudo->setSpacing(10);
   v->addLayout(conteudo, 1);
@@ -234,6 +238,8 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
   tabela_->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
   tabela_->setHorizontalScrollBar(new BarraRolagemArredondada(Qt::Horizontal));
   tabela_->verticalHeader()->hide();
+  // The heading and two rows: what the smallest window has room for.
+  tabela_->setMinimumHeight(64);
   // Fixed sizes: nothing is measured per row, so a reload costs the same for any number of rows.
   tabela_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   QHeaderView* cabecalho = tabela_->horizontalHeader();
@@ -275,6 +281,10 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
   cloud_->setObjectName(QStringLiteral("label_agenda_cloud"));
   conteudo->addWidget(cloud_);
 
+  // The rows' minimum depends on the arrangement and the top bar's density, which are chosen from
+  // the size the screen gets: a minimum taken from the layout of the wide arrangement would keep
+  // the window from getting narrower (or shorter) than that arrangement.
+  setMinimumSize(LARGURA_MINIMA, ALTURA_MINIMA);
   aplicar_layout(width());
   // Once the window has its first size.
   QTimer::singleShot(150, this, [this] { aplicar_layout(width()); });
@@ -492,20 +502,32 @@ void TelaAgenda::resizeEvent(QResizeEvent* evento) {
 }
 
 void TelaAgenda::ajustar_topo(int largura, int altura) {
+  // A short window tightens the gaps and gives the table the top bar's room: the bar takes the
+  // first density that leaves the table ALTURA_TABELA px, or its most compact one.
+  const bool baixa = altura < ALTURA_BAIXA;
+  const int espaco = baixa ? 4 : 10;
+  conteudo_->setSpacing(espaco);
+  conteudo_->setContentsMargins(32, 0, 32, baixa ? 6 : 16);
+  grade_ferramentas_->setVerticalSpacing(baixa ? 4 : 8);
+  grade_acoes_->setVerticalSpacing(baixa ? 4 : 8);
   const int util = std::max(1, largura - MARGENS_LATERAIS);
   auto alto = [util](QWidget* w) {
+    if (w->layout()) w->layout()->activate();
     return w->hasHeightForWidth() ? w->heightForWidth(util) : w->sizeHint().height();
   };
-  const int resto = altura - MARGENS_VERTICAIS - alto(ferramentas_) - alto(contagem_) -
+  const int resto = altura - (baixa ? 6 : 16) - 4 * espaco - alto(ferramentas_) - alto(contagem_) -
                     alto(acoes_) - alto(cloud_);
   int densidade = 0;
   for (; densidade < 3; ++densidade) {
     topbar_->definir_densidade(densidade);
+    // The bar arranges itself by its own width, which the layout gives it only later.
+    topbar_->aplicar_largura(largura);
     const int topo = topbar_->hasHeightForWidth() ? topbar_->heightForWidth(largura)
                                                   : topbar_->sizeHint().height();
     if (resto - topo >= ALTURA_TABELA) break;
   }
   topbar_->definir_densidade(densidade);
+  topbar_->aplicar_largura(largura);
 }
 
 void TelaAgenda::aplicar_layout(int largura) {

@@ -18,6 +18,7 @@
 #include "widgets/blocos.h"
 
 class QGridLayout;
+class QVBoxLayout;
 
 namespace korva {
 
@@ -140,6 +141,7 @@ class TelaAgenda : public QWidget {
   QLabel* cloud_ = nullptr;
   QTableView* tabela_ = nullptr;
   ModeloAgenda* modelo_ = nullptr;
+  QVBoxLayout* conteudo_ = nullptr;
   QWidget* ferramentas_ = nullptr;
   QWidget* acoes_ = nullptr;
   QGridLayout* grade_ferramentas_ = nullptr;

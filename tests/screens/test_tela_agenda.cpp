@@ -20,6 +20,7 @@
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/estilos.h"
 
 namespace korva {
 namespace {
@@ -61,6 +62,7 @@ void mostrar_com_largura(QWidget* w, int largura, int altura = 768) {
 
 class Agenda : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { aplicar_estilos(); }
   void SetUp() override {
     ASSERT_TRUE(pasta_.isValid());
     banco::definir_caminho_banco(pasta_.filePath("kdx_ensaios.db"));
@@ -479,10 +481,15 @@ TEST_F(Agenda, ArranjoPelaLargura) {
   for (int i = 0; i < 12; ++i)
     programar(QStringLiteral("CP-%1").arg(i), -i - 1, i % 4, "30", "Cliente");
   t->combo_filtro()->setCurrentText("Todos");
-  for (const int largura : {640, 699, 700, 979, 980, 1366}) {
-    mostrar_com_largura(t.get(), largura);
-    EXPECT_EQ(t->width(), largura) << "the screen must fit " << largura << " px";
+  for (const QSize tamanho : {QSize(640, 440), QSize(699, 600), QSize(700, 600), QSize(979, 700),
+                              QSize(980, 700), QSize(1366, 768)}) {
+    mostrar_com_largura(t.get(), tamanho.width(), tamanho.height());
+    EXPECT_EQ(t->size(), tamanho) << "the screen must fit " << tamanho.width() << " x "
+                                  << tamanho.height();
   }
+  // Back from the wide arrangement to the smallest window.
+  mostrar_com_largura(t.get(), 640, 440);
+  EXPECT_EQ(t->size(), QSize(640, 440));
   t->selecionar(t->modelo()->itens()[1].id);
   teste::capturar(t.get(), "tela_agenda");
 }
