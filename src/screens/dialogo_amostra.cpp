@@ -49,9 +49,21 @@ QStringList tipos_amostra() {
   return tipos;
 }
 
+// A secondary text that wraps only when short of room (a plain wrapping label asks for the
+// height of a narrow block, and the rows around it lose theirs).
+QLabel* texto_longo(QWidget* pai, const QString& texto) {
+  QLabel* l = rotulo_quebravel(pai, fonte(8), COR_TEXTO_SECUNDARIO);
+  l->setText(texto);
+  return l;
+}
+
+// The content scrolls instead of squeezing its rows, and extra room goes below them.
+void fixar_altura(QWidget* w) { w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
 // A field's label over its input.
 QWidget* bloco_campo(QWidget* pai, const QString& texto, QWidget* entrada) {
   auto* bloco = new QWidget(pai);
+  fixar_altura(bloco);
   auto* v = new QVBoxLayout(bloco);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
@@ -149,7 +161,7 @@ void DialogoAmostra::montar() {
       corpo,
       edicao() ? QStringLiteral("Editar amostra programada") : QStringLiteral("Programar amostra"),
       18, true, COR_TEXTO));
-  QLabel* intro = formulario::nota(
+  QLabel* intro = texto_longo(
       corpo, QStringLiteral("Cadastre a amostra agora e deixe o rompimento preparado para a data "
                             "correta. Os atalhos de idade calculam automaticamente a data "
                             "prevista a partir da moldagem / fabricação."));
@@ -180,6 +192,7 @@ void DialogoAmostra::montar() {
                                                     {"Nº DA NF (OPCIONAL)", numero_nf_},
                                                     {"MOLDAGEM / FABRICAÇÃO", moldagem_}};
   for (const auto& [texto, w] : lista) campos_.push_back(bloco_campo(campos, texto, w));
+  fixar_altura(campos);
   c->addWidget(campos);
 
   auto* caixa = new QuadroPintado(corpo, COR_CARD_2, COR_BORDA);
@@ -188,7 +201,7 @@ void DialogoAmostra::montar() {
   cv->setSpacing(8);
   cv->addWidget(formulario::rotulo(caixa, QStringLiteral("ROMPIMENTO PREVISTO"), 8, true,
                                    COR_TEXTO_SECUNDARIO));
-  QLabel* explica = formulario::nota(
+  QLabel* explica = texto_longo(
       caixa, QStringLiteral("Selecione a idade desejada. A data é calculada a partir da moldagem "
                             "/ fabricação."));
   textos_longos_.push_back(explica);
@@ -206,7 +219,9 @@ void DialogoAmostra::montar() {
     b->setCheckable(true);
     presets_.push_back(b);
   }
+  fixar_altura(presets);
   cv->addWidget(presets);
+  fixar_altura(caixa);
   c->addWidget(caixa);
 
   prevista_ = entrada();
@@ -219,13 +234,14 @@ void DialogoAmostra::montar() {
   bloco_prevista_ = bloco_campo(datas, QStringLiteral("DATA PREVISTA"), prevista_);
   bloco_resistencia_ =
       bloco_campo(datas, QStringLiteral("RESISTÊNCIA ESPECIFICADA (MPa)"), resistencia_);
+  fixar_altura(datas);
   c->addWidget(datas);
 
   idade_ = formulario::rotulo(corpo, QStringLiteral("IDADE PROGRAMADA: -"), 8, true, COR_AMARELO);
   c->addWidget(idade_);
   observacoes_ = entrada();
   c->addWidget(bloco_campo(corpo, QStringLiteral("OBSERVAÇÕES"), observacoes_));
-  erro_ = formulario::rotulo(corpo, QString(), 8, true, COR_VERMELHO, true);
+  erro_ = rotulo_quebravel(corpo, fonte(8, true), COR_VERMELHO);
   c->addWidget(erro_);
 
   auto* botoes = new QWidget(corpo);
@@ -237,7 +253,9 @@ void DialogoAmostra::montar() {
   salvar_ = botao_korva(
       botoes, edicao() ? QStringLiteral("SALVAR ALTERAÇÕES") : QStringLiteral("PROGRAMAR AMOSTRA"),
       [this] { salvar(); }, true, 20);
+  fixar_altura(botoes);
   c->addWidget(botoes);
+  c->addStretch(1);
 
   for (QLineEdit* e : {numero_, cliente_, obra_, lote_, numero_nf_, moldagem_, prevista_,
                        resistencia_, observacoes_})
@@ -417,6 +435,19 @@ void DialogoAmostra::aplicar_layout(int largura) {
   if (modo == modo_) return;
   modo_ = modo;
   posicionar(modo_ == QLatin1String("estreito"));
+  // The scrolling content is laid out again at once, from the rearranged rows up, at the height
+  // the new rows ask for (left to the posted layout requests, it kept the old rows' heights).
+  QWidget* corpo = grade_campos_->parentWidget()->parentWidget();
+  QWidget* conteudo = rolagem_->widget();
+  for (QWidget* w : {grade_campos_->parentWidget(), grade_presets_->parentWidget(),
+                     grade_presets_->parentWidget()->parentWidget(), grade_datas_->parentWidget(),
+                     grade_botoes_->parentWidget(), corpo, corpo->parentWidget(), conteudo}) {
+    w->layout()->invalidate();
+    w->layout()->activate();
+    w->updateGeometry();
+  }
+  const int w = rolagem_->viewport()->width();
+  conteudo->resize(w, std::max(rolagem_->viewport()->height(), conteudo->heightForWidth(w)));
 }
 
 void DialogoAmostra::ajustar_quebras(int largura) {

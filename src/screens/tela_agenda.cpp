@@ -15,6 +15,7 @@
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/dialogos.h"
+#include "widgets/rotulos.h"
 
 namespace korva {
 
@@ -221,7 +222,7 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
       20);
   conteudo->addWidget(ferramentas);
 
-  contagem_ = formulario::rotulo(this, QString(), 8, true, COR_TEXTO_SECUNDARIO, true);
+  contagem_ = rotulo_quebravel(this, fonte(8, true), COR_TEXTO_SECUNDARIO);
   conteudo->addWidget(contagem_);
 
   QFrame* card = criar_card(this);
@@ -275,9 +276,9 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
       acoes, QStringLiteral("PREPARAR ENSAIO  →"), [this] { preparar_selecionada(); }, true, 20);
   conteudo->addWidget(acoes);
 
-  cloud_ = formulario::rotulo(
-      this, QStringLiteral("Amostras cadastradas no portal aparecem aqui após a sincronização."), 8,
-      false, COR_TEXTO_SECUNDARIO, true);
+  cloud_ = rotulo_quebravel(this, fonte(8), COR_TEXTO_SECUNDARIO);
+  cloud_->setText(
+      QStringLiteral("Amostras cadastradas no portal aparecem aqui após a sincronização."));
   cloud_->setObjectName(QStringLiteral("label_agenda_cloud"));
   conteudo->addWidget(cloud_);
 
