@@ -460,7 +460,7 @@ void DialogoAmostra::posicionar(bool estreito) {
   esvaziar(grade_campos_);
   const int por_linha = estreito ? 1 : 2;
   for (int i = 0; i < int(campos_.size()); ++i)
-    grade_campos_->addWidget(campos_[std::size_t(i)], i / por_linha, i % por_linha);
+    grade_campos_->addWidget(campos_[std::size_t(i)], i / por_linha, i % por_linha, Qt::AlignTop);
   for (int c = 0; c < por_linha; ++c) grade_campos_->setColumnStretch(c, 1);
 
   esvaziar(grade_presets_);
