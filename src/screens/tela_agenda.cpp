@@ -250,7 +250,7 @@ TelaAgenda::TelaAgenda(QWidget* parent, GanchosAgenda ganchos)
   cabecalho->setHighlightSections(false);
   for (int c = 0; c < ModeloAgenda::COLUNAS; ++c)
     cabecalho->resizeSection(c, std::max(LARGURA_MINIMA_COLUNA, DEFINICAO_COLUNAS[c].largura));
-  cabecalho->setStretchLastSection(true);
+  cabecalho->setStretchLastSection(false);
   connect(tabela_, &QTableView::doubleClicked, this, [this] { preparar_selecionada(); });
   grade_card->setContentsMargins(1, 1, 1, 1);
   grade_card->addWidget(tabela_, 0, 0);
