@@ -224,6 +224,12 @@ TEST_F(Agenda, DialogoArrumaOsCamposPelaLargura) {
   }
   d.label_erro()->setText("Informe o número / identificação da amostra.");
   teste::capturar(&d, "dialogo_amostra");
+  // The end of the narrow arrangement: the buttons across the width, saving on top.
+  mostrar_com_largura(&d, 640, 440);
+  d.rolagem()->verticalScrollBar()->setValue(d.rolagem()->verticalScrollBar()->maximum());
+  EXPECT_LT(d.botao_salvar()->y(), d.botao_cancelar()->y());
+  EXPECT_EQ(d.botao_salvar()->width(), d.botao_cancelar()->width());
+  teste::capturar(&d, "dialogo_amostra_fim", {QSize(640, 440)});
 }
 
 // ---- the screen ----
