@@ -7,12 +7,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "base/formato.h"
 #include "base/tipos_ensaio.h"
 #include "screens/fluxo_ensaio.h"
 #include "screens/secoes_novo_ensaio.h"
+#include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/dialogos.h"
@@ -261,6 +263,7 @@ void DialogoAmostra::montar() {
                        resistencia_, observacoes_})
     e->installEventFilter(this);
   tipo_->installEventFilter(this);
+  rolagem_->viewport()->installEventFilter(this);
 }
 
 void DialogoAmostra::preencher(const aa::ItemAgenda& a) {
@@ -399,6 +402,15 @@ void DialogoAmostra::mostrar_erro(const QString& mensagem) {
 }
 
 bool DialogoAmostra::eventFilter(QObject* alvo, QEvent* evento) {
+  if (alvo == rolagem_->viewport() && evento->type() == QEvent::Wheel) {
+    // One unit per notch (120), as every scrolling window of the program does.
+    const int delta = static_cast<QWheelEvent*>(evento)->angleDelta().y();
+    if (delta != 0) {
+      QScrollBar* barra = rolagem_->verticalScrollBar();
+      barra->setValue(barra->value() + unidades_rolagem(delta) * barra->singleStep());
+    }
+    return true;
+  }
   if (evento->type() == QEvent::KeyPress) {
     const auto* k = static_cast<QKeyEvent*>(evento);
     if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&

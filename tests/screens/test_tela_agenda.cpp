@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include "base/paleta.h"
 #include "screens/dialogo_amostra.h"
@@ -230,6 +231,14 @@ TEST_F(Agenda, DialogoArrumaOsCamposPelaLargura) {
   EXPECT_LT(d.botao_salvar()->y(), d.botao_cancelar()->y());
   EXPECT_EQ(d.botao_salvar()->width(), d.botao_cancelar()->width());
   teste::capturar(&d, "dialogo_amostra_fim", {QSize(640, 440)});
+
+  // The wheel scrolls one unit per notch.
+  QScrollBar* barra = d.rolagem()->verticalScrollBar();
+  barra->setValue(0);
+  QWheelEvent roda(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -240), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(d.rolagem()->viewport(), &roda);
+  EXPECT_EQ(barra->value(), 2 * barra->singleStep());
 }
 
 // ---- the screen ----
