@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/formato.h"
 #include "base/numeros.h"
 #include "base/paleta.h"
 #include "base/tipos_ensaio.h"
@@ -691,6 +692,28 @@ void TelaNovoEnsaio::preencher_semelhante(const DadosEnsaio& modelo) {
   if (modelo.paver) secao_paver_->preencher(*modelo.paver);
 
   definir_banner({TEXTO_SEMELHANTE, COR_AMARELO});
+  rolar_para_topo();
+}
+
+void TelaNovoEnsaio::preencher_de_amostra(const agenda_amostras::ItemAgenda& amostra) {
+  selecionar_categoria(categoria_do_tipo(amostra.tipo_amostra));
+  selecionar_tipo(amostra.tipo_amostra);
+  numero_->setText(amostra.numero_amostra);
+  cliente_->setText(amostra.cliente);
+  obra_->setText(amostra.obra);
+  lote_->setText(amostra.lote_traco);
+  numero_nf_->setText(amostra.numero_nf);
+  moldagem_->setText(amostra.data_moldagem);
+  rompimento_->setText(hoje());
+  resistencia_->setText(amostra.resistencia_especificada
+                            ? formatar_virgula(*amostra.resistencia_especificada, 2)
+                            : QString());
+  observacoes_->setText(amostra.observacoes);
+  definir_banner({QStringLiteral("AGENDA #%1 · programada para %2 · o resultado será vinculado "
+                                 "automaticamente ao salvar o ensaio.")
+                      .arg(amostra.id)
+                      .arg(amostra.data_prevista),
+                  COR_AMARELO});
   rolar_para_topo();
 }
 

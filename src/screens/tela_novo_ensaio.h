@@ -17,6 +17,7 @@
 #include "base/paleta.h"
 #include "screens/fluxo_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "storage/agenda_amostras.h"
 #include "widgets/blocos.h"
 
 class QGridLayout;
@@ -79,6 +80,9 @@ class TelaNovoEnsaio : public QWidget {
   std::optional<DadosEnsaio> continuar_para_ensaio();
   // Fills the (already cleared) form from the previous test's record for the next sample.
   void preencher_semelhante(const DadosEnsaio& modelo);
+  // Fills the (already cleared) form from a scheduled sample: its type, identification and
+  // dates, today as the rupture date, and the banner saying the result will be linked to it.
+  void preencher_de_amostra(const agenda_amostras::ItemAgenda& amostra);
 
   const QString& tipo_selecionado() const { return tipo_; }
   const QString& modo_ensaio_selecionado() const { return modo_; }
