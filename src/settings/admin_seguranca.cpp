@@ -111,8 +111,8 @@ Analise analisar() {
     a.causa = QStringLiteral("o algoritmo registrado não é %1").arg(ALGORITMO);
     return a;
   }
-  a.senha = ler_segredo(j, "salt", "hash", "iteracoes", QStringLiteral("o registro da senha"),
-                        a.causa);
+  a.senha =
+      ler_segredo(j, "salt", "hash", "iteracoes", QStringLiteral("o registro da senha"), a.causa);
   if (!a.causa.isEmpty()) return a;
   a.recuperacao = ler_segredo(j, "recuperacao_salt", "recuperacao_hash", "recuperacao_iteracoes",
                               QStringLiteral("o registro do código de recuperação"), a.causa);
