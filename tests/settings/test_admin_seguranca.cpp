@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -93,7 +93,8 @@ TEST_F(AdminSeguranca, HashConfereComOutraImplementacao) {
     EXPECT_FALSE(seg::verificar_senha(senha + QLatin1Char('x')));
   }
   // Two-space indentation, the keys in their order.
-  EXPECT_TRUE(bytes().startsWith("{\n  \"versao\": 2,\n  \"algoritmo\": \"PBKDF2-HMAC-SHA256\",\n"));
+  EXPECT_TRUE(
+      bytes().startsWith("{\n  \"versao\": 2,\n  \"algoritmo\": \"PBKDF2-HMAC-SHA256\",\n"));
 
   // The recovery code is hashed in its normalised form.
   const QString codigo = seg::gerar_codigo_recuperacao();
@@ -130,7 +131,7 @@ TEST_F(AdminSeguranca, ValidacaoDaNovaSenha) {
       {QStringLiteral("\t \n   "), espacos},
       {QStringLiteral("abcde"), curta},
       {QStringLiteral("     "), curta},  // the length is tested first
-      {QStringLiteral("😀😀😀"), curta},   // three characters in six UTF-16 units
+      {QStringLiteral("😀😀😀"), curta},    // three characters in six UTF-16 units
       {QStringLiteral("abcdef"), {}},
       {QStringLiteral("  ab  "), {}},
       {QStringLiteral("çãõéíú"), {}},
@@ -294,8 +295,7 @@ TEST_F(AdminSeguranca, SoArquivoAusenteSignificaSemSenha) {
       {"iterações negativas", com("iteracoes", -5)},
       {"outro algoritmo", com("algoritmo", "MD5")},
   };
-  const QString prefixo =
-      QStringLiteral("O arquivo de segurança administrativa está danificado");
+  const QString prefixo = QStringLiteral("O arquivo de segurança administrativa está danificado");
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     QFile::remove(caminho_);
