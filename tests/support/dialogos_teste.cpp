@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "run/dialogo_resultado_salvo.h"
+#include "screens/acesso_admin.h"
 
 namespace korva::teste {
 
@@ -24,6 +25,11 @@ void instalar_dialogos_de_teste() {
   definir_apresentador_resultado([](QWidget*, const ConfigDialogoResultado&) {
     std::cerr << "[resultado salvo fechado]" << std::endl;
     return EscolhaResultado{};
+  });
+  // A guarded action is refused, as if the password dialog were cancelled.
+  acesso_admin::definir_apresentador_acesso([](QWidget*, const QString& titulo, const QString&) {
+    std::cerr << "[acesso administrativo recusado] " << titulo.toStdString() << std::endl;
+    return false;
   });
 }
 
