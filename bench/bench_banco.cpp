@@ -3,7 +3,7 @@
 // BM_SalvarEnsaio/N: one save of an advanced cylinder test with N curve points (3,000 is a long
 // test, 6,000 a very long one), commit and its syncs included.
 // BM_ListarEnsaios: the full list over a file of 100,000 tests of 600 points each;
-// BM_ListarEnsaiosHistorico: the history's columns of the same list.
+// BM_ListarEnsaiosHistorico: the history's columns of the same rows, visited.
 // BM_BuscarMesmoGrupo: one group lookup in that file (groups of six tests).
 // BM_BuscarPontos: the 600-point curve of one test in that file.
 //
@@ -167,7 +167,10 @@ BENCHMARK(BM_ListarEnsaios)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTi
 void BM_ListarEnsaiosHistorico(benchmark::State& state) {
   const QString a = arquivo_grande();
   std::size_t n = 0;
-  for (auto _ : state) n = banco::listar_ensaios_historico().size();
+  for (auto _ : state) {
+    n = 0;
+    banco::percorrer_ensaios_historico({}, [&](const banco::LinhaHistoricoBanco&) { ++n; });
+  }
   state.counters["ensaios"] = double(n);
   contadores_arquivo(state, a);
 }

@@ -3,7 +3,7 @@
 //
 // BM_PrimeiraCarga: building the screen and its first reload (the full list, the archived ids
 // and the display rows).
-// BM_ListarEnsaios, BM_MontarLinhas: the two parts of that load apart.
+// BM_ListarEnsaios: the database's part of that load alone.
 // BM_TeclaBusca: one key of the search field — the text, the key's release handling (the
 // in-memory filter) and the table's repaint — cycling through the prefixes of a search so every
 // key changes the list.
@@ -130,23 +130,16 @@ void BM_PrimeiraCarga(benchmark::State& state) {
 }
 BENCHMARK(BM_PrimeiraCarga)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The parts of that load: the database read of the listed columns alone, and the display rows
-// built from its records.
+// The database's part of that load: the rows visited without building anything.
 void BM_ListarEnsaios(benchmark::State& state) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
-  for (auto _ : state) benchmark::DoNotOptimize(banco::listar_ensaios_historico().size());
+  for (auto _ : state) {
+    std::size_t n = 0;
+    banco::percorrer_ensaios_historico({}, [&](const banco::LinhaHistoricoBanco&) { ++n; });
+    benchmark::DoNotOptimize(n);
+  }
 }
 BENCHMARK(BM_ListarEnsaios)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_MontarLinhas(benchmark::State& state) {
-  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
-  const std::vector<RegistroEnsaio> ensaios = banco::listar_ensaios_historico();
-  const std::set<long long> arquivados = gerenciamento_historico::listar_ids_arquivados();
-  const std::set<long long> marcados;
-  ModeloHistorico modelo(marcados);
-  for (auto _ : state) modelo.carregar(ensaios, arquivados);
-}
-BENCHMARK(BM_MontarLinhas)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TeclaBusca(benchmark::State& state) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");

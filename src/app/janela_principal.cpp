@@ -18,9 +18,13 @@
 #include "run/salvar_resultado.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/tela_ensaio.h"
+#include "screens/acesso_admin.h"
+#include "screens/tela_agenda.h"
+#include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "settings/equipamento.h"
+#include "storage/agenda_amostras.h"
 #include "storage/banco.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
@@ -64,10 +68,13 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 
   // Built in this order; home is shown, the others wait hidden.
   inicio_ = new TelaInicio(telas_, nav);
-  agenda_ = new TelaEmPreparo(
-      telas_, nav, "Amostras programadas",
-      "Cadastre rompimentos futuros e carregue a amostra no ensaio quando chegar a data.",
-      "A agenda de amostras estará disponível em uma próxima versão do KDX Korva.");
+  GanchosAgenda ganchos_agenda;
+  ganchos_agenda.abrir_inicio = nav.abrir_inicio;
+  ganchos_agenda.registrar_status = nav.registrar_status;
+  ganchos_agenda.preparar_ensaio = [this](long long id) {
+    return preparar_ensaio_agendado_por_id(id);
+  };
+  agenda_ = new TelaAgenda(telas_, std::move(ganchos_agenda));
   suporte_ = new TelaEmPreparo(
       telas_, nav, "Central de Suporte",
       "Abra chamados, anexe fotos e acompanhe o histórico. Chamados sem internet entram "
@@ -86,10 +93,14 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   ensaio_ = new TelaEnsaio(
       telas_, *controlador_, [this] { abrir_inicio(); }, nav.registrar_status);
   inicio_auto_ = new ControleInicioAutomatico(ensaio_);
-  historico_ = new TelaEmPreparo(
-      telas_, nav, "Histórico de ensaios",
-      "Consulte resultados, curvas e gere laudos a partir dos registros salvos.",
-      "O histórico de ensaios estará disponível em uma próxima versão do KDX Korva.");
+  GanchosHistorico ganchos_historico;
+  ganchos_historico.abrir_inicio = nav.abrir_inicio;
+  ganchos_historico.registrar_status = nav.registrar_status;
+  ganchos_historico.solicitar_acesso = [](QWidget* pai, const QString& titulo,
+                                          const QString& descricao) {
+    return solicitar_acesso(pai, titulo, descricao);
+  };
+  historico_ = new TelaHistorico(telas_, std::move(ganchos_historico));
   for (QWidget* t : {static_cast<QWidget*>(inicio_), static_cast<QWidget*>(agenda_),
                      static_cast<QWidget*>(suporte_), static_cast<QWidget*>(novo_),
                      static_cast<QWidget*>(ensaio_), static_cast<QWidget*>(historico_)})
@@ -104,6 +115,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   GanchosEnsaio ganchos_ensaio;
   ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
     ultimo_salvar_ = salvar_resultado_ensaio(c, ganchos_salvar());
+    if (ultimo_salvar_.id) historico_desatualizado_ = true;
   };
   controlador_->definir_ganchos(std::move(ganchos_ensaio));
   connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
@@ -126,6 +138,23 @@ GanchosSalvar JanelaPrincipal::ganchos_salvar() {
     preparar_novo_ensaio_semelhante(modelo);
   };
   g.abrir_novo_em_branco = [this] { abrir_formulario_novo_ensaio(false, true); };
+  g.marcar_realizada = [](long long amostra_id, long long ensaio_id) {
+    agenda_amostras::marcar_realizada(amostra_id, ensaio_id);
+  };
+  g.listar_amostras = []() -> std::optional<std::vector<AmostraAgendaResumo>> {
+    try {
+      std::vector<AmostraAgendaResumo> r;
+      for (const agenda_amostras::ItemAgenda& a : agenda_amostras::listar_amostras())
+        r.push_back({a.id, a.status_exibicao, a.numero_amostra, a.cliente, a.obra});
+      return r;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Aviso: não foi possível ler a agenda de amostras: %s\n", e.what());
+      return std::nullopt;
+    }
+  };
+  g.preparar_ensaio_agendado = [this](long long amostra_id) {
+    preparar_ensaio_agendado_por_id(amostra_id);
+  };
   g.gerar_relatorio_individual = [this] { relatorio_indisponivel(); };
   g.gerar_relatorio_grupo = [this] { relatorio_indisponivel(); };
   if (ganchos_salvar_extra_) ganchos_salvar_extra_(g);
@@ -244,10 +273,35 @@ void JanelaPrincipal::abrir_formulario_novo_ensaio(bool preservar_agenda, bool l
 }
 
 void JanelaPrincipal::abrir_agenda_amostras() {
-  if (pode_deixar_tela()) mostrar_tela(agenda_);
+  if (!pode_deixar_tela()) return;
+  mostrar_tela(agenda_);
+  agenda_->carregar_agenda_amostras();
 }
+bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {
+  const std::optional<agenda_amostras::ItemAgenda> amostra = amostra_para_preparar(this, amostra_id);
+  if (!amostra) return false;
+  // The link is set before the form opens (it keeps it); if the operator stays on a test that
+  // is still running, the previous link comes back.
+  const std::optional<long long> anterior = novo_->amostra_programada_id_ativa();
+  novo_->definir_amostra_programada_id(amostra->id);
+  abrir_formulario_novo_ensaio(true, true);
+  if (tela_atual() != novo_) {
+    novo_->definir_amostra_programada_id(anterior);
+    return false;
+  }
+  novo_->preencher_de_amostra(*amostra);
+  return true;
+}
+
 void JanelaPrincipal::abrir_historico() {
-  if (pode_deixar_tela()) mostrar_tela(historico_);
+  if (!pode_deixar_tela()) return;
+  mostrar_tela(historico_);
+  // A hundred thousand tests take a moment to read: only when a save here changed them (the
+  // screen's own changes reload it, and "ATUALIZAR" picks up those of other programs).
+  if (historico_desatualizado_) {
+    historico_desatualizado_ = false;
+    historico_->recarregar();
+  }
 }
 void JanelaPrincipal::abrir_suporte() {
   if (pode_deixar_tela()) mostrar_tela(suporte_);

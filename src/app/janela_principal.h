@@ -26,6 +26,8 @@ class ControleInicioAutomatico;
 class TelaInicio;
 class TelaNovoEnsaio;
 class TelaEmPreparo;
+class TelaAgenda;
+class TelaHistorico;
 
 inline constexpr const char* APP_NOME = "KDX Korva";
 inline constexpr const char* APP_VERSAO = "1.2.3";
@@ -53,6 +55,9 @@ class JanelaPrincipal : public QWidget {
   // the top, the wheel on its scrolling area.
   void abrir_formulario_novo_ensaio(bool preservar_agenda, bool limpar);
   void abrir_agenda_amostras();
+  // The new-test form filled from a scheduled sample, which the save then marks done; false
+  // (with the reason shown) when the sample cannot be tested.
+  bool preparar_ensaio_agendado_por_id(long long amostra_id);
   void abrir_historico();
   void abrir_suporte();
   // The test screen's "← NOVO" (the run has already stopped): back to the form as it was left.
@@ -69,6 +74,8 @@ class JanelaPrincipal : public QWidget {
   TelaInicio* tela_inicio() const { return inicio_; }
   TelaNovoEnsaio* tela_novo_ensaio() const { return novo_; }
   TelaEnsaio* tela_ensaio() const { return ensaio_; }
+  TelaAgenda* tela_agenda() const { return agenda_; }
+  TelaHistorico* tela_historico() const { return historico_; }
   ControleInicioAutomatico* inicio_automatico() const { return inicio_auto_; }
   // The current test: its run, rate monitor, automatic start and hooks.
   ControladorEnsaio& controlador_ensaio() const { return *controlador_; }
@@ -127,17 +134,18 @@ class JanelaPrincipal : public QWidget {
   std::vector<QPointer<QLabel>> status_labels_;
   QStackedWidget* telas_ = nullptr;
   TelaInicio* inicio_ = nullptr;
-  TelaEmPreparo* agenda_ = nullptr;
+  TelaAgenda* agenda_ = nullptr;
   TelaEmPreparo* suporte_ = nullptr;
   TelaNovoEnsaio* novo_ = nullptr;
   TelaEnsaio* ensaio_ = nullptr;
   ControleInicioAutomatico* inicio_auto_ = nullptr;
-  TelaEmPreparo* historico_ = nullptr;
+  TelaHistorico* historico_ = nullptr;
   QPointer<QAbstractScrollArea> canvas_rolagem_ativo_;
   std::vector<TarefaPeriodica*> tarefas_;
   std::function<void()> parar_cloud_;
   QStringList etapas_executadas_;
   bool encerrado_ = false;
+  bool historico_desatualizado_ = true;  // never read, or a test was saved since
   double capacidade_prensa_tf_ = 100.0;
 };
 

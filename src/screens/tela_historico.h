@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/registro_ensaio.h"
+#include "storage/banco.h"
 
 class QComboBox;
 class QGridLayout;
@@ -72,8 +73,14 @@ class ModeloHistorico : public QAbstractTableModel {
   // `marcados` is read to draw the check column; it must outlive the model.
   explicit ModeloHistorico(const std::set<long long>& marcados, QObject* parent = nullptr);
 
-  // Replaces the rows with these tests (in the given order) and lists none until filtered.
-  void carregar(const std::vector<RegistroEnsaio>& ensaios, const std::set<long long>& arquivados);
+  // Where the rows come from: tells how many there are, then visits each (the test database's
+  // `percorrer_ensaios_historico`, or a list of a test's own).
+  using FonteHistorico =
+      std::function<void(const std::function<void(std::size_t)>& quantas,
+                         const std::function<void(const banco::LinhaHistoricoBanco&)>& visitar)>;
+  // Replaces the rows with the visited tests (in their order) and lists none until filtered.
+  // When the source fails, the model is left empty and the error passes on.
+  void carregar(const FonteHistorico& fonte, const std::set<long long>& arquivados);
   void limpar();
   // Lists the rows that pass: status "Ativos", "Arquivados" or "Todos" (empty: "Ativos"), type
   // "Todos" or an exact type, and `termo` (trimmed; compared lower-cased) as a substring of the

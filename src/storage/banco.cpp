@@ -600,9 +600,7 @@ long long salvar_ensaio(const RegistroSalvar& dados, const std::vector<PontoCurv
   return id;
 }
 
-namespace {
-
-std::vector<RegistroEnsaio> listar(const char* colunas) {
+std::vector<RegistroEnsaio> listar_ensaios() {
   sql::Conexao c = conectar();
   sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);  // the count and the rows agree
   std::vector<RegistroEnsaio> r;
@@ -614,21 +612,39 @@ std::vector<RegistroEnsaio> listar(const char* colunas) {
   // A hundred thousand records are some 60 MB of fresh memory: first touching it page by page
   // cost more than reading the file.
   plataforma::preferir_paginas_grandes(r.data(), r.capacity() * sizeof(RegistroEnsaio));
-  sql::Comando cmd =
-      c.preparar(std::string("SELECT ") + colunas + " FROM ensaios ORDER BY id DESC");
+  sql::Comando cmd = c.preparar("SELECT * FROM ensaios ORDER BY id DESC");
   LeitorEnsaios leitor(cmd);
   while (cmd.passo()) leitor.ler(r.emplace_back());
   return r;
 }
 
-}  // namespace
-
-std::vector<RegistroEnsaio> listar_ensaios() { return listar("*"); }
-
-std::vector<RegistroEnsaio> listar_ensaios_historico() {
-  return listar(
-      "id, tipo_amostra, numero_amostra, cliente, obra, lote_traco, numero_nf, data_ensaio, "
-      "capacidade_prensa_tf, resistencia_mpa, percentual_tempo_faixa");
+void percorrer_ensaios_historico(const std::function<void(std::size_t)>& quantas,
+                                 const std::function<void(const LinhaHistoricoBanco&)>& visitar) {
+  sql::Conexao c = conectar();
+  sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);
+  {
+    sql::Comando n = c.preparar("SELECT COUNT(*) FROM ensaios");
+    if (quantas) quantas(n.passo() ? std::size_t(n.inteiro(0)) : 0);
+  }
+  sql::Comando cmd = c.preparar(
+      "SELECT id, tipo_amostra, numero_amostra, cliente, obra, lote_traco, numero_nf, "
+      "data_ensaio, capacidade_prensa_tf, resistencia_mpa, percentual_tempo_faixa FROM ensaios "
+      "ORDER BY id DESC");
+  LinhaHistoricoBanco l;
+  while (cmd.passo()) {
+    l.id = cmd.inteiro(0);
+    l.tipo_amostra = cmd.texto_utf8(1);
+    l.numero_amostra = cmd.texto_utf8(2);
+    l.cliente = cmd.texto_utf8(3);
+    l.obra = cmd.texto_utf8(4);
+    l.lote_traco = cmd.texto_utf8(5);
+    l.numero_nf = cmd.texto_utf8(6);
+    l.data_ensaio = cmd.texto_utf8(7);
+    l.capacidade_prensa_tf = cmd.real_opt(8);
+    l.resistencia_mpa = cmd.real_opt(9);
+    l.percentual_tempo_faixa = cmd.real_opt(10);
+    visitar(l);
+  }
 }
 
 std::optional<RegistroEnsaio> buscar_ensaio(long long id) {

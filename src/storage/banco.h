@@ -4,7 +4,10 @@
 // Every operation opens its own connection and closes it when done; errors of the file reach the
 // caller as sql::ErroBanco.
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/registro_ensaio.h"
@@ -37,11 +40,19 @@ long long gravar_ensaio(sql::Conexao& conexao, const RegistroSalvar& dados,
 
 // Every row, highest id first.
 std::vector<RegistroEnsaio> listar_ensaios();
-// Every row, highest id first, with only what the history lists and searches: id, type, sample
-// number, client, works, batch, invoice number, test date, press capacity, strength and the
-// time in the rate band. Every other member is left at its default. A third of the columns of
-// the full list, and so a good part of its time.
-std::vector<RegistroEnsaio> listar_ensaios_historico();
+// One row as the history lists and searches it. The texts are the file's UTF-8 bytes, valid only
+// during the call; none for null.
+struct LinhaHistoricoBanco {
+  long long id = 0;
+  std::optional<std::string_view> tipo_amostra, numero_amostra, cliente, obra, lote_traco,
+      numero_nf, data_ensaio;
+  std::optional<double> capacidade_prensa_tf, resistencia_mpa, percentual_tempo_faixa;
+};
+// Visits every row, highest id first, after telling `quantas` how many there are. Reads a third
+// of the columns and makes no string of its own: a hundred thousand tests go straight from the
+// file into the history's table.
+void percorrer_ensaios_historico(const std::function<void(std::size_t)>& quantas,
+                                 const std::function<void(const LinhaHistoricoBanco&)>& visitar);
 std::optional<RegistroEnsaio> buscar_ensaio(long long id);
 std::optional<DadosPaver> buscar_paver_ensaio(long long id);
 std::optional<DadosBloco> buscar_bloco_ensaio(long long id);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -17,7 +18,10 @@
 #include "press/hardware_n1500.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "run/tela_ensaio.h"
+#include "screens/tela_agenda.h"
+#include "screens/tela_historico.h"
 #include "screens/telas_basicas.h"
+#include "storage/agenda_amostras.h"
 #include "storage/gerenciamento_historico.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
@@ -225,6 +229,84 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   responder_com_return = false;
   tela->botao_salvar()->click();
   EXPECT_EQ(tela->botao_relatorio_grupo()->text(), "RELATÓRIO DO GRUPO (2)");
+  EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
+}
+
+// A sample scheduled for today is prepared from the schedule screen, runs to rupture, is saved,
+// and comes back "REALIZADO" with its test id; the result dialog offers the other sample due
+// today, and the history lists the new test.
+TEST_F(EnsaioGuiado, AmostraDaAgendaViraEnsaioRealizado) {
+  ligar_inicio_automatico(false);
+  teste::Processo sim(teste::caminho_simulador(),
+                      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
+                       "--taxa", "4", "--pico", "6", "--repouso-inicial", "1", "--repetir",
+                       "--pausa", "1"});
+  ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
+  abrir_janela_online();
+  const QString hoje = QDate::currentDate().toString("dd/MM/yyyy");
+  agenda_amostras::EntradaAmostra entrada;
+  entrada.tipo_amostra = "CP 10x20";
+  entrada.numero_amostra = "AG-7";
+  entrada.cliente = "Construtora Agenda";
+  entrada.obra = "Obra Agenda";
+  entrada.lote_traco = "L-AG";
+  entrada.data_moldagem = QDate::currentDate().addDays(-28).toString("dd/MM/yyyy");
+  entrada.data_prevista = hoje;
+  entrada.resistencia_especificada = "30";
+  const long long amostra = agenda_amostras::salvar_amostra(entrada);
+  entrada.numero_amostra = "AG-8";
+  const long long outra = agenda_amostras::salvar_amostra(entrada);
+
+  std::vector<ConfigDialogoResultado> resultados;
+  definir_apresentador_resultado([&](QWidget*, const ConfigDialogoResultado& c) {
+    resultados.push_back(c);
+    return EscolhaResultado{};
+  });
+  struct Restaurar {
+    ~Restaurar() { teste::instalar_dialogos_de_teste(); }
+  } restaurar;
+
+  janela_->abrir_agenda_amostras();
+  ASSERT_EQ(janela_->tela_atual(), janela_->tela_agenda());
+  ASSERT_TRUE(janela_->tela_agenda()->selecionar(amostra));
+  janela_->tela_agenda()->botao_preparar()->click();
+  auto* form = janela_->tela_novo_ensaio();
+  ASSERT_EQ(janela_->tela_atual(), form);
+  EXPECT_EQ(form->campo_numero()->text(), "AG-7");
+  EXPECT_EQ(form->amostra_programada_id_ativa(), amostra);
+  form->botao_modo_rapido()->click();
+  form->botao_continuar()->click();
+  auto* tela = janela_->tela_ensaio();
+  ASSERT_EQ(janela_->tela_atual(), tela);
+  tela->botao_iniciar()->click();
+  ASSERT_TRUE(esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; },
+                      40000))
+      << qPrintable(tela->label_status()->text()) << "\n"
+      << sim.saida().constData();
+  tela->botao_salvar()->click();
+  ASSERT_EQ(resultados.size(), 1u);
+  const long long id = *janela_->controlador_ensaio().execucao().estado().id_ensaio_salvo;
+  EXPECT_TRUE(resultados[0].resumo.contains("Agenda de amostras: marcada como REALIZADA"))
+      << qPrintable(resultados[0].resumo);
+
+  const auto feita = agenda_amostras::buscar_amostra(amostra);
+  ASSERT_TRUE(feita);
+  EXPECT_EQ(feita->status, "REALIZADO");
+  EXPECT_EQ(feita->ensaio_id, id);
+  // The dialog's list: the other sample of today, not the one just done.
+  ASSERT_TRUE(resultados[0].listar_amostras);
+  const auto lista = resultados[0].listar_amostras();
+  ASSERT_TRUE(lista);
+  const auto executaveis = filtrar_amostras_executaveis(*lista);
+  ASSERT_EQ(executaveis.size(), 1u);
+  EXPECT_EQ(executaveis[0].id, outra);
+  EXPECT_EQ(executaveis[0].status_exibicao, "HOJE");
+
+  janela_->abrir_historico();
+  ASSERT_EQ(janela_->tela_atual(), janela_->tela_historico());
+  const int linha = janela_->tela_historico()->modelo()->linha_do_id(id);
+  ASSERT_GE(linha, 0);
+  EXPECT_EQ(janela_->tela_historico()->modelo()->texto(linha, COLUNA_AMOSTRA), "AG-7");
   EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
 }
 

@@ -14,6 +14,7 @@
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "storage/banco_teste.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 
@@ -58,6 +59,8 @@ TEST(JanelaPrincipal, SemServicoFicaOfflineComOMotivo) {
 // Leaving the test screen while a run is under way asks first; "no" (the default) stays with the
 // run, "yes" ends it without a further word. Closing the program asks the same.
 TEST(JanelaPrincipal, DeixarOEnsaioEmAndamentoPerguntaAntes) {
+  // The history and the schedule read the test database when they open.
+  teste::BancoTemporario banco_teste;
   JanelaPrincipal janela(nullptr);
   auto& run = janela.controlador_ensaio().execucao();
   SnapshotN1500 snap;

@@ -487,8 +487,8 @@ TEST_F(Banco, ListaLongaLeCadaTextoComoFoiGravado) {
   }
 }
 
-// The history's list holds its columns as the full list does, and nothing else.
-TEST_F(Banco, ListaDoHistoricoTrazSoAsColunasQueOHistoricoUsa) {
+// The history's rows carry their columns as the full list reads them, nulls as none.
+TEST_F(Banco, LinhasDoHistoricoTrazemSuasColunasComoOArquivo) {
   banco::criar_banco();
   const long long a = banco::salvar_ensaio({ensaio_completo("CP 10x20", "avancado"), {}});
   RegistroEnsaio sem_valores;
@@ -496,10 +496,31 @@ TEST_F(Banco, ListaDoHistoricoTrazSoAsColunasQueOHistoricoUsa) {
   sem_valores.numero_amostra = QStringLiteral("B-1");
   const long long b = banco::salvar_ensaio({sem_valores, {}});
   const std::vector<RegistroEnsaio> completos = banco::listar_ensaios();
-  const std::vector<RegistroEnsaio> historico = banco::listar_ensaios_historico();
-  ASSERT_EQ(historico.size(), 2u);
-  EXPECT_EQ(historico[0].id, b);
-  EXPECT_EQ(historico[1].id, a);
+  std::size_t contados = 0;
+  std::vector<RegistroEnsaio> lidos;
+  const auto texto = [](std::optional<std::string_view> v) {
+    return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+  };
+  banco::percorrer_ensaios_historico([&](std::size_t n) { contados = n; },
+                                     [&](const banco::LinhaHistoricoBanco& l) {
+                                       RegistroEnsaio r;
+                                       r.id = l.id;
+                                       r.tipo_amostra = texto(l.tipo_amostra);
+                                       r.numero_amostra = texto(l.numero_amostra);
+                                       r.cliente = texto(l.cliente);
+                                       r.obra = texto(l.obra);
+                                       r.lote_traco = texto(l.lote_traco);
+                                       r.numero_nf = texto(l.numero_nf);
+                                       r.data_ensaio = texto(l.data_ensaio);
+                                       r.capacidade_prensa_tf = l.capacidade_prensa_tf;
+                                       r.resistencia_mpa = l.resistencia_mpa;
+                                       r.percentual_tempo_faixa = l.percentual_tempo_faixa;
+                                       lidos.push_back(r);
+                                     });
+  EXPECT_EQ(contados, 2u);
+  ASSERT_EQ(lidos.size(), 2u);
+  EXPECT_EQ(lidos[0].id, b);
+  EXPECT_EQ(lidos[1].id, a);
   for (std::size_t i = 0; i < 2; ++i) {
     const RegistroEnsaio& c = completos[i];
     RegistroEnsaio esperado;
@@ -514,10 +535,11 @@ TEST_F(Banco, ListaDoHistoricoTrazSoAsColunasQueOHistoricoUsa) {
     esperado.capacidade_prensa_tf = c.capacidade_prensa_tf;
     esperado.resistencia_mpa = c.resistencia_mpa;
     esperado.percentual_tempo_faixa = c.percentual_tempo_faixa;
-    EXPECT_EQ(historico[i], esperado) << i;
+    EXPECT_EQ(lidos[i], esperado) << i;
+    EXPECT_EQ(lidos[i].cliente.isNull(), c.cliente.isNull()) << i;
   }
-  EXPECT_TRUE(historico[1].resistencia_mpa.has_value());
-  EXPECT_FALSE(historico[0].resistencia_mpa.has_value());
+  EXPECT_TRUE(lidos[1].resistencia_mpa.has_value());
+  EXPECT_FALSE(lidos[0].resistencia_mpa.has_value());
 }
 
 TEST_F(Banco, GrupoExigeIgualdadeExataENuloNuncaCombina) {
