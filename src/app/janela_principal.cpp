@@ -277,6 +277,7 @@ void JanelaPrincipal::abrir_agenda_amostras() {
   mostrar_tela(agenda_);
   agenda_->carregar_agenda_amostras();
 }
+
 bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {
   const std::optional<agenda_amostras::ItemAgenda> amostra = amostra_para_preparar(this, amostra_id);
   if (!amostra) return false;

@@ -178,6 +178,43 @@ TEST_F(Historico, FiltrosEBuscaSobreAsLinhasLidas) {
   EXPECT_EQ(m->headerData(COLUNA_LOTE, Qt::Horizontal).toString(), "Lote / Traço");
 }
 
+// Rows come from the file's bytes: texts with accents, blanks of other scripts at their ends
+// and repeated values show and search exactly as the program's own trimming and lower-casing.
+TEST_F(Historico, TextosAcentuadosETrimDeOutrosEspacos) {
+  const long long a = salvar([](RegistroEnsaio& e) {
+    e.cliente = QStringLiteral("ÉPSILON Construções");
+    e.obra = QStringLiteral("\u00A0Água Fria\u2003");
+    e.lote_traco = QStringLiteral(" \t ");
+  });
+  const long long b = salvar([](RegistroEnsaio& e) {
+    e.cliente = QStringLiteral("ÉPSILON Construções");
+    e.obra = QStringLiteral("Obra Ünica ");
+    e.numero_amostra = QStringLiteral("  ");
+  });
+  tela_->combo_status()->setCurrentText("Todos");
+  tela_->recarregar();
+  const ModeloHistorico* m = tela_->modelo();
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(m->texto(1, COLUNA_CLIENTE), QStringLiteral("ÉPSILON Construções"));
+  EXPECT_EQ(m->texto(1, COLUNA_OBRA), QStringLiteral("Água Fria"));
+  EXPECT_EQ(m->texto(1, COLUNA_LOTE), "-");
+  EXPECT_EQ(m->texto(0, COLUNA_OBRA), QStringLiteral("Obra Ünica"));
+  EXPECT_EQ(m->texto(0, COLUNA_AMOSTRA), "-");
+  const struct {
+    QString busca;
+    std::vector<long long> esperado;
+  } casos[] = {
+      {QStringLiteral("épsilon construções"), {b, a}},
+      {QStringLiteral("ÁGUA FRIA"), {a}},
+      {QStringLiteral("ünica"), {b}},
+      {QStringLiteral("agua"), {}},  // accents are not folded away
+  };
+  for (const auto& c : casos) {
+    buscar(c.busca);
+    EXPECT_EQ(listados(), c.esperado) << c.busca.toStdString();
+  }
+}
+
 TEST_F(Historico, FiltrosNaoRelemOBancoEAtualizarRele) {
   salvar();
   tela_->recarregar();
