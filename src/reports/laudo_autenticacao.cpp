@@ -73,17 +73,13 @@ QString montar_payload_qr(const IdentidadeDocumento& documento, const Json& emis
 
 std::optional<MatrizQr> gerar_matriz_qr(const QString& payload) {
   const QByteArray bytes = payload.toUtf8();
-  std::vector<qrcodegen::QrSegment> segmentos;
-  // Readers guess the character set of byte data; accented texts need it stated as UTF-8.
   const bool so_ascii = std::all_of(bytes.begin(), bytes.end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::vector<qrcodegen::QrSegment> segmentos;
+  // Readers guess the character set of byte data; accented texts need it stated as UTF-8.
   if (!so_ascii) segmentos.push_back(qrcodegen::QrSegment::makeEci(26));
-  if (so_ascii) {
-    segmentos = qrcodegen::QrSegment::makeSegments(bytes.constData());
-  } else {
-    segmentos.push_back(
-        qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-  }
+  segmentos.push_back(
+      qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
   for (const auto nivel : {qrcodegen::QrCode::Ecc::MEDIUM, qrcodegen::QrCode::Ecc::LOW}) {
     try {
       const auto qr = qrcodegen::QrCode::encodeSegments(segmentos, nivel);
