@@ -351,20 +351,23 @@ void TelaAgenda::abrir_dialogo(std::optional<aa::ItemAgenda> amostra) {
 
 void TelaAgenda::abrir_dialogo_nova() { abrir_dialogo(std::nullopt); }
 
-void TelaAgenda::editar_selecionada() {
+std::optional<aa::ItemAgenda> TelaAgenda::ler_selecionada(const QString& titulo) {
   const auto id = exigir_selecao();
-  if (!id) return;
+  if (!id) return std::nullopt;
   std::optional<aa::ItemAgenda> a;
   try {
     a = aa::buscar_amostra(*id);
   } catch (const std::exception& e) {
-    avisar(this, TITULO_AMOSTRAS, mensagem(e), TipoDialogo::Erro);
-    return;
+    avisar(this, titulo, mensagem(e), TipoDialogo::Erro);
+    return std::nullopt;
   }
-  if (!a) {
-    avisar(this, TITULO_AMOSTRAS, QStringLiteral("Amostra programada não encontrada."));
-    return;
-  }
+  if (!a) avisar(this, titulo, QStringLiteral("Amostra programada não encontrada."));
+  return a;
+}
+
+void TelaAgenda::editar_selecionada() {
+  std::optional<aa::ItemAgenda> a = ler_selecionada(TITULO_AMOSTRAS);
+  if (!a) return;
   if (realizada(*a)) {
     informar(this, TITULO_AMOSTRAS,
              QStringLiteral(
@@ -382,19 +385,8 @@ void TelaAgenda::editar_selecionada() {
 }
 
 void TelaAgenda::detalhes_selecionada() {
-  const auto id = exigir_selecao();
-  if (!id) return;
-  std::optional<aa::ItemAgenda> a;
-  try {
-    a = aa::buscar_amostra(*id);
-  } catch (const std::exception& e) {
-    avisar(this, TITULO_AGENDA, mensagem(e), TipoDialogo::Erro);
-    return;
-  }
-  if (!a) {
-    avisar(this, TITULO_AGENDA, QStringLiteral("Amostra programada não encontrada."));
-    return;
-  }
+  std::optional<aa::ItemAgenda> a = ler_selecionada(TITULO_AGENDA);
+  if (!a) return;
   const QStringList linhas = {
       QStringLiteral("Status: %1").arg(a->status_exibicao),
       QStringLiteral("Amostra: %1").arg(a->numero_amostra),

@@ -127,6 +127,9 @@ class TelaAgenda : public QWidget {
 
  private:
   std::optional<long long> exigir_selecao();
+  // The selected sample read again; none (after the warning under `titulo`) when nothing is
+  // selected, the sample is gone or the file fails.
+  std::optional<agenda_amostras::ItemAgenda> ler_selecionada(const QString& titulo);
   void abrir_dialogo(std::optional<agenda_amostras::ItemAgenda> amostra);
   void posicionar(const QString& modo);
   void ajustar_topo(int largura, int altura);

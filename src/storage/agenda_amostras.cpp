@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -105,24 +104,12 @@ const QString NAO_ENCONTRADA = QStringLiteral("Amostra programada não encontrad
 
 // ---- clock ---------------------------------------------------------------------------------
 
-std::mutex& mutex_relogio() {
-  static std::mutex m;
-  return m;
-}
-
-std::function<QDateTime()>& relogio_definido() {
-  static std::function<QDateTime()> r;
+RelogioSubstituivel& relogio_modulo() {
+  static RelogioSubstituivel r;
   return r;
 }
 
-QDateTime agora() {
-  std::function<QDateTime()> r;
-  {
-    std::lock_guard trava(mutex_relogio());
-    r = relogio_definido();
-  }
-  return r ? r().toLocalTime() : QDateTime::currentDateTime();
-}
+QDateTime agora() { return relogio_modulo().agora(); }
 
 // ---- connection and table upkeep -----------------------------------------------------------
 
@@ -591,8 +578,7 @@ QString status_existente(sql::Conexao& c, long long id) {
 }  // namespace
 
 void definir_relogio(std::function<QDateTime()> relogio) {
-  std::lock_guard trava(mutex_relogio());
-  relogio_definido() = std::move(relogio);
+  relogio_modulo().definir(std::move(relogio));
 }
 
 QDate ler_data(const QString& texto) {

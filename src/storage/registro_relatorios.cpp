@@ -1,7 +1,6 @@
 #include "storage/registro_relatorios.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/data_hora.h"
 #include "storage/banco.h"
@@ -22,24 +21,12 @@ constexpr const char* CRIAR_TABELA = R"(CREATE TABLE IF NOT EXISTS relatorios_em
     UNIQUE (ano_emissao, sequencial_ano)
 ))";
 
-std::mutex& mutex_relogio() {
-  static std::mutex m;
-  return m;
-}
-
-std::function<QDateTime()>& relogio_definido() {
-  static std::function<QDateTime()> r;
+RelogioSubstituivel& relogio_modulo() {
+  static RelogioSubstituivel r;
   return r;
 }
 
-QDateTime agora() {
-  std::function<QDateTime()> r;
-  {
-    std::lock_guard trava(mutex_relogio());
-    r = relogio_definido();
-  }
-  return r ? r().toLocalTime() : QDateTime::currentDateTime();
-}
+QDateTime agora() { return relogio_modulo().agora(); }
 
 RegistroRelatorio ler_registro(const sql::Comando& sel) {
   RegistroRelatorio r;
@@ -62,8 +49,7 @@ void criar_tabela() {
 }
 
 void definir_relogio(std::function<QDateTime()> relogio) {
-  std::lock_guard trava(mutex_relogio());
-  relogio_definido() = std::move(relogio);
+  relogio_modulo().definir(std::move(relogio));
 }
 
 std::optional<long long> ler_id_ensaio(const QString& texto) {
