@@ -24,6 +24,7 @@
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "settings/equipamento.h"
+#include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
 #include "storage/banco.h"
 #include "widgets/barra_rolagem_arredondada.h"
@@ -37,10 +38,6 @@ namespace {
 
 QString caminho_config_equipamento() {
   return caminhos::PASTA_DADOS() + "/configuracao_equipamento.json";
-}
-
-QString caminho_perfil_equipamento() {
-  return caminhos::PASTA_DADOS() + "/perfil_equipamento.json";
 }
 
 }  // namespace
@@ -64,6 +61,8 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   nav.abrir_agenda = [this] { abrir_agenda_amostras(); };
   nav.abrir_historico = [this] { abrir_historico(); };
   nav.abrir_suporte = [this] { abrir_suporte(); };
+  nav.abrir_perfil_equipamento = [this] { abrir_perfil_equipamento(); };
+  nav.abrir_perfil_empresa = [this] { abrir_perfil_empresa(); };
   nav.registrar_status = [this](QLabel* l) { registrar_status_compacto(l); };
 
   // Built in this order; home is shown, the others wait hidden.
@@ -88,6 +87,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   ganchos.capacidade_atual_tf = [this] { return capacidade_prensa_tf_; };
   ganchos.definir_capacidade_atual_tf = [this](double c) { capacidade_prensa_tf_ = c; };
   ganchos.abrir_historico = [this] { abrir_historico(); };
+  ganchos.abrir_perfil_equipamento = nav.abrir_perfil_equipamento;
   ganchos.iniciar_ensaio = [this](const DadosEnsaio& d) { abrir_ensaio(d); };
   novo_ = new TelaNovoEnsaio(telas_, nav, std::move(ganchos));
   ensaio_ = new TelaEnsaio(
@@ -306,6 +306,17 @@ void JanelaPrincipal::abrir_historico() {
 }
 void JanelaPrincipal::abrir_suporte() {
   if (pode_deixar_tela()) mostrar_tela(suporte_);
+}
+
+void JanelaPrincipal::abrir_perfil_equipamento() { perfil_indisponivel(); }
+
+void JanelaPrincipal::abrir_perfil_empresa() { perfil_indisponivel(); }
+
+void JanelaPrincipal::perfil_indisponivel() {
+  avisar(this, QStringLiteral("Perfil"),
+         QStringLiteral("Esta janela de perfil estará disponível em uma próxima versão do KDX "
+                        "Korva."),
+         TipoDialogo::Informacao);
 }
 
 void JanelaPrincipal::voltar_novo_ensaio() {

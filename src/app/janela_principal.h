@@ -60,6 +60,9 @@ class JanelaPrincipal : public QWidget {
   bool preparar_ensaio_agendado_por_id(long long amostra_id);
   void abrir_historico();
   void abrir_suporte();
+  // The press's identity and the issuing company, each in its own window.
+  void abrir_perfil_equipamento();
+  void abrir_perfil_empresa();
   // The test screen's "← NOVO" (the run has already stopped): back to the form as it was left.
   void voltar_novo_ensaio();
   // The form's continue action: a fresh panel for the checked record, then the test screen.
@@ -124,6 +127,7 @@ class JanelaPrincipal : public QWidget {
   void agendar_tarefas();
 
   void relatorio_indisponivel();
+  void perfil_indisponivel();
 
   std::function<void(GanchosSalvar&)> ganchos_salvar_extra_;
   ResultadoSalvar ultimo_salvar_;

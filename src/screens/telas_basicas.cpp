@@ -55,6 +55,10 @@ TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) 
   linha->addWidget(botao_korva(botoes, "AGENDA DE ROMPIMENTOS", nav.abrir_agenda, false, 22), 0, 1);
   linha->addWidget(botao_korva(botoes, "HISTÓRICO E LAUDOS", nav.abrir_historico, false, 22), 1, 0);
   linha->addWidget(botao_korva(botoes, "SUPORTE KDX", nav.abrir_suporte, false, 22), 1, 1);
+  linha->addWidget(
+      botao_korva(botoes, "PERFIL DO EQUIPAMENTO", nav.abrir_perfil_equipamento, false, 22), 2, 0);
+  linha->addWidget(botao_korva(botoes, "EMPRESA EMISSORA", nav.abrir_perfil_empresa, false, 22),
+                   2, 1);
   linha->setColumnStretch(2, 1);
   grade->addWidget(botoes, 1, 0, 1, 2);
   conteudo->addWidget(card);

@@ -14,6 +14,8 @@ struct Navegacao {
   std::function<void()> abrir_agenda;
   std::function<void()> abrir_historico;
   std::function<void()> abrir_suporte;
+  std::function<void()> abrir_perfil_equipamento;
+  std::function<void()> abrir_perfil_empresa;
   std::function<void(QLabel*)> registrar_status;
 };
 
