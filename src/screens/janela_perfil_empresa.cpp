@@ -192,7 +192,6 @@ JanelaPerfilEmpresa::JanelaPerfilEmpresa(QWidget* pai, AoSalvar ao_salvar, QStri
     : QDialog(pai), ao_salvar_(std::move(ao_salvar)), pasta_dados_(std::move(pasta_dados)) {
   setWindowTitle(QStringLiteral("KDX Korva · Perfil da Empresa"));
   setModal(false);
-  setSizeGripEnabled(true);
   preencher_fundo(this, COR_FUNDO);
   montar();
   preencher(pe::carregar_perfil(pasta_dados_));

@@ -549,10 +549,22 @@ TEST(GeometriaPerfilEmpresa, CabeNaAreaUtilDoMonitor) {
   }
 }
 
+// The window as teste::capturar takes it, and its whole page (below the fold too) at each size.
+void capturar_com_pagina(JanelaPerfilEmpresa* j, const char* nome) {
+  teste::capturar(j, nome);
+  const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
+  if (pasta.isEmpty()) return;
+  for (const QSize tamanho : {QSize(540, 420), QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+    mostrar_com_tamanho(j, tamanho);
+    j->rolagem()->widget()->grab().save(
+        QStringLiteral("%1/%2_pagina_%3x%4.png").arg(pasta, nome).arg(tamanho.width()).arg(tamanho.height()));
+  }
+}
+
 // Pictures for a person to look at (KORVA_CAPTURAS): without and with pictures.
 TEST_F(PerfilEmpresaJanela, Capturas) {
   auto sem = janela();
-  teste::capturar(sem.get(), "perfil_empresa_sem_logo");
+  capturar_com_pagina(sem.get(), "perfil_empresa_sem_logo");
   perfil_existente();
   QImage logo(QSize(600, 240), QImage::Format_RGBA8888);
   logo.fill(Qt::transparent);
@@ -562,7 +574,7 @@ TEST_F(PerfilEmpresaJanela, Capturas) {
   auto com = janela();
   com->campo("cnpj")->setText("11.222.333/0001-81");
   com->campo("uf")->setText("SP");
-  teste::capturar(com.get(), "perfil_empresa_com_logo");
+  capturar_com_pagina(com.get(), "perfil_empresa_com_logo");
 }
 
 }  // namespace
