@@ -52,9 +52,9 @@ const QSize PREVIEW_ASSINATURA(240, 110);
 const QSize LIMITE_ASSINATURA(205, 58);
 
 const QString TITULO_PERFIL = QStringLiteral("Perfil da empresa");
-const QString FILTROS_IMAGEM =
-    QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp *.bmp);;PNG (*.png);;"
-                   "JPEG (*.jpg *.jpeg);;Todos os arquivos (*.*)");
+const QString FILTROS_IMAGEM = QStringLiteral(
+    "Imagens (*.png *.jpg *.jpeg *.webp *.bmp);;PNG (*.png);;"
+    "JPEG (*.jpg *.jpeg);;Todos os arquivos (*.*)");
 
 SeletorArquivo& seletor_instalado() {
   static SeletorArquivo seletor;
@@ -275,12 +275,11 @@ QWidget* JanelaPerfilEmpresa::montar_card_identidade(QWidget* pai) {
   auto* a = new QVBoxLayout(acoes_logo_);
   a->setContentsMargins(0, 0, 0, 0);
   a->setSpacing(6);
-  a->addWidget(rotulo(acoes_logo_, QStringLiteral("LOGO DA EMPRESA"), fonte(10, true),
-                      COR_TEXTO_PERFIL));
+  a->addWidget(
+      rotulo(acoes_logo_, QStringLiteral("LOGO DA EMPRESA"), fonte(10, true), COR_TEXTO_PERFIL));
   dica_logo_ = texto_quebravel(
-      acoes_logo_,
-      QStringLiteral("Preferencialmente PNG com fundo transparente e boa resolução."), fonte(9),
-      COR_TEXTO_2_PERFIL);
+      acoes_logo_, QStringLiteral("Preferencialmente PNG com fundo transparente e boa resolução."),
+      fonte(9), COR_TEXTO_2_PERFIL);
   a->addWidget(dica_logo_, 0, Qt::AlignLeft);
   a->addSpacing(6);
   auto* botoes = new QWidget(acoes_logo_);
@@ -312,10 +311,14 @@ QWidget* JanelaPerfilEmpresa::montar_card_organizacao(QWidget* pai) {
   grade_org_->setHorizontalSpacing(18);
   grade_org_->setVerticalSpacing(12);
   const std::pair<const char*, const char*> lista[] = {
-      {"nome_fantasia", "Nome fantasia *"}, {"razao_social", "Razão social"},
-      {"cnpj", "CNPJ"},                     {"telefone", "Telefone"},
-      {"email", "E-mail"},                  {"endereco", "Endereço"},
-      {"cidade", "Cidade"},                 {"uf", "UF"},
+      {"nome_fantasia", "Nome fantasia *"},
+      {"razao_social", "Razão social"},
+      {"cnpj", "CNPJ"},
+      {"telefone", "Telefone"},
+      {"email", "E-mail"},
+      {"endereco", "Endereço"},
+      {"cidade", "Cidade"},
+      {"uf", "UF"},
   };
   for (const auto& [chave, texto] : lista) {
     auto* bloco = new QWidget(area);
@@ -323,8 +326,8 @@ QWidget* JanelaPerfilEmpresa::montar_card_organizacao(QWidget* pai) {
     auto* b = new QVBoxLayout(bloco);
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(5);
-    b->addWidget(rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true),
-                        COR_TEXTO_2_PERFIL));
+    b->addWidget(
+        rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true), COR_TEXTO_2_PERFIL));
     QLineEdit* e = entrada_perfil(bloco);
     if (std::string_view(chave) == "uf") {
       e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 26);
@@ -361,8 +364,8 @@ QWidget* JanelaPerfilEmpresa::montar_card_responsavel(QWidget* pai) {
     auto* b = new QVBoxLayout(bloco);
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(5);
-    b->addWidget(rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true),
-                        COR_TEXTO_2_PERFIL));
+    b->addWidget(
+        rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true), COR_TEXTO_2_PERFIL));
     QLineEdit* e = entrada_perfil(bloco);
     b->addWidget(e);
     campos_resp_.push_back({chave, bloco, e});
@@ -412,8 +415,8 @@ QWidget* JanelaPerfilEmpresa::montar_aviso(QWidget* pai) {
   auto* v = new QVBoxLayout(caixa);
   v->setContentsMargins(20, 14, 20, 16);
   v->setSpacing(6);
-  v->addWidget(rotulo(caixa, QStringLiteral("IDENTIDADE DO LAUDO"), fonte(8, true),
-                      COR_AMARELO_PERFIL));
+  v->addWidget(
+      rotulo(caixa, QStringLiteral("IDENTIDADE DO LAUDO"), fonte(8, true), COR_AMARELO_PERFIL));
   aviso_texto_ = texto_quebravel(
       caixa,
       QStringLiteral("Os dados deste perfil representam a empresa que utiliza o KDX Korva. Os "
@@ -555,7 +558,8 @@ bool JanelaPerfilEmpresa::salvar() {
   if (assinatura_pendente_ && !caminho_assinatura_.isEmpty())
     pendentes.push_back(*assinatura_pendente_);
 
-  const pe::ResultadoSalvar r = pe::salvar_perfil(pe::montar_perfil(campos), pendentes, pasta_dados_);
+  const pe::ResultadoSalvar r =
+      pe::salvar_perfil(pe::montar_perfil(campos), pendentes, pasta_dados_);
   if (!r.perfil) {
     avisar(this, TITULO_PERFIL, QStringLiteral("Não foi possível salvar o perfil.\n\n") + r.erro,
            TipoDialogo::Erro);
@@ -663,9 +667,9 @@ void JanelaPerfilEmpresa::posicionar() {
   grade_logo_->setColumnStretch(estreito_ ? 0 : 1, 1);
   grade_assinatura_->setColumnStretch(estreito_ ? 0 : 1, 1);
 
-  for (auto [grade, sel, rem] : {std::tuple{grade_botoes_logo_, sel_logo_, rem_logo_},
-                                 std::tuple{grade_botoes_assinatura_, sel_assinatura_,
-                                            rem_assinatura_}}) {
+  for (auto [grade, sel, rem] :
+       {std::tuple{grade_botoes_logo_, sel_logo_, rem_logo_},
+        std::tuple{grade_botoes_assinatura_, sel_assinatura_, rem_assinatura_}}) {
     esvaziar(grade);
     if (empilhado_) {
       grade->addWidget(sel, 0, 0);
@@ -680,7 +684,8 @@ void JanelaPerfilEmpresa::posicionar() {
 
   // Read row by row, the two columns become one.
   const int colunas = estreito_ ? 1 : 2;
-  for (auto [grade, lista] : {std::pair{grade_org_, &campos_org_}, std::pair{grade_resp_, &campos_resp_}}) {
+  for (auto [grade, lista] :
+       {std::pair{grade_org_, &campos_org_}, std::pair{grade_resp_, &campos_resp_}}) {
     esvaziar(grade);
     for (int i = 0; i < int(lista->size()); ++i)
       grade->addWidget((*lista)[std::size_t(i)].bloco, i / colunas, i % colunas, Qt::AlignTop);
@@ -726,7 +731,8 @@ void JanelaPerfilEmpresa::relayout() {
   pagina_->resize(w, std::max(rolagem_->viewport()->height(), altura));
 }
 
-JanelaPerfilEmpresa* abrir_janela_perfil_empresa(QWidget* pai, JanelaPerfilEmpresa::AoSalvar ao_salvar,
+JanelaPerfilEmpresa* abrir_janela_perfil_empresa(QWidget* pai,
+                                                 JanelaPerfilEmpresa::AoSalvar ao_salvar,
                                                  QString pasta_dados) {
   auto* janela = new JanelaPerfilEmpresa(pai, std::move(ao_salvar), std::move(pasta_dados));
   janela->setAttribute(Qt::WA_DeleteOnClose);

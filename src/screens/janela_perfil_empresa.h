@@ -25,8 +25,8 @@ class BotaoArredondado;
 
 // Chooses a file to open: the dialog's title and its filters ("Imagens (*.png ...);;PNG (*.png)
 // ..."). Returns the path, or empty when cancelled.
-using SeletorArquivo = std::function<QString(QWidget* pai, const QString& titulo,
-                                             const QString& filtros)>;
+using SeletorArquivo =
+    std::function<QString(QWidget* pai, const QString& titulo, const QString& filtros)>;
 // Replaces the file-open dialog of the picture picks (empty: the real dialog again), so a test
 // picks a file without a dialog.
 void definir_seletor_arquivo_imagem(SeletorArquivo seletor);
@@ -85,7 +85,6 @@ class JanelaPerfilEmpresa : public QDialog {
   void showEvent(QShowEvent* evento) override;
 
  private:
-
   void montar();
   QWidget* montar_cabecalho(QWidget* pai);
   QWidget* montar_card_identidade(QWidget* pai);
@@ -160,7 +159,8 @@ class JanelaPerfilEmpresa : public QDialog {
 
 // Opens the window over `pai`, sized to the monitor, shown and focused, and returns it; it
 // deletes itself when closed.
-JanelaPerfilEmpresa* abrir_janela_perfil_empresa(QWidget* pai, JanelaPerfilEmpresa::AoSalvar ao_salvar,
+JanelaPerfilEmpresa* abrir_janela_perfil_empresa(QWidget* pai,
+                                                 JanelaPerfilEmpresa::AoSalvar ao_salvar,
                                                  QString pasta_dados = caminhos::PASTA_DADOS());
 
 }  // namespace korva

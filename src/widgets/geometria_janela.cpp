@@ -23,8 +23,8 @@ plataforma::Retangulo area_util_da_janela(QWidget* janela) {
 void aplicar_geometria_segura(QWidget* janela, QWidget* referencia, int largura_ideal,
                               int altura_ideal, int largura_minima, int altura_minima) {
   const auto g =
-      calcular_geometria_segura(area_util_da_janela(referencia ? referencia : janela), largura_ideal,
-                                altura_ideal, largura_minima, altura_minima);
+      calcular_geometria_segura(area_util_da_janela(referencia ? referencia : janela),
+                                largura_ideal, altura_ideal, largura_minima, altura_minima);
   janela->setMinimumSize(g.largura_minima, g.altura_minima);
   janela->resize(g.largura, g.altura);
   janela->move(g.x, g.y);

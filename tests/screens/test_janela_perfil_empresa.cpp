@@ -115,11 +115,11 @@ class PerfilEmpresaJanela : public ::testing::Test {
     std::vector<pe::ImagemImportada> imagens;
     for (auto tipo : {pe::TipoImagem::logo, pe::TipoImagem::assinatura})
       imagens.push_back(*pe::importar_imagem(azul, tipo));
-    ASSERT_TRUE(pe::salvar_perfil(pe::montar_perfil({{"nome_fantasia", "Antiga"},
-                                                     {"logo_path", "assets/logo_empresa.png"},
-                                                     {"signature_path",
-                                                      "assets/assinatura_responsavel.png"}}),
-                                  imagens, dados_)
+    ASSERT_TRUE(pe::salvar_perfil(
+                    pe::montar_perfil({{"nome_fantasia", "Antiga"},
+                                       {"logo_path", "assets/logo_empresa.png"},
+                                       {"signature_path", "assets/assinatura_responsavel.png"}}),
+                    imagens, dados_)
                     .perfil);
   }
 
@@ -141,7 +141,7 @@ TEST_F(PerfilEmpresaJanela, CnpjMascaradoAoDigitarComCursorNoFim) {
       {"112223330", "11.222.333/0"},
       {"11222333000181", "11.222.333/0001-81"},
       {"112223330001819", "11.222.333/0001-81"},  // a 15th digit is dropped
-      {"11a2b", "11.2"},                           // letters never stay
+      {"11a2b", "11.2"},                          // letters never stay
   };
   auto j = janela();
   QLineEdit* cnpj = j->campo("cnpj");
@@ -174,7 +174,7 @@ TEST_F(PerfilEmpresaJanela, CnpjInvalidoPerguntaAntesDeSalvar) {
   const struct {
     const char* cnpj;
     bool pergunta;
-    int resposta;  // 0 "Não", 1 "Sim"
+    int resposta;       // 0 "Não", 1 "Sim"
     const char* salvo;  // nothing: not saved
   } casos[] = {
       {"11222333000181", false, 0, "11.222.333/0001-81"},
@@ -287,8 +287,8 @@ const Slot SLOTS[] = {
      &JanelaPerfilEmpresa::remover_assinatura, &JanelaPerfilEmpresa::preview_assinatura,
      &JanelaPerfilEmpresa::info_assinatura, &JanelaPerfilEmpresa::caminho_assinatura,
      "signature_path", "assets/assinatura_responsavel.png", "Selecionar assinatura gráfica",
-     "Assinatura gráfica", "Não foi possível importar a assinatura.\n\n",
-     "SEM ASSINATURA\nGRÁFICA", "Nenhuma assinatura selecionada"},
+     "Assinatura gráfica", "Não foi possível importar a assinatura.\n\n", "SEM ASSINATURA\nGRÁFICA",
+     "Nenhuma assinatura selecionada"},
 };
 
 TEST_F(PerfilEmpresaJanela, ImagemEscolhidaSoSubstituiAArmazenadaAoSalvar) {
@@ -409,7 +409,7 @@ TEST_F(PerfilEmpresaJanela, ArranjoPelaLargura) {
     bool estreito, empilhado;
     int margem;
   } casos[] = {
-      {560, true, true, 18},  {640, true, false, 18},  {700, true, false, 30},
+      {560, true, true, 18},   {640, true, false, 18},   {700, true, false, 30},
       {900, false, false, 30}, {1040, false, false, 30},
   };
   auto j = janela();
@@ -457,9 +457,9 @@ TEST_F(PerfilEmpresaJanela, ArranjoPelaLargura) {
     }
     // Nothing runs past the page's right edge.
     const int direita = j->rolagem()->viewport()->width();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             j->botao_salvar(), j->botao_remover_assinatura(), razao, j->campo("cargo"),
-             j->info_assinatura(), j->badge()})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{j->botao_salvar(), j->botao_remover_assinatura(), razao,
+                                         j->campo("cargo"), j->info_assinatura(), j->badge()})
       EXPECT_LE(w->mapTo(j->rolagem()->widget(), QPoint(w->width(), 0)).x(), direita);
   }
 }
@@ -467,13 +467,23 @@ TEST_F(PerfilEmpresaJanela, ArranjoPelaLargura) {
 TEST_F(PerfilEmpresaJanela, TecladoOrdemDeTabEscapeEEnter) {
   auto j = janela();
   // Tab goes through the page in reading order.
-  const std::vector<QWidget*> esperado = {
-      j->botao_selecionar_logo(), j->botao_remover_logo(),  j->campo("nome_fantasia"),
-      j->campo("razao_social"),   j->campo("cnpj"),         j->campo("telefone"),
-      j->campo("email"),          j->campo("endereco"),     j->campo("cidade"),
-      j->campo("uf"),             j->campo("responsavel"),  j->campo("cargo"),
-      j->campo("registro_profissional"), j->botao_selecionar_assinatura(),
-      j->botao_remover_assinatura(), j->botao_cancelar(), j->botao_salvar()};
+  const std::vector<QWidget*> esperado = {j->botao_selecionar_logo(),
+                                          j->botao_remover_logo(),
+                                          j->campo("nome_fantasia"),
+                                          j->campo("razao_social"),
+                                          j->campo("cnpj"),
+                                          j->campo("telefone"),
+                                          j->campo("email"),
+                                          j->campo("endereco"),
+                                          j->campo("cidade"),
+                                          j->campo("uf"),
+                                          j->campo("responsavel"),
+                                          j->campo("cargo"),
+                                          j->campo("registro_profissional"),
+                                          j->botao_selecionar_assinatura(),
+                                          j->botao_remover_assinatura(),
+                                          j->botao_cancelar(),
+                                          j->botao_salvar()};
   std::vector<QWidget*> ordem;
   QWidget* w = j->botao_selecionar_logo();
   do {
@@ -554,10 +564,13 @@ void capturar_com_pagina(JanelaPerfilEmpresa* j, const char* nome) {
   teste::capturar(j, nome);
   const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
   if (pasta.isEmpty()) return;
-  for (const QSize tamanho : {QSize(540, 420), QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+  for (const QSize tamanho :
+       {QSize(540, 420), QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
     mostrar_com_tamanho(j, tamanho);
-    j->rolagem()->widget()->grab().save(
-        QStringLiteral("%1/%2_pagina_%3x%4.png").arg(pasta, nome).arg(tamanho.width()).arg(tamanho.height()));
+    j->rolagem()->widget()->grab().save(QStringLiteral("%1/%2_pagina_%3x%4.png")
+                                            .arg(pasta, nome)
+                                            .arg(tamanho.width())
+                                            .arg(tamanho.height()));
   }
 }
 
