@@ -18,6 +18,7 @@
 #include "run/salvar_resultado.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/tela_ensaio.h"
+#include "reports/laudo_individual.h"
 #include "screens/acesso_admin.h"
 #include "screens/janela_perfil_empresa.h"
 #include "screens/tela_agenda.h"
@@ -99,6 +100,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   GanchosHistorico ganchos_historico;
   ganchos_historico.abrir_inicio = nav.abrir_inicio;
   ganchos_historico.registrar_status = nav.registrar_status;
+  ganchos_historico.gerar_laudo_individual = [this] { gerar_laudo_individual_historico(); };
   ganchos_historico.solicitar_acesso = [](QWidget* pai, const QString& titulo,
                                           const QString& descricao) {
     return solicitar_acesso(pai, titulo, descricao);
@@ -112,7 +114,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 
   connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { voltar_novo_ensaio(); });
   connect(ensaio_, &TelaEnsaio::relatorio_individual_solicitado, this,
-          [this] { relatorio_indisponivel(); });
+          [this] { gerar_laudo_individual_interface(); });
   connect(ensaio_, &TelaEnsaio::relatorio_grupo_solicitado, this,
           [this] { relatorio_indisponivel(); });
   GanchosEnsaio ganchos_ensaio;
@@ -158,10 +160,36 @@ GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   g.preparar_ensaio_agendado = [this](long long amostra_id) {
     preparar_ensaio_agendado_por_id(amostra_id);
   };
-  g.gerar_relatorio_individual = [this] { relatorio_indisponivel(); };
+  g.gerar_laudo_individual = [](long long id) { return laudo::gerar_laudo_individual(id); };
+  g.gerar_relatorio_individual = [this] { gerar_laudo_individual_interface(); };
   g.gerar_relatorio_grupo = [this] { relatorio_indisponivel(); };
   if (ganchos_salvar_extra_) ganchos_salvar_extra_(g);
   return g;
+}
+
+void JanelaPrincipal::emitir_laudo(long long id_ensaio,
+                                   const std::function<QString(long long)>& gerar,
+                                   const QString& titulo_erro) {
+  try {
+    laudo::abrir_pdf(gerar(id_ensaio));
+  } catch (const std::exception& e) {
+    avisar(this, titulo_erro, QString::fromUtf8(e.what()), TipoDialogo::Erro);
+  }
+}
+
+void JanelaPrincipal::gerar_laudo_individual_interface() {
+  const std::optional<long long> id = controlador_->execucao().estado().id_ensaio_salvo;
+  if (!id) {
+    avisar(this, QStringLiteral("Laudo"), QStringLiteral("Salve o ensaio antes de gerar o laudo."));
+    return;
+  }
+  emitir_laudo(*id, laudo::gerar_laudo_individual, QStringLiteral("Erro ao gerar laudo"));
+}
+
+void JanelaPrincipal::gerar_laudo_individual_historico() {
+  // Archived tests may be reported too: the document of a test is never refused.
+  if (const std::optional<long long> id = historico_->obter_id_historico_selecionado())
+    emitir_laudo(*id, laudo::gerar_laudo_individual, QStringLiteral("Erro ao gerar laudo"));
 }
 
 void JanelaPrincipal::relatorio_indisponivel() {

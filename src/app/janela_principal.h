@@ -67,6 +67,10 @@ class JanelaPrincipal : public QWidget {
   // The company profile window over this one (brought forward when already open). The wheel
   // scrolls no screen behind it while it is open.
   void abrir_perfil_empresa();
+  // The documents of the saved test (test screen, result dialog) and of the history's selection:
+  // generated, then shown in the system's viewer; a failure is shown with its reason.
+  void gerar_laudo_individual_interface();
+  void gerar_laudo_individual_historico();
   JanelaPerfilEmpresa* janela_perfil_empresa() const { return janela_perfil_empresa_; }
   // Makes `novo` (the stored profile when empty) the issuing company in use, then refreshes the
   // home card and, with `sincronizar`, publishes it to the cloud.
@@ -136,6 +140,8 @@ class JanelaPrincipal : public QWidget {
   void agendar_tarefas();
 
   void relatorio_indisponivel();
+  void emitir_laudo(long long id_ensaio, const std::function<QString(long long)>& gerar,
+                    const QString& titulo_erro);
   void perfil_indisponivel();
   // Hooks of the parts that show or publish the company (the home card, the cloud).
   void atualizar_card_empresa_home() {}
