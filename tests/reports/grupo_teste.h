@@ -3,11 +3,15 @@
 // folder, the profiles and the database are the test's), and builders for the records of each
 // family with realistic values.
 #include <QTemporaryDir>
+#include <ostream>
 
 #include "base/caminhos.h"
 #include "base/registro_ensaio.h"
 #include "storage/banco.h"
 #include "storage/rastreabilidade_equipamento.h"
+
+// Failures show texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace korva::teste {
 

@@ -5,6 +5,7 @@
 
 #include "grupo_teste.h"
 #include "reports/laudo_conjunto.h"
+#include "reports/laudo_formato.h"
 #include "storage/gerenciamento_historico.h"
 
 namespace korva::laudo {
@@ -86,7 +87,8 @@ TEST_F(GrupoLaudoTeste, PaverDaNormaDaFpk35ConformeEAvaliacaoDimensional) {
             QStringList({"6", "0,89", "35,0 MPa", "32,0 MPa", "35,0 MPa", "35,0 MPa",
                          "CONFORME"}));
   EXPECT_EQ(nota_pos_resumo(grupo),
-            "Avaliação dimensional da amostra: NÃO CONFORME · 1 peça(s) com desvio.");
+            QStringLiteral("Avaliação dimensional da amostra: NÃO CONFORME · 1 peça(s) com "
+                           "desvio."));
 
   const auto ident = linhas_grupo_identificacao_paver(grupo.base, itens.front(), 6);
   EXPECT_EQ(ident[2], QStringList({"Classe / modelo", "PI-CS-TV-80 · Retangular", "Quantidade",
@@ -170,7 +172,7 @@ TEST_F(GrupoLaudoTeste, BlocosDaNormaDaoFbkESituacao) {
     EXPECT_EQ(resultados.tabela.cabecalho[2], "C × L × H médios (mm)");
     EXPECT_EQ(resultados.tabela.linhas[0],
               QStringList({QString::number(ids[0]), "B-1", "390,0 × 140,0 × 190,0", "54600,0",
-                           "4,00", "5,00"}));
+                           numero_br(c.mpas[0] * 0.8), numero_br(c.mpas[0])}));
     const ResumoGrupo resumo = resumo_caracteristico_bloco(resultados.resistencias, grupo.base);
     ASSERT_TRUE(resumo.disponivel && resumo.tabela);
     EXPECT_EQ(resumo.tabela->linhas.front(), c.esperado);
