@@ -1,0 +1,121 @@
+#pragma once
+// The building blocks every report is assembled from: text styles and colours, the issuer, the
+// page-one header, the footer, the standard label/value table, the equipment table and the
+// authentication block (signature, verification code, QR code).
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "base/arquivo_json.h"
+#include "base/registro_ensaio.h"
+#include "reports/documento_pdf.h"
+#include "reports/laudo_autenticacao.h"
+#include "storage/registro_relatorios.h"
+
+namespace korva::laudo {
+
+using RegistroRelatorio = registro_relatorios::RegistroRelatorio;
+
+// A report that cannot be made ("Ensaio não encontrado."); what() carries the operator's message.
+// Database, numbering and file failures keep their own types (sql::ErroBanco,
+// ErroRegistroRelatorio, pdf::ErroPdf), all std::runtime_error with a Portuguese message.
+class ErroLaudo : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  explicit ErroLaudo(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+  QString mensagem() const { return QString::fromUtf8(what()); }
+};
+
+// The reports folder ("laudos" in the data folder), created when missing.
+QString PASTA_LAUDOS();
+
+// Colours shared by all reports.
+inline const QColor COR_REGRA_CABECALHO{0xE6, 0xB8, 0x00};
+inline const QColor COR_CABECALHO_ESCURO{0x33, 0x33, 0x33};
+inline const QColor COR_ROTULO{0xEE, 0xEE, 0xEE};
+inline const QColor COR_GRADE{0xBB, 0xBB, 0xBB};
+inline const QColor COR_GRADE_LISTA{0xAA, 0xAA, 0xAA};
+inline const QColor COR_CABECALHO_RESUMO{0xF2, 0xC3, 0x00};
+inline const QColor COR_GRADE_RESUMO{0x99, 0x99, 0x99};
+inline const QColor COR_LINHA_ALTERNADA{0xF7, 0xF7, 0xF7};
+
+// The text styles (standard fonts; size / leading in points).
+struct Estilos {
+  pdf::Estilo titulo, subtitulo, secao, normal, tabela, tabela_negrito, cabecalho_escuro,
+      tabela_negrito_centro, valor_resultado, meta;
+};
+const Estilos& ESTILOS();
+// A style with another size and leading (list tables in smaller print).
+pdf::Estilo com_tamanho(pdf::Estilo estilo, double tamanho, double entrelinha);
+pdf::Estilo centrado(pdf::Estilo estilo);
+
+// A paragraph of `texto(valor)` in the style, its &, < and > escaped.
+pdf::BlocoPtr p(const QString& valor, const pdf::Estilo& estilo);
+// A section heading ("1. IDENTIFICAÇÃO DA AMOSTRA").
+pdf::BlocoPtr secao(const QString& titulo);
+
+// Every word with its first letter upper case and the rest lower case ("Relatório De Ensaio").
+QString titulo_capitalizado(const QString& titulo);
+
+// The issuer: the company profile when configured (re-read on every call), else the defaults.
+Json carregar_dados_emissor();
+
+// The image scaled by min(max_w / width, max_h / height) (enlarging a small one), or nothing
+// when the path is empty or the file unreadable. Sizes in points.
+pdf::BlocoPtr logo_flowable(const QString& caminho, double max_w = pdf::mm(34),
+                            double max_h = pdf::mm(18));
+pdf::BlocoPtr assinatura_flowable(const QString& caminho, double max_w = pdf::mm(52),
+                                  double max_h = pdf::mm(16));
+
+// The page-one header: issuer (logo and lines) at the left, the report's title, number and issue
+// time at the right, a yellow rule under it.
+pdf::BlocoPtr criar_cabecalho(const QString& titulo_relatorio, const RegistroRelatorio& registro);
+
+// The footer drawn on every page: a rule, the issuing line and "{numero} - Página {n} - KDX Korva".
+std::function<void(QPainter&, const pdf::InfoPagina&)> criar_desenhador_rodape(
+    const QString& numero_relatorio);
+
+// The standard table of label/value pairs: rows of cells (plain text), the columns listed in
+// `cinza_cols` in bold on grey, the others in table text. Widths in mm.
+using LinhasTabela = std::vector<QStringList>;
+pdf::BlocoPtr tabela_padrao(const LinhasTabela& dados, const std::vector<double>& col_widths_mm,
+                            const std::vector<int>& cinza_cols = {0, 2});
+
+// Appends the "Nº da NF" row when the test has an NF number.
+void adicionar_linha_nf(LinhasTabela& linhas, const RegistroEnsaio& ensaio);
+
+// The equipment of a saved test: its snapshot, or the current profile marked as legacy.
+std::optional<Json> obter_equipamento(long long ensaio_id);
+
+struct GrupoEquipamento {
+  std::optional<Json> dados;  // the first test's record
+  QStringList amostras;       // sample numbers (through `texto`) of every test with it
+};
+// One entry per distinct equipment fingerprint, in order of first appearance.
+std::vector<GrupoEquipamento> agrupar_equipamentos(const std::vector<RegistroEnsaio>& ensaios);
+
+pdf::BlocoPtr criar_tabela_equipamento(const std::optional<Json>& dados,
+                                       const std::optional<QStringList>& amostras = std::nullopt);
+
+// The document identity the code and the QR text are made of.
+IdentidadeDocumento identidade_documento(const RegistroRelatorio& registro,
+                                         const QString& tipo_relatorio, const QStringList& amostras);
+CodigoVerificacao gerar_codigo_verificacao(const RegistroRelatorio& registro,
+                                           const QString& tipo_relatorio, const Json& emissor,
+                                           const QStringList& amostras,
+                                           const std::optional<Json>& equipamento);
+
+// The QR code of `payload` drawn as vector graphics, exactly `tamanho` x `tamanho` points.
+pdf::BlocoPtr criar_qr_flowable(const QString& payload, double tamanho = pdf::mm(24));
+
+// The closing block: signature, verification code and QR code, kept on one page.
+// `tipo_relatorio` "INDIVIDUAL" or "CONJUNTO".
+pdf::BlocoPtr criar_bloco_autenticacao(const RegistroRelatorio& registro,
+                                       const QString& tipo_relatorio, const QStringList& amostras,
+                                       const std::optional<Json>& equipamento);
+
+}  // namespace korva::laudo
