@@ -88,7 +88,7 @@ std::vector<RegistroEnsaio> buscar_grupo_ativo(const RegistroEnsaio& base) {
 
 GrupoLaudo formar_grupo(long long id_ensaio) {
   std::optional<RegistroEnsaio> base = banco::buscar_ensaio(id_ensaio);
-  if (!base) throw ErroLaudoConjunto(QStringLiteral("Ensaio não encontrado."));
+  if (!base) throw ErroLaudo(QStringLiteral("Ensaio não encontrado."));
   GrupoLaudo grupo;
   grupo.base = *base;
   grupo.tipo = tipo_grupo(grupo.base);
@@ -97,7 +97,7 @@ GrupoLaudo formar_grupo(long long id_ensaio) {
     grupo.membros.push_back({std::move(e), std::move(especificos)});
   }
   if (grupo.membros.empty())
-    throw ErroLaudoConjunto(QStringLiteral("Nenhum ensaio encontrado para este grupo."));
+    throw ErroLaudo(QStringLiteral("Nenhum ensaio encontrado para este grupo."));
   return grupo;
 }
 
@@ -133,14 +133,14 @@ std::vector<DadosPaver> carregar_dados_paver_grupo(const GrupoLaudo& grupo) {
   itens.reserve(grupo.membros.size());
   for (const MembroGrupo& m : grupo.membros) {
     if (!m.especificos.paver)
-      throw ErroLaudoConjunto(QStringLiteral("A amostra %1 não possui os dados de paver da versão "
+      throw ErroLaudo(QStringLiteral("A amostra %1 não possui os dados de paver da versão "
                                              "1.0.2.")
                                   .arg(texto(m.ensaio.numero_amostra)));
     itens.push_back(*m.especificos.paver);
   }
   for (const DadosPaver& p : itens)
     if (!_iguais(p, itens.front()))
-      throw ErroLaudoConjunto(QStringLiteral(
+      throw ErroLaudo(QStringLiteral(
           "O grupo contém pavers com classe, modelo, dimensões nominais, placa ou critério de "
           "resistência diferentes. Gere relatórios separados."));
   return itens;
@@ -172,7 +172,7 @@ EstiloTabela estilo_resumo(double fonte_pt, double grade_pt, double fonte_valore
 }
 
 LinhasPadrao linhas_grupo_identificacao(const RegistroEnsaio& base, int quantidade) {
-  return {
+  LinhasPadrao linhas{
       {QStringLiteral("Cliente do ensaio"), texto(base.cliente), QStringLiteral("Obra"),
        texto(base.obra)},
       {QStringLiteral("Lote / Traço"), texto(base.lote_traco), QStringLiteral("Tipo"),
@@ -180,13 +180,15 @@ LinhasPadrao linhas_grupo_identificacao(const RegistroEnsaio& base, int quantida
       {QStringLiteral("Data do ensaio"), texto(base.data_ensaio), QStringLiteral("Quantidade"),
        _inteiro(quantidade)},
   };
+  adicionar_linha_nf(linhas, base);
+  return linhas;
 }
 
 LinhasPadrao linhas_grupo_identificacao_paver(const RegistroEnsaio& base, const DadosPaver& d,
                                               int quantidade) {
   QString criterio = valor_unidade(d.resistencia_minima_aplicavel_mpa, QStringLiteral("MPa"), 1);
   if (d.instalacao_antecipada) criterio += QStringLiteral(" · instalação antes dos 28 dias");
-  return {
+  LinhasPadrao linhas{
       {QStringLiteral("Cliente do ensaio"), texto(base.cliente), QStringLiteral("Obra"),
        texto(base.obra)},
       {QStringLiteral("Lote de fabricação"), texto(base.lote_traco),
@@ -202,6 +204,8 @@ LinhasPadrao linhas_grupo_identificacao_paver(const RegistroEnsaio& base, const 
       {QStringLiteral("Critério de resistência"), criterio, QStringLiteral("Referência"),
        texto(d.referencia_norma)},
   };
+  adicionar_linha_nf(linhas, base);
+  return linhas;
 }
 
 TipoResultados tipo_resultados(const RegistroEnsaio& primeiro) {
@@ -315,7 +319,7 @@ ResultadosGrupo resultados_paver_grupo(const GrupoLaudo& grupo,
     const RegistroEnsaio& e = grupo.membros[i].ensaio;
     const DadosPaver& p = itens[i];
     if (!e.resistencia_mpa || !e.forca_max_kn)
-      throw ErroLaudoConjunto(
+      throw ErroLaudo(
           QStringLiteral("A amostra %1 não possui resistência ou força registrada e não pode "
                          "ser listada no relatório do grupo.")
               .arg(texto(e.numero_amostra)));

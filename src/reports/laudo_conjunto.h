@@ -8,23 +8,14 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "base/arquivo_json.h"
 #include "base/registro_ensaio.h"
+#include "reports/documento_pdf.h"
+#include "reports/laudo_elementos.h"
 
 namespace korva::laudo {
-
-// A refusal of the group report, worded for the operator ("Ensaio não encontrado.", the paver
-// messages). Database, numbering and file failures keep their own types.
-class ErroLaudoConjunto : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-  explicit ErroLaudoConjunto(const QString& mensagem)
-      : std::runtime_error(mensagem.toStdString()) {}
-  QString mensagem() const { return QString::fromUtf8(what()); }
-};
 
 inline const QString TIPO_RELATORIO_CONJUNTO = QStringLiteral("CONJUNTO");
 
@@ -54,7 +45,7 @@ TipoGrupo tipo_grupo(const RegistroEnsaio& base);
 // The active tests exactly equal to the base in the six fields, lowest id first (the base among
 // them when it is active).
 std::vector<RegistroEnsaio> buscar_grupo_ativo(const RegistroEnsaio& base);
-// The group of test `id_ensaio` with the members' family records. Throws ErroLaudoConjunto
+// The group of test `id_ensaio` with the members' family records. Throws ErroLaudo
 // "Ensaio não encontrado." / "Nenhum ensaio encontrado para este grupo.".
 GrupoLaudo formar_grupo(long long id_ensaio);
 
@@ -66,14 +57,14 @@ struct ClassificacaoGrupo {
 };
 ClassificacaoGrupo classificar_grupo(const GrupoLaudo& grupo);
 
-// The paver records of every member, in member order. Throws ErroLaudoConjunto when a member has
+// The paver records of every member, in member order. Throws ErroLaudo when a member has
 // none or when the class, model, nominal dimensions, plate or criterion differ from the first.
 std::vector<DadosPaver> carregar_dados_paver_grupo(const GrupoLaudo& grupo);
 
 // ---- Table contents ----
 
 // Rows of four cells (label, value, label, value) for the standard table.
-using LinhasPadrao = std::vector<QStringList>;
+using LinhasPadrao = LinhasTabela;
 
 // How a list or summary table is drawn.
 struct EstiloTabela {
@@ -115,7 +106,7 @@ struct ResultadosGrupo {
 };
 // The results of the first member's kind; the strengths present.
 ResultadosGrupo resultados_grupo(const GrupoLaudo& grupo);
-// The paver results; every member's strength. Throws ErroLaudoConjunto when a member has no
+// The paver results; every member's strength. Throws ErroLaudo when a member has no
 // strength or force to list.
 ResultadosGrupo resultados_paver_grupo(const GrupoLaudo& grupo,
                                        const std::vector<DadosPaver>& itens);
@@ -165,5 +156,39 @@ QStringList amostras_grupo(const GrupoLaudo& grupo);
 // equipment; otherwise "Múltiplos equipamentos" with the distinct serial numbers that are not
 // "-", joined by ", ". `distintos` holds one record per distinct equipment, in order.
 std::optional<Json> equipamento_autenticacao(const std::vector<std::optional<Json>>& distintos);
+
+// ---- The document ----
+
+// Builds, numbers and writes the group report of the test's group; returns the file path. Throws
+// ErroLaudo "Ensaio não encontrado.", "Nenhum ensaio encontrado para este grupo." and the paver
+// refusals (checked before a number is taken); passes on failures of the database, the numbering
+// and the file.
+QString gerar_laudo_conjunto(long long id_ensaio);
+
+// A list or summary table drawn from its contents.
+pdf::BlocoPtr criar_tabela_lista(const TabelaLista& tabela);
+
+// A drawn results table and the strengths it lists.
+struct TabelaDesenhada {
+  pdf::BlocoPtr tabela;
+  std::vector<std::optional<double>> resistencias;
+};
+
+pdf::BlocoPtr criar_tabela_grupo_identificacao(const RegistroEnsaio& ensaio_base, int quantidade);
+pdf::BlocoPtr criar_tabela_grupo_identificacao_paver(const RegistroEnsaio& ensaio_base,
+                                                     const DadosPaver& dados_paver,
+                                                     int quantidade);
+TabelaDesenhada criar_tabela_resultados_grupo(const GrupoLaudo& grupo);
+TabelaDesenhada criar_tabela_resultados_paver_grupo(const GrupoLaudo& grupo,
+                                                    const std::vector<DadosPaver>& itens);
+pdf::BlocoPtr criar_tabela_resumo(const std::vector<std::optional<double>>& resistencias,
+                                  int quantidade);
+pdf::BlocoPtr criar_resumo(const ResumoGrupo& resumo);
+pdf::BlocoPtr criar_resumo_caracteristico_paver(
+    const std::vector<std::optional<double>>& resistencias, const DadosPaver& dados_paver);
+pdf::BlocoPtr criar_resumo_caracteristico_bloco(
+    const std::vector<std::optional<double>>& resistencias, const RegistroEnsaio& ensaio_base);
+pdf::BlocoPtr criar_nota_estatistica();
+pdf::BlocoPtr criar_tabela_rastreabilidade_grupo(const GrupoLaudo& grupo);
 
 }  // namespace korva::laudo

@@ -15,26 +15,27 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace korva::teste {
 
-// Nests: an inner folder gives the outer one back when it goes.
+// The data folder is fixed at its first use in a process, so the binary gets one of its own
+// (reports land in its "laudos"); each fixture gets its own database file. Nests: an inner
+// fixture gives the outer one its database back when it goes.
+inline QString pasta_dados_do_processo() {
+  static QTemporaryDir* pasta = [] {
+    auto* p = new QTemporaryDir;  // lives as long as the process
+    qputenv("KDX_KORVA_DATA_DIR", p->path().toUtf8());
+    return p;
+  }();
+  return pasta->path();
+}
+
 struct PastaDadosGrupo {
+  QString pasta_dados = pasta_dados_do_processo();
   QTemporaryDir dados;
-  QByteArray pasta_antes = qgetenv("KDX_KORVA_DATA_DIR");
   QString banco_antes = banco::caminho_banco();
-  bool tinha_pasta = qEnvironmentVariableIsSet("KDX_KORVA_DATA_DIR");
   PastaDadosGrupo() {
-    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
     banco::definir_caminho_banco(dados.filePath("kdx_ensaios.db"));
     banco::criar_banco();
   }
-  ~PastaDadosGrupo() {
-    if (tinha_pasta) {
-      qputenv("KDX_KORVA_DATA_DIR", pasta_antes);
-      banco::definir_caminho_banco(banco_antes);
-    } else {
-      qunsetenv("KDX_KORVA_DATA_DIR");
-      banco::definir_caminho_banco({});
-    }
-  }
+  ~PastaDadosGrupo() { banco::definir_caminho_banco(banco_antes); }
 };
 
 // A test of the common group: Construtora Alfa, Obra Sul, lote L-07, tested 10/12/2026.

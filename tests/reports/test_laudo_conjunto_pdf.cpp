@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "ferramentas_pdf.h"
 #include "grupo_teste.h"
 #include "reports/laudo_conjunto.h"
 #include "storage/gerenciamento_historico.h"
@@ -16,23 +17,15 @@
 namespace korva::laudo {
 namespace {
 
+using teste::Saida;
+
 using teste::ensaio_grupo;
 using teste::salvar;
 
-struct Saida {
-  int codigo = -1;
-  QString texto;
-};
+using teste::texto_pdf;
 
 Saida rodar(const QString& programa, const QStringList& argumentos) {
-  QProcess p;
-  p.start(programa, argumentos);
-  if (!p.waitForFinished(60000)) return {};
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
-}
-
-QString texto_pdf(const QString& caminho) {
-  return rodar("pdftotext", {"-layout", caminho, "-"}).texto;
+  return teste::executar(programa, argumentos);
 }
 
 // Runs of blanks as one: the layout's columns do not matter to what is said.
@@ -75,7 +68,7 @@ TEST_F(LaudoConjuntoPdf, PaverDaNormaNoArquivo) {
   const QString caminho = gerar_laudo_conjunto(ids[3]);
   EXPECT_EQ(QFileInfo(caminho).fileName(),
             "REL_2026_000001_Laudo_Tecnico_Conjunto_L-07.pdf");
-  EXPECT_EQ(QFileInfo(caminho).absolutePath(), QDir(pasta_.dados.path()).filePath("laudos"));
+  EXPECT_EQ(QFileInfo(caminho).absolutePath(), QDir(pasta_.pasta_dados).filePath("laudos"));
   EXPECT_EQ(rodar("qpdf", {"--check", caminho}).codigo, 0);
 
   const QString t = simplificado(texto_pdf(caminho));
@@ -102,11 +95,8 @@ TEST_F(LaudoConjuntoPdf, PaverDaNormaNoArquivo) {
   EXPECT_EQ(gerar_laudo_conjunto(ids[0]), caminho);
 
   // Pictures of the pages for a person to look at.
-  const QString capturas = qEnvironmentVariable("KORVA_CAPTURAS");
-  if (!capturas.isEmpty()) {
-    rodar("pdftoppm", {"-r", "110", "-png", "-f", "1", "-l", "2", caminho,
-                       capturas + "/laudo_conjunto_paver"});
-  }
+  teste::capturar_pdf(caminho, "laudo_conjunto_paver", 1);
+  teste::capturar_pdf(caminho, "laudo_conjunto_paver", 2);
 }
 
 TEST_F(LaudoConjuntoPdf, BlocosDaNormaNoArquivo) {
@@ -168,7 +158,8 @@ TEST_F(LaudoConjuntoPdf, CincoCilindrosSemDesvioEArquivadoMudaONumero) {
   }
   const QString seis = gerar_laudo_conjunto(ids[0]);
   EXPECT_EQ(QFileInfo(seis).fileName(), "REL_2026_000001_Relatorio_Conjunto_L-07.pdf");
-  EXPECT_TRUE(simplificado(texto_pdf(seis)).contains("RELATÓRIO DE ENSAIO CONJUNTO"));
+  EXPECT_EQ(teste::info_pdf(seis, "Title"), "REL-2026-000001 - Relatório De Ensaio Conjunto");
+  EXPECT_EQ(teste::info_pdf(seis, "Author"), "KDX Zezadodid");
 
   gerenciamento_historico::arquivar_ensaio(ids[0]);
   const QString cinco = gerar_laudo_conjunto(ids[3]);
@@ -184,6 +175,8 @@ TEST_F(LaudoConjuntoPdf, PaverDeOutraEspessuraNaoGeraNemNumera) {
   const auto ids = pavers({36, 37, 38}, [](RegistroSalvar& r, int i) {
     if (i == 1) r.especificos.paver->espessura_nominal_mm = 100.0;
   });
+  const QDir laudos(QDir(pasta_.pasta_dados).filePath("laudos"));
+  const QStringList antes = laudos.entryList({"*.pdf"});
   try {
     gerar_laudo_conjunto(ids[0]);
     ADD_FAILURE() << "gerou";
@@ -197,7 +190,7 @@ TEST_F(LaudoConjuntoPdf, PaverDeOutraEspessuraNaoGeraNemNumera) {
   auto sel = c.preparar("SELECT COUNT(*) FROM relatorios_emitidos");
   sel.passo();
   EXPECT_EQ(sel.inteiro(0), 0);
-  EXPECT_FALSE(QDir(pasta_.dados.filePath("laudos")).entryList({"*.pdf"}).size() > 0);
+  EXPECT_EQ(laudos.entryList({"*.pdf"}), antes);
 }
 
 }  // namespace
