@@ -138,6 +138,9 @@ TEST_F(LaudoConjuntoPdf, CilindrosEmDuasPrensasEQrDoGrupo) {
   EXPECT_TRUE(t.contains("Desvio-padrão amostral (n-1)")) << t.toStdString();
   EXPECT_TRUE(t.contains("6 27,50 MPa 1,87 MPa 25,00 MPa 30,00 MPa")) << t.toStdString();
 
+  teste::capturar_pdf(caminho, "laudo_conjunto_cilindros", 1);
+  teste::capturar_pdf(caminho, "laudo_conjunto_cilindros", 2);
+
   QTemporaryDir imagens;
   ASSERT_EQ(rodar("pdftoppm", {"-r", "200", "-png", caminho, imagens.filePath("p")}).codigo, 0);
   QString qr;
