@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -600,21 +602,85 @@ long long salvar_ensaio(const RegistroSalvar& dados, const std::vector<PontoCurv
   return id;
 }
 
-std::vector<RegistroEnsaio> listar_ensaios() {
-  sql::Conexao c = conectar();
-  sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);  // the count and the rows agree
-  std::vector<RegistroEnsaio> r;
-  {
-    // Growing a list of large records by doubling costs more than counting first.
-    sql::Comando n = c.preparar("SELECT COUNT(*) FROM ensaios");
-    if (n.passo()) r.reserve(std::size_t(n.inteiro(0)));
-  }
-  // A hundred thousand records are some 60 MB of fresh memory: first touching it page by page
-  // cost more than reading the file.
-  plataforma::preferir_paginas_grandes(r.data(), r.capacity() * sizeof(RegistroEnsaio));
-  sql::Comando cmd = c.preparar("SELECT * FROM ensaios ORDER BY id DESC");
+namespace {
+
+// The rows of `cmd` appended to `r`, newest first.
+void ler_ensaios(sql::Comando& cmd, std::vector<RegistroEnsaio>& r) {
   LeitorEnsaios leitor(cmd);
   while (cmd.passo()) leitor.ler(r.emplace_back());
+}
+
+constexpr const char* SELECIONAR_FAIXA =
+    "SELECT * FROM ensaios WHERE id > ?1 AND id <= ?2 ORDER BY id DESC";
+// Below this many tests one thread reads them sooner than a second one starts.
+constexpr long long LISTA_EM_DUAS_METADES = 20000;
+
+// Room for the tests with ids in [menor, maior]: ids are distinct, so never fewer than there are,
+// but a file whose ids jump far (imported ones) grows the list as it goes instead.
+std::size_t reserva(long long menor, long long maior) {
+  return std::size_t(std::clamp(maior - menor + 1, 0LL, 1LL << 18));
+}
+
+}  // namespace
+
+std::vector<RegistroEnsaio> listar_ensaios() {
+  sql::Conexao c = conectar();
+  sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);
+  long long menor = 0, maior = 0;
+  {
+    // Both ends come from the index in a few page reads; COUNT(*) would read the whole table.
+    sql::Comando n = c.preparar("SELECT (SELECT MIN(id) FROM ensaios), (SELECT MAX(id) FROM ensaios)");
+    if (n.passo() && !n.nulo(0)) {
+      menor = n.inteiro(0);
+      maior = n.inteiro(1);
+    }
+  }
+  std::vector<RegistroEnsaio> r;
+  if (maior < menor || maior == 0) return r;
+  // Growing a list of large records by doubling costs more than a generous reserve. A hundred
+  // thousand records are some 60 MB of fresh memory: first touching it page by page cost more
+  // than reading the file.
+  r.reserve(reserva(menor, maior));
+  plataforma::preferir_paginas_grandes(r.data(), r.capacity() * sizeof(RegistroEnsaio));
+
+  // A long list is read in two halves at once, the older one on its own connection. That
+  // connection starts its read while this one holds its shared lock, so no save can commit
+  // between the two and both see the same file. If it cannot start at once (a save is waiting
+  // for the lock), this connection reads the older half too.
+  const long long meio = maior - menor + 1 >= LISTA_EM_DUAS_METADES ? menor + (maior - menor) / 2
+                                                                      : menor - 1;
+  std::vector<RegistroEnsaio> antigos;
+  bool antigos_lidos = false;
+  std::jthread leitor_antigos;  // after `antigos`: joined before it goes, whatever happens here
+  if (meio >= menor) {
+    leitor_antigos = std::jthread([&, caminho = caminho_banco()] {
+      try {
+        sql::Conexao outra(caminho, 0);
+        sql::Transacao t(outra, sql::Transacao::Tipo::Adiada);
+        sql::Comando cmd = outra.preparar(SELECIONAR_FAIXA);
+        cmd.vincular(1, menor - 1).vincular(2, meio);
+        antigos.reserve(reserva(menor, meio));
+        ler_ensaios(cmd, antigos);
+        antigos_lidos = true;
+      } catch (const std::exception&) {
+        antigos.clear();
+      }
+    });
+  }
+  {
+    sql::Comando cmd = c.preparar(SELECIONAR_FAIXA);
+    cmd.vincular(1, meio).vincular(2, maior);
+    ler_ensaios(cmd, r);
+  }
+  if (leitor_antigos.joinable()) leitor_antigos.join();
+  if (antigos_lidos) {
+    r.insert(r.end(), std::make_move_iterator(antigos.begin()),
+             std::make_move_iterator(antigos.end()));
+  } else if (meio >= menor) {
+    sql::Comando cmd = c.preparar(SELECIONAR_FAIXA);
+    cmd.vincular(1, menor - 1).vincular(2, meio);
+    ler_ensaios(cmd, r);
+  }
   return r;
 }
 

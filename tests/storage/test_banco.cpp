@@ -487,6 +487,42 @@ TEST_F(Banco, ListaLongaLeCadaTextoComoFoiGravado) {
   }
 }
 
+// A long span of ids is read in two halves at once: every test comes back once, newest first,
+// across the seam between the halves, and ids far apart do not make the list reserve for them.
+TEST_F(Banco, ListaDeIdsEspalhadosVoltaInteiraEmOrdem) {
+  banco::criar_banco();
+  std::vector<RegistroEnsaio> gravados;
+  {
+    sql::Conexao c = banco::conectar();
+    sql::Transacao t(c);
+    for (int i = 0; i < 31; ++i) {
+      RegistroEnsaio e = ensaio_completo("CP 10x20", "avancado");
+      e.numero_amostra = QString::number(i);
+      banco::gravar_ensaio(c, {e, {}});
+    }
+    // 1000, 2000, ... 30000 and one far away: the halves meet at 15500.
+    c.executar("UPDATE ensaios SET id = id * 1000 WHERE id < 31");
+    c.executar("UPDATE ensaios SET id = 1000000000000 WHERE id = 31");
+    t.confirmar();
+  }
+  for (const bool longe : {true, false}) {
+    if (!longe) {
+      sql::Conexao c = banco::conectar();
+      c.executar("DELETE FROM ensaios WHERE id = 1000000000000");
+    }
+    const std::vector<RegistroEnsaio> lidos = banco::listar_ensaios();
+    ASSERT_EQ(lidos.size(), longe ? 31u : 30u);
+    std::size_t k = 0;
+    if (longe) {
+      EXPECT_EQ(lidos[k++].id, 1000000000000LL);
+    }
+    for (int i = 30; i >= 1; --i, ++k) {
+      ASSERT_EQ(lidos[k].id, i * 1000LL) << longe;
+      EXPECT_EQ(lidos[k].numero_amostra, QString::number(i - 1));
+    }
+  }
+}
+
 // The history's rows carry their columns as the full list reads them, nulls as none.
 TEST_F(Banco, LinhasDoHistoricoTrazemSuasColunasComoOArquivo) {
   banco::criar_banco();
