@@ -19,11 +19,13 @@
 #include "run/controle_inicio_automatico.h"
 #include "run/tela_ensaio.h"
 #include "screens/acesso_admin.h"
+#include "screens/janela_perfil_empresa.h"
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "settings/equipamento.h"
+#include "settings/perfil_empresa.h"
 #include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
 #include "storage/banco.h"
@@ -47,6 +49,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   setWindowTitle(TITULO_JANELA);
   preencher_fundo(this, COR_FUNDO);
   recarregar_equipamento();
+  perfil_empresa_atual_ = perfil_empresa::carregar_perfil();
 
   auto* grade = new QGridLayout(this);
   grade->setContentsMargins(0, 0, 0, 0);
@@ -170,6 +173,11 @@ void JanelaPrincipal::relatorio_indisponivel() {
 
 JanelaPrincipal::~JanelaPrincipal() {
   if (qApp) qApp->removeEventFilter(this);
+  // An open profile window goes while this window is still whole: its closing hook reads it.
+  if (janela_perfil_empresa_) {
+    janela_perfil_empresa_->disconnect(this);
+    delete janela_perfil_empresa_;
+  }
   // The screens are views of the run controller: they go first.
   delete telas_;
   telas_ = nullptr;
@@ -310,7 +318,29 @@ void JanelaPrincipal::abrir_suporte() {
 
 void JanelaPrincipal::abrir_perfil_equipamento() { perfil_indisponivel(); }
 
-void JanelaPrincipal::abrir_perfil_empresa() { perfil_indisponivel(); }
+void JanelaPrincipal::abrir_perfil_empresa() {
+  if (janela_perfil_empresa_) {
+    janela_perfil_empresa_->raise();
+    janela_perfil_empresa_->activateWindow();
+    return;
+  }
+  const QPointer<QAbstractScrollArea> anterior = canvas_rolagem_ativo_;
+  QWidget* const tela = tela_atual();
+  canvas_rolagem_ativo_ = nullptr;
+  janela_perfil_empresa_ = abrir_janela_perfil_empresa(
+      this, [this](const Json& perfil) { aplicar_perfil_empresa(perfil); });
+  connect(janela_perfil_empresa_, &QObject::destroyed, this, [this, anterior, tela] {
+    // A screen switched to meanwhile has set its own wheel target: that one stays.
+    if (!canvas_rolagem_ativo_ && tela_atual() == tela) canvas_rolagem_ativo_ = anterior;
+  });
+}
+
+void JanelaPrincipal::aplicar_perfil_empresa(const Json& novo, bool sincronizar) {
+  const bool vazio = novo.is_null() || (novo.is_object() && novo.empty());
+  perfil_empresa_atual_ = vazio ? perfil_empresa::carregar_perfil() : novo;
+  atualizar_card_empresa_home();
+  if (sincronizar) publicar_perfil_empresa();
+}
 
 void JanelaPrincipal::perfil_indisponivel() {
   avisar(this, QStringLiteral("Perfil"),

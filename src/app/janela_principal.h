@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "app/tarefas.h"
+#include "base/arquivo_json.h"
 #include "base/dados_ensaio.h"
 #include "press/status_conexao.h"
 #include "press/tipos_n1500.h"
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
+#include "screens/janela_perfil_empresa.h"
 #include "settings/equipamento.h"
 
 namespace korva {
@@ -62,7 +64,14 @@ class JanelaPrincipal : public QWidget {
   void abrir_suporte();
   // The press's identity and the issuing company, each in its own window.
   void abrir_perfil_equipamento();
+  // The company profile window over this one (brought forward when already open). The wheel
+  // scrolls no screen behind it while it is open.
   void abrir_perfil_empresa();
+  JanelaPerfilEmpresa* janela_perfil_empresa() const { return janela_perfil_empresa_; }
+  // Makes `novo` (the stored profile when empty) the issuing company in use, then refreshes the
+  // home card and, with `sincronizar`, publishes it to the cloud.
+  void aplicar_perfil_empresa(const Json& novo, bool sincronizar = true);
+  const Json& perfil_empresa_atual() const { return perfil_empresa_atual_; }
   // The test screen's "← NOVO" (the run has already stopped): back to the form as it was left.
   void voltar_novo_ensaio();
   // The form's continue action: a fresh panel for the checked record, then the test screen.
@@ -128,6 +137,9 @@ class JanelaPrincipal : public QWidget {
 
   void relatorio_indisponivel();
   void perfil_indisponivel();
+  // Hooks of the parts that show or publish the company (the home card, the cloud).
+  void atualizar_card_empresa_home() {}
+  void publicar_perfil_empresa() {}
 
   std::function<void(GanchosSalvar&)> ganchos_salvar_extra_;
   ResultadoSalvar ultimo_salvar_;
@@ -145,6 +157,8 @@ class JanelaPrincipal : public QWidget {
   ControleInicioAutomatico* inicio_auto_ = nullptr;
   TelaHistorico* historico_ = nullptr;
   QPointer<QAbstractScrollArea> canvas_rolagem_ativo_;
+  Json perfil_empresa_atual_;
+  QPointer<JanelaPerfilEmpresa> janela_perfil_empresa_;
   std::vector<TarefaPeriodica*> tarefas_;
   std::function<void()> parar_cloud_;
   QStringList etapas_executadas_;

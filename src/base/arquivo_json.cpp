@@ -74,12 +74,12 @@ std::optional<Json> ler_objeto_json(const QString& caminho) {
   return ler_arquivo_json(caminho).objeto;
 }
 
-bool gravar_json_atomico(const QString& caminho, const Json& dados) {
+bool gravar_json_atomico(const QString& caminho, const Json& dados, int recuo) {
   const QFileInfo info(caminho);
   if (!QDir().mkpath(info.absolutePath())) return false;
   std::string texto;
   try {
-    texto = dados.dump(2, ' ', false, Json::error_handler_t::replace);
+    texto = dados.dump(recuo, ' ', false, Json::error_handler_t::replace);
   } catch (...) {
     return false;
   }

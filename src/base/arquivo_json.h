@@ -30,8 +30,8 @@ LeituraJson ler_arquivo_json(const QString& caminho);
 // deep, not JSON or not an object.
 std::optional<Json> ler_objeto_json(const QString& caminho);
 
-// Writes `dados` with two-space indentation, non-ASCII as is. Creates the folder when missing.
+// Writes `dados` indented by `recuo` spaces, non-ASCII as is. Creates the folder when missing.
 // Returns false (and leaves the old file untouched) on any failure.
-bool gravar_json_atomico(const QString& caminho, const Json& dados);
+bool gravar_json_atomico(const QString& caminho, const Json& dados, int recuo = 2);
 
 }  // namespace korva

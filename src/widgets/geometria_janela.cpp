@@ -9,11 +9,7 @@
 
 namespace korva {
 
-namespace {
-
-// Work area of the monitor holding `janela`: the system's own query where there is one, else the
-// toolkit's screen, else 1280 x 720.
-plataforma::Retangulo area_util_monitor(QWidget* janela) {
+plataforma::Retangulo area_util_da_janela(QWidget* janela) {
   if (auto nativa = plataforma::area_util_monitor(janela ? std::uintptr_t(janela->winId()) : 0))
     return *nativa;
   QScreen* tela = janela && janela->screen() ? janela->screen() : QGuiApplication::primaryScreen();
@@ -24,13 +20,11 @@ plataforma::Retangulo area_util_monitor(QWidget* janela) {
   return {0, 0, 1280, 720};
 }
 
-}  // namespace
-
 void aplicar_geometria_segura(QWidget* janela, QWidget* referencia, int largura_ideal,
                               int altura_ideal, int largura_minima, int altura_minima) {
   const auto g =
-      calcular_geometria_segura(area_util_monitor(referencia ? referencia : janela), largura_ideal,
-                                altura_ideal, largura_minima, altura_minima);
+      calcular_geometria_segura(area_util_da_janela(referencia ? referencia : janela),
+                                largura_ideal, altura_ideal, largura_minima, altura_minima);
   janela->setMinimumSize(g.largura_minima, g.altura_minima);
   janela->resize(g.largura, g.altura);
   janela->move(g.x, g.y);
