@@ -250,9 +250,6 @@ class Paragrafo : public Bloco {
         l = Linha{i, i + 1, larguras[i]};
         continue;
       }
-      if (vazia && quebras_[i] && i > 0) {
-        // an empty line from consecutive breaks
-      }
       l.fim = i + 1;
       l.largura = nova;
     }
@@ -383,6 +380,7 @@ class TabelaBloco : public Bloco {
   }
 
   void desenhar(Contexto& ctx, double x, double y, double largura) override {
+    if (t_.linhas.empty()) return;
     QPainter& p = *ctx.pintor;
     const double x0 = x + deslocamento_x(largura);
     std::vector<double> alturas;
@@ -419,7 +417,7 @@ class TabelaBloco : public Bloco {
           if (c.alinhamento == Alinhamento::centro) bx += (interna - bw) / 2;
           if (c.alinhamento == Alinhamento::direita) bx += interna - bw;
           // Paragraphs take the whole inner width and align their own lines.
-          b->desenhar(ctx, bx, by, bw < interna && b->largura(ctx, interna) < interna ? bw : interna);
+          b->desenhar(ctx, bx, by, bw);
           by += b->altura(ctx, interna) + b->espaco_depois();
         }
         cx += w;

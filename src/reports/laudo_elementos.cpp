@@ -102,20 +102,12 @@ pdf::BlocoPtr p(const QString& valor, const pdf::Estilo& e) {
 pdf::BlocoPtr secao(const QString& titulo) { return p(titulo, ESTILOS().secao); }
 
 QString titulo_capitalizado(const QString& titulo) {
+  // A letter starts a word when what precedes it is not a letter (blank, digit, punctuation).
   QString r = titulo.toLower();
   bool inicio = true;
   for (QChar& ch : r) {
-    if (ch.isLetter()) {
-      if (inicio) ch = ch.toUpper();
-      inicio = false;
-    } else if (ch.isSpace()) {
-      inicio = true;
-    } else if (!ch.isDigit()) {
-      // Punctuation starts a new word as well ("ABNT NBR-9781" → "Abnt Nbr-9781").
-      inicio = true;
-    } else {
-      inicio = false;
-    }
+    if (ch.isLetter() && inicio) ch = ch.toUpper();
+    inicio = !ch.isLetter();
   }
   return r;
 }

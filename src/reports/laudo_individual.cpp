@@ -98,7 +98,7 @@ void abrir_pdf(const QString& caminho) {
   }
   // The desktop's association for PDF files (the shell's open action on Windows); no command
   // line is ever built from the path.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(caminho)));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
 // ---- type records ------------------------------------------------------------------------

@@ -310,6 +310,34 @@ TEST_F(LaudoIndividual, EnsaioInexistente) {
   EXPECT_EQ(banco_.contar("SELECT COUNT(*) FROM relatorios_emitidos"), 0);
 }
 
+TEST_F(LaudoIndividual, EquipamentosAgrupadosPorPrensaECertificado) {
+  // Two presses, and the first again with other observations only: two entries. A blank sample
+  // number is listed as "-".
+  const long long a = banco_.inserir_ensaio(QStringLiteral("CP-1"));
+  const long long b = banco_.inserir_ensaio(QStringLiteral("CP-2"));
+  const long long c = banco_.inserir_ensaio(QStringLiteral(" "));
+  const Json prensa = {{"modelo", "Prensa 100t"}, {"numero_serie", "S-1"}, {"observacoes", "nova"}};
+  rastreabilidade_equipamento::registrar_snapshot_ensaio(a, prensa);
+  rastreabilidade_equipamento::registrar_snapshot_ensaio(b, Json{{"modelo", "Prensa 100t"}, {"numero_serie", "S-2"}});
+  Json mesma = prensa;
+  mesma["observacoes"] = "revisada";
+  rastreabilidade_equipamento::registrar_snapshot_ensaio(c, mesma);
+  std::vector<RegistroEnsaio> ensaios;
+  for (long long id : {a, b, c}) ensaios.push_back(*banco::buscar_ensaio(id));
+  const auto grupos = agrupar_equipamentos(ensaios);
+  ASSERT_EQ(grupos.size(), 2u);
+  EXPECT_EQ(grupos[0].amostras, (QStringList{"CP-1", "-"}));
+  EXPECT_EQ((*grupos[0].dados)["numero_serie"], "S-1");
+  EXPECT_EQ(grupos[1].amostras, QStringList{"CP-2"});
+}
+
+TEST(TituloLaudo, CadaPalavraComInicialMaiuscula) {
+  EXPECT_EQ(titulo_capitalizado(QStringLiteral("LAUDO TÉCNICO DE ENSAIO — CONFORME ABNT NBR 5739")),
+            QStringLiteral("Laudo Técnico De Ensaio — Conforme Abnt Nbr 5739"));
+  EXPECT_EQ(titulo_capitalizado(QStringLiteral("relatório de ensaio conjunto")),
+            QStringLiteral("Relatório De Ensaio Conjunto"));
+}
+
 TEST(CurvaLaudo, EscalasERotulos) {
   struct Caso {
     std::vector<PontoCurva> pontos;
