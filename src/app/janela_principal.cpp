@@ -18,8 +18,10 @@
 #include "run/salvar_resultado.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/tela_ensaio.h"
+#include "reports/laudo_conjunto.h"
 #include "reports/laudo_individual.h"
 #include "screens/acesso_admin.h"
+#include "screens/laudos_historico.h"
 #include "screens/janela_perfil_empresa.h"
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
@@ -101,6 +103,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   ganchos_historico.abrir_inicio = nav.abrir_inicio;
   ganchos_historico.registrar_status = nav.registrar_status;
   ganchos_historico.gerar_laudo_individual = [this] { gerar_laudo_individual_historico(); };
+  ganchos_historico.gerar_laudo_conjunto = [this] { gerar_laudo_conjunto_historico(); };
   ganchos_historico.solicitar_acesso = [](QWidget* pai, const QString& titulo,
                                           const QString& descricao) {
     return solicitar_acesso(pai, titulo, descricao);
@@ -116,7 +119,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   connect(ensaio_, &TelaEnsaio::relatorio_individual_solicitado, this,
           [this] { gerar_laudo_individual_interface(); });
   connect(ensaio_, &TelaEnsaio::relatorio_grupo_solicitado, this,
-          [this] { relatorio_indisponivel(); });
+          [this] { gerar_laudo_conjunto_interface(); });
   GanchosEnsaio ganchos_ensaio;
   ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
     ultimo_salvar_ = salvar_resultado_ensaio(c, ganchos_salvar());
@@ -162,7 +165,7 @@ GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   };
   g.gerar_laudo_individual = [](long long id) { return laudo::gerar_laudo_individual(id); };
   g.gerar_relatorio_individual = [this] { gerar_laudo_individual_interface(); };
-  g.gerar_relatorio_grupo = [this] { relatorio_indisponivel(); };
+  g.gerar_relatorio_grupo = [this] { gerar_laudo_conjunto_interface(); };
   if (ganchos_salvar_extra_) ganchos_salvar_extra_(g);
   return g;
 }
@@ -186,17 +189,25 @@ void JanelaPrincipal::gerar_laudo_individual_interface() {
   emitir_laudo(*id, laudo::gerar_laudo_individual, QStringLiteral("Erro ao gerar laudo"));
 }
 
+void JanelaPrincipal::gerar_laudo_conjunto_interface() {
+  const std::optional<long long> id = controlador_->execucao().estado().id_ensaio_salvo;
+  if (!id) {
+    avisar(this, QStringLiteral("Laudo"), QStringLiteral("Salve o ensaio antes de gerar o laudo."));
+    return;
+  }
+  emitir_laudo(*id, laudo::gerar_laudo_conjunto, QStringLiteral("Erro ao gerar laudo conjunto"));
+}
+
+void JanelaPrincipal::gerar_laudo_conjunto_historico() {
+  korva::gerar_laudo_conjunto_historico(
+      this, historico_->ids_marcados(), [this] { return historico_->obter_id_historico_selecionado(); },
+      laudo::gerar_laudo_conjunto, laudo::abrir_pdf);
+}
+
 void JanelaPrincipal::gerar_laudo_individual_historico() {
   // Archived tests may be reported too: the document of a test is never refused.
   if (const std::optional<long long> id = historico_->obter_id_historico_selecionado())
     emitir_laudo(*id, laudo::gerar_laudo_individual, QStringLiteral("Erro ao gerar laudo"));
-}
-
-void JanelaPrincipal::relatorio_indisponivel() {
-  avisar(this, QStringLiteral("Relatório"),
-         QStringLiteral("A emissão de relatórios em PDF ainda não está disponível nesta versão "
-                        "do KDX Korva. O ensaio está salvo e poderá ser emitido depois."),
-         TipoDialogo::Informacao);
 }
 
 JanelaPrincipal::~JanelaPrincipal() {

@@ -71,6 +71,8 @@ class JanelaPrincipal : public QWidget {
   // generated, then shown in the system's viewer; a failure is shown with its reason.
   void gerar_laudo_individual_interface();
   void gerar_laudo_individual_historico();
+  void gerar_laudo_conjunto_interface();
+  void gerar_laudo_conjunto_historico();
   JanelaPerfilEmpresa* janela_perfil_empresa() const { return janela_perfil_empresa_; }
   // Makes `novo` (the stored profile when empty) the issuing company in use, then refreshes the
   // home card and, with `sincronizar`, publishes it to the cloud.
@@ -139,7 +141,6 @@ class JanelaPrincipal : public QWidget {
   std::unique_ptr<ControladorEnsaio> criar_controlador_ensaio();
   void agendar_tarefas();
 
-  void relatorio_indisponivel();
   void emitir_laudo(long long id_ensaio, const std::function<QString(long long)>& gerar,
                     const QString& titulo_erro);
   void perfil_indisponivel();
