@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "app/preencher_formulario.h"
 #include "base/arquivo_json.h"
 #include "base/caminhos.h"
+#include "reports/laudo_individual.h"
 #include "press/hardware_n1500.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "run/tela_ensaio.h"
@@ -196,6 +199,20 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   EXPECT_FALSE(tela->botao_relatorio_grupo()->isEnabled());
   EXPECT_EQ(tela->label_resultado()->text(), QStringLiteral("Ensaio salvo com sucesso - ID %1").arg(id));
 
+  // The save wrote the individual report; the test screen's button issues it again under the same
+  // number and hands it to the viewer.
+  QStringList abertos;
+  laudo::definir_abridor_pdf([&](const QString& caminho) { abertos << caminho; });
+  struct RestaurarAbridor {
+    ~RestaurarAbridor() { laudo::definir_abridor_pdf({}); }
+  } restaurar_abridor;
+  const QDir laudos(caminhos::PASTA_DADOS() + "/laudos");
+  const QStringList pdfs = laudos.entryList({"REL_*_Relatorio_1.pdf"}, QDir::Files);
+  ASSERT_EQ(pdfs.size(), 1) << qPrintable(laudos.entryList().join(", "));
+  tela->botao_relatorio_individual()->click();
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_EQ(QFileInfo(abertos[0]).fileName(), pdfs[0]);
+
   // A second press (the button is grey, but the keyboard or a late click may still reach it).
   {
     teste::RoteiroDialogos roteiro;
@@ -219,6 +236,10 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   EXPECT_TRUE(resultados[1].permitir_grupo);
   EXPECT_EQ(janela_->tela_atual(), janela_->tela_novo_ensaio());
   EXPECT_EQ(janela_->tela_novo_ensaio()->campo_numero()->text(), "3");
+  tela->botao_relatorio_grupo()->click();
+  ASSERT_EQ(abertos.size(), 2);
+  EXPECT_TRUE(QFileInfo(abertos[1]).fileName().contains("_Relatorio_Conjunto_")) << qPrintable(abertos[1]);
+  EXPECT_TRUE(QFileInfo::exists(abertos[1]));
 
   // An archived member no longer counts.
   gerenciamento_historico::arquivar_ensaio(id);
