@@ -23,10 +23,12 @@
 #include "screens/acesso_admin.h"
 #include "screens/laudos_historico.h"
 #include "screens/janela_perfil_empresa.h"
+#include "screens/janela_perfil_equipamento.h"
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "settings/configuracao_equipamento.h"
 #include "settings/equipamento.h"
 #include "settings/perfil_empresa.h"
 #include "settings/perfil_equipamento.h"
@@ -252,9 +254,37 @@ bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
 }
 
 void JanelaPrincipal::recarregar_equipamento() {
-  equipamento_ = ler_resumo_equipamento(caminho_perfil_equipamento(), caminho_config_equipamento());
+  perfil_equipamento_atual_ = carregar_perfil();
+  equipamento_ = resumir_equipamento(perfil_equipamento_atual_,
+                                     ler_objeto_json(caminho_config_equipamento()));
   status_.definir_prensa(equipamento_.nome, equipamento_.serie);
   capacidade_prensa_tf_ = equipamento_.capacidade_tf;
+}
+
+void JanelaPrincipal::aplicar_perfil_equipamento(const Json& novo, bool sincronizar) {
+  perfil_equipamento_atual_ =
+      novo.is_null() || (novo.is_object() && novo.empty()) ? carregar_perfil() : novo;
+  Json config = ler_objeto_json(caminho_config_equipamento()).value_or(Json::object());
+  if (perfil_configurado(perfil_equipamento_atual_)) {
+    // The configuration names the press the profile names. Not saving it loses nothing the
+    // window needs: the values below are the ones in use.
+    namespace ce = configuracao_equipamento;
+    const ResumoEquipamento r = resumir_equipamento(perfil_equipamento_atual_, config);
+    config = ce::carregar_configuracao();
+    config["capacidade_tf"] = r.capacidade_tf;
+    config["identificacao"] = (r.nome + QStringLiteral(" · Série ") + r.serie).toStdString();
+    try {
+      config = ce::salvar_configuracao(config, ce::CasasNaComunicacao::Manter);
+    } catch (const std::exception&) {
+    }
+  }
+  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config);
+  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
+  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
+  if (novo_) novo_->atualizar_equipamento();
+  atualizar_card_conexao();
+  // Handing the profile to the cloud comes with the cloud service.
+  (void)sincronizar;
 }
 
 void JanelaPrincipal::agendar_tarefas() {
@@ -355,7 +385,23 @@ void JanelaPrincipal::abrir_suporte() {
   if (pode_deixar_tela()) mostrar_tela(suporte_);
 }
 
-void JanelaPrincipal::abrir_perfil_equipamento() { perfil_indisponivel(); }
+void JanelaPrincipal::abrir_perfil_equipamento() {
+  if (janela_perfil_equipamento_) {
+    janela_perfil_equipamento_->raise();
+    janela_perfil_equipamento_->activateWindow();
+    return;
+  }
+  // The wheel must not scroll the screen behind the window while it is open.
+  const QPointer<QAbstractScrollArea> anterior = canvas_rolagem_ativo_;
+  QWidget* const tela = tela_atual();
+  canvas_rolagem_ativo_ = nullptr;
+  janela_perfil_equipamento_ = abrir_janela_perfil_equipamento(
+      this, [this](const Json& perfil) { aplicar_perfil_equipamento(perfil); });
+  connect(janela_perfil_equipamento_, &QObject::destroyed, this, [this, anterior, tela] {
+    // A screen switched to meanwhile has set its own wheel target: that one stays.
+    if (!canvas_rolagem_ativo_ && tela_atual() == tela) canvas_rolagem_ativo_ = anterior;
+  });
+}
 
 void JanelaPrincipal::abrir_perfil_empresa() {
   if (janela_perfil_empresa_) {
@@ -379,13 +425,6 @@ void JanelaPrincipal::aplicar_perfil_empresa(const Json& novo, bool sincronizar)
   perfil_empresa_atual_ = vazio ? perfil_empresa::carregar_perfil() : novo;
   atualizar_card_empresa_home();
   if (sincronizar) publicar_perfil_empresa();
-}
-
-void JanelaPrincipal::perfil_indisponivel() {
-  avisar(this, QStringLiteral("Perfil"),
-         QStringLiteral("Esta janela de perfil estará disponível em uma próxima versão do KDX "
-                        "Korva."),
-         TipoDialogo::Informacao);
 }
 
 void JanelaPrincipal::voltar_novo_ensaio() {

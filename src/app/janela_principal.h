@@ -18,6 +18,7 @@
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
 #include "screens/janela_perfil_empresa.h"
+#include "screens/janela_perfil_equipamento.h"
 #include "settings/equipamento.h"
 
 namespace korva {
@@ -63,6 +64,8 @@ class JanelaPrincipal : public QWidget {
   void abrir_historico();
   void abrir_suporte();
   // The press's identity and the issuing company, each in its own window.
+  // The equipment profile window, modal, saving through aplicar_perfil_equipamento; the wheel
+  // target of this window is cleared while it is open.
   void abrir_perfil_equipamento();
   // The company profile window over this one (brought forward when already open). The wheel
   // scrolls no screen behind it while it is open.
@@ -78,6 +81,14 @@ class JanelaPrincipal : public QWidget {
   // home card and, with `sincronizar`, publishes it to the cloud.
   void aplicar_perfil_empresa(const Json& novo, bool sincronizar = true);
   const Json& perfil_empresa_atual() const { return perfil_empresa_atual_; }
+  // The profile window while it is open.
+  JanelaPerfilEquipamento* janela_perfil_equipamento() const { return janela_perfil_equipamento_; }
+  // Makes a profile current in the whole window (absent or empty: the stored one): the press's
+  // capacity, name and serial; for a configured profile the equipment configuration takes its
+  // capacity and identification; the new-test form's capacity and equipment lines and the
+  // connection line follow. `sincronizar`: the profile changed here (not from the cloud).
+  void aplicar_perfil_equipamento(const Json& novo, bool sincronizar = true);
+  const Json& perfil_equipamento_atual() const { return perfil_equipamento_atual_; }
   // The test screen's "← NOVO" (the run has already stopped): back to the form as it was left.
   void voltar_novo_ensaio();
   // The form's continue action: a fresh panel for the checked record, then the test screen.
@@ -143,7 +154,6 @@ class JanelaPrincipal : public QWidget {
 
   void emitir_laudo(long long id_ensaio, const std::function<QString(long long)>& gerar,
                     const QString& titulo_erro);
-  void perfil_indisponivel();
   // Hooks of the parts that show or publish the company (the home card, the cloud).
   void atualizar_card_empresa_home() {}
   void publicar_perfil_empresa() {}
@@ -153,6 +163,8 @@ class JanelaPrincipal : public QWidget {
   std::unique_ptr<N1500HardwareService> servico_;
   StatusConexao status_;
   ResumoEquipamento equipamento_;
+  Json perfil_equipamento_atual_;
+  QPointer<JanelaPerfilEquipamento> janela_perfil_equipamento_;
   std::unique_ptr<ControladorEnsaio> controlador_;
   std::vector<QPointer<QLabel>> status_labels_;
   QStackedWidget* telas_ = nullptr;

@@ -66,6 +66,7 @@ QString escolher_pasta_dados(const EntradaPastaDados& e) {
 
 QString DIRETORIO_RECURSOS() { return pastas().recursos; }
 QString PASTA_ASSETS() { return DIRETORIO_RECURSOS() + "/assets"; }
+QString PASTA_IMAGENS_PRENSAS() { return PASTA_ASSETS() + "/prensas"; }
 QString PASTA_DADOS() { return pastas().dados; }
 QString PASTA_ASSETS_USUARIO() { return PASTA_DADOS() + "/assets"; }
 QString CAMINHO_BANCO() { return PASTA_DADOS() + "/kdx_ensaios.db"; }

@@ -18,6 +18,8 @@ QString escolher_pasta_dados(const EntradaPastaDados& entrada);
 
 QString DIRETORIO_RECURSOS();
 QString PASTA_ASSETS();
+// The press pictures, one per model ("prensas" in the resources folder).
+QString PASTA_IMAGENS_PRENSAS();
 QString PASTA_DADOS();
 QString PASTA_ASSETS_USUARIO();
 QString CAMINHO_BANCO();

@@ -8,6 +8,7 @@
 #include "base/arquivo_json.h"
 #include "base/formato.h"
 #include "base/numeros.h"
+#include "settings/perfil_equipamento.h"
 
 namespace korva {
 
@@ -52,77 +53,49 @@ int capacidade_prensa_tf(const Json& config) {
 
 std::pair<QString, QString> nome_e_serie_prensa(const QString& caminho_perfil,
                                                 const QString& caminho_config) {
-  return nome_e_serie_prensa(ler_objeto_json(caminho_perfil),
+  return nome_e_serie_prensa(carregar_perfil(caminho_perfil),
                              ler_objeto_json(caminho_config).value_or(Json::object()));
 }
 
-std::pair<QString, QString> nome_e_serie_prensa(const std::optional<Json>& perfil,
-                                                const Json& config) {
-  auto texto = [](const Json& j, const char* chave, const char* padrao) {
-    if (!j.contains(chave)) return QString::fromUtf8(padrao);
-    const Json& v = j[chave];
-    if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
-    if (v.is_null()) return QString();
-    return QString::fromStdString(v.dump()).trimmed();
-  };
-  if (perfil) {
-    // A profile counts once it names both the model and the serial.
-    const QString modelo = texto(*perfil, "modelo", "TRL 100t");
-    const QString serie = texto(*perfil, "numero_serie", "");
-    if (!modelo.isEmpty() && !serie.isEmpty()) return {modelo, serie};
-  }
-  return {QStringLiteral("PRENSA %1t").arg(capacidade_prensa_tf(config)), "-"};
+std::pair<QString, QString> nome_e_serie_prensa(const Json& perfil, const Json& config) {
+  if (perfil.is_object() && !perfil.empty() && perfil_configurado(perfil))
+    return {texto_perfil(perfil, "modelo").trimmed(),
+            texto_perfil(perfil, "numero_serie").trimmed()};
+  return {QStringLiteral("PRENSA %1t").arg(capacidade_prensa_tf(config)), QStringLiteral("-")};
 }
 
-namespace {
-
-QString texto_json(const Json& j, const char* chave) {
-  if (!j.contains(chave) || j[chave].is_null()) return {};
-  const Json& v = j[chave];
-  if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
-  return QString::fromStdString(v.dump()).trimmed();
-}
-
-std::optional<double> numero_json(const Json& j, const char* chave) {
-  return j.contains(chave) ? ler_numero(j[chave]) : std::nullopt;
-}
-
-}  // namespace
-
-ResumoEquipamento resumir_equipamento(const std::optional<Json>& perfil_lido,
-                                      const std::optional<Json>& config_lida) {
-  const Json perfil = perfil_lido.value_or(Json::object());
+ResumoEquipamento resumir_equipamento(const Json& perfil, const std::optional<Json>& config_lida) {
   const Json config = config_lida.value_or(Json::object());
   ResumoEquipamento r;
-  std::tie(r.nome, r.serie) = nome_e_serie_prensa(perfil_lido, config);
+  std::tie(r.nome, r.serie) = nome_e_serie_prensa(perfil, config);
   r.casas_decimais = casas_decimais_equipamento(config);
+  r.perfil_configurado = perfil.is_object() && !perfil.empty() && perfil_configurado(perfil);
+  if (perfil.is_object() && perfil.contains("capacidade_tf"))
+    r.capacidade_perfil_tf = ler_numero(perfil["capacidade_tf"]);
+  r.resumo_perfil = resumo_perfil(perfil);
 
-  const QString modelo = texto_json(perfil, "modelo");
-  const QString serie = texto_json(perfil, "numero_serie");
-  const QString certificado = texto_json(perfil, "certificado_calibracao_numero");
-  r.perfil_configurado = !modelo.isEmpty() && !serie.isEmpty();
-  r.capacidade_perfil_tf = numero_json(perfil, "capacidade_tf");
-  const QString nome = modelo.isEmpty() ? QStringLiteral("PRENSA KDX") : modelo;
-  if (serie.isEmpty()) {
-    r.resumo_perfil = nome + QStringLiteral(" · número de série não cadastrado");
-  } else {
-    r.resumo_perfil = nome + QStringLiteral(" · Série ") + serie;
-    if (!certificado.isEmpty()) r.resumo_perfil += QStringLiteral(" · Cert. ") + certificado;
+  QString id;
+  if (config.is_object() && config.contains("identificacao") && !config["identificacao"].is_null()) {
+    const Json& v = config["identificacao"];
+    id = (v.is_string() ? QString::fromStdString(v.get<std::string>())
+                        : QString::fromStdString(v.dump()))
+             .trimmed();
   }
-
-  QString id = texto_json(config, "identificacao");
   if (id.isEmpty()) id = QStringLiteral("PRENSA KDX");
-  const double capacidade_config = numero_json(config, "capacidade_tf").value_or(100.0);
-  r.resumo_configuracao =
-      id + QStringLiteral("  |  ") + formatar_virgula(capacidade_config, 0) + QStringLiteral(" tf");
-  r.capacidade_tf =
-      r.perfil_configurado ? r.capacidade_perfil_tf.value_or(100.0) : capacidade_config;
+  std::optional<double> capacidade_config;
+  if (config.is_object() && config.contains("capacidade_tf"))
+    capacidade_config = ler_numero(config["capacidade_tf"]);
+  r.resumo_configuracao = id + QStringLiteral("  |  ") +
+                          formatar_virgula(capacidade_config.value_or(100.0), 0) +
+                          QStringLiteral(" tf");
+  r.capacidade_tf = r.perfil_configurado ? r.capacidade_perfil_tf.value_or(100.0)
+                                         : capacidade_config.value_or(100.0);
   return r;
 }
 
 ResumoEquipamento ler_resumo_equipamento(const QString& caminho_perfil,
                                          const QString& caminho_config) {
-  return resumir_equipamento(ler_objeto_json(caminho_perfil), ler_objeto_json(caminho_config));
+  return resumir_equipamento(carregar_perfil(caminho_perfil), ler_objeto_json(caminho_config));
 }
 
 }  // namespace korva

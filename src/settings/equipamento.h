@@ -16,13 +16,12 @@ int casas_decimais_equipamento(const Json& config_equipamento);
 int capacidade_prensa_tf(const QString& caminho_config_equipamento);
 int capacidade_prensa_tf(const Json& config_equipamento);
 
-// Press name and serial for the status line: the equipment profile's model ("PRENSA KDX" when
-// blank) and serial when the profile has both, otherwise "PRENSA {capacidade}t" and "-".
+// Press name and serial for the status line: the profile's model and serial when it is
+// configured (perfil_equipamento's rule), otherwise "PRENSA {capacidade}t" and "-".
 std::pair<QString, QString> nome_e_serie_prensa(const QString& caminho_perfil_equipamento,
                                                 const QString& caminho_config_equipamento);
-// The same from the files' contents (no profile: the file is missing or unreadable).
-std::pair<QString, QString> nome_e_serie_prensa(const std::optional<Json>& perfil,
-                                                const Json& config_equipamento);
+// The same from a profile as carregar_perfil gives it and the configuration's contents.
+std::pair<QString, QString> nome_e_serie_prensa(const Json& perfil, const Json& config_equipamento);
 
 // What the program shows of the press, read once from the profile and the configuration (and
 // again only when one of them changes).
@@ -30,14 +29,16 @@ struct ResumoEquipamento {
   QString nome = QStringLiteral("PRENSA 100t");  // for the status line
   QString serie = QStringLiteral("-");
   int casas_decimais = 2;  // of the load display
-  // The capacity in use: the profile's when it names model and serial, else the configuration's.
+  // The capacity in use: the profile's when it is configured, else the configuration's.
   double capacidade_tf = 100.0;
   bool perfil_configurado = false;  // the profile names both model and serial
   std::optional<double> capacidade_perfil_tf;
   QString resumo_perfil;        // "TRL 100t · Série S-1 · Cert. C-9", the new-test form's line
   QString resumo_configuracao;  // "PRENSA KDX  |  100 tf"
 };
-ResumoEquipamento resumir_equipamento(const std::optional<Json>& perfil,
+// `perfil`: a profile as carregar_perfil gives it; `config_equipamento`: the configuration's
+// contents (none: the file is missing or unreadable).
+ResumoEquipamento resumir_equipamento(const Json& perfil,
                                       const std::optional<Json>& config_equipamento);
 ResumoEquipamento ler_resumo_equipamento(const QString& caminho_perfil_equipamento,
                                          const QString& caminho_config_equipamento);

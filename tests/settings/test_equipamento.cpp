@@ -5,6 +5,7 @@
 #include "base/arquivo_json.h"
 #include "run/impressao_teste.h"
 #include "settings/equipamento.h"
+#include "settings/perfil_equipamento.h"
 
 namespace korva {
 namespace {
@@ -64,30 +65,39 @@ TEST(Equipamento, NomeDaPrensaPeloPerfilOuPelaCapacidade) {
   }
 }
 
+// A stored profile: the given fields over the defaults, as carregar_perfil gives it.
+Json perfil_com(const Json& campos) {
+  Json p = PERFIL_PADRAO();
+  for (const auto& [k, v] : campos.items()) p[k] = v;
+  return p;
+}
+
 // What the window shows of the press comes from one read of each file.
 TEST(Equipamento, ResumoDoPerfilEDaConfiguracao) {
   const Json config{{"identificacao", "PRENSA 2"}, {"capacidade_tf", "150"}, {"casas_decimais", 3}};
   struct Caso {
     const char* nome;
-    std::optional<Json> perfil;
+    Json perfil;
     std::optional<Json> config;
     QString nome_prensa, serie;
     bool configurado;
     double capacidade;
     QString resumo_perfil;
   } casos[] = {
-      {"nada gravado", std::nullopt, std::nullopt, "PRENSA 100t", "-", false, 100.0,
-       "PRENSA KDX · número de série não cadastrado"},
-      {"so a configuracao", std::nullopt, config, "PRENSA 150t", "-", false, 150.0,
-       "PRENSA KDX · número de série não cadastrado"},
+      {"nada gravado", PERFIL_PADRAO(), std::nullopt, "PRENSA 100t", "-", false, 100.0,
+       "TRL 100t · número de série não cadastrado"},
+      {"so a configuracao", PERFIL_PADRAO(), config, "PRENSA 150t", "-", false, 150.0,
+       "TRL 100t · número de série não cadastrado"},
       {"perfil completo",
-       Json{{"modelo", "TRL 100t"},
-            {"numero_serie", "S-1"},
-            {"certificado_calibracao_numero", "C-9"},
-            {"capacidade_tf", "100,5"}},
+       perfil_com({{"modelo", " TRL 100t "},
+                   {"numero_serie", "S-1"},
+                   {"certificado_calibracao_numero", "C-9"},
+                   {"capacidade_tf", "100,5"}}),
        config, "TRL 100t", "S-1", true, 100.5, "TRL 100t · Série S-1 · Cert. C-9"},
-      {"perfil sem serie", Json{{"modelo", "TRL 100t"}, {"capacidade_tf", 80}}, config,
+      {"perfil sem serie", perfil_com({{"numero_serie", "  "}, {"capacidade_tf", 80}}), config,
        "PRENSA 150t", "-", false, 150.0, "TRL 100t · número de série não cadastrado"},
+      {"perfil sem modelo", perfil_com({{"modelo", ""}, {"numero_serie", "S-3"}}), config,
+       "PRENSA 150t", "-", false, 150.0, "PRENSA KDX · Série S-3"},
   };
   for (const auto& c : casos) {
     const ResumoEquipamento r = resumir_equipamento(c.perfil, c.config);

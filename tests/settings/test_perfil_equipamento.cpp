@@ -2,9 +2,16 @@
 // model names translated, and the snapshot and "configured" rule built on it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "settings/perfil_equipamento.h"
 
@@ -72,6 +79,184 @@ TEST(PerfilEquipamento, SnapshotEConfigurado) {
       {{{"numero_serie", "S-1"}}, false},  // the model is not filled in for it
   };
   for (const auto& c : casos) EXPECT_EQ(perfil_configurado(c.perfil), c.configurado) << c.perfil;
+}
+
+QByteArray ler(const QString& p) {
+  QFile f(p);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escrever(const QString& p, const QByteArray& conteudo) {
+  QDir().mkpath(QFileInfo(p).absolutePath());
+  QFile f(p);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(conteudo);
+}
+
+class Relogio {
+ public:
+  explicit Relogio(const QDateTime& inicio) : agora_(inicio) {
+    definir_relogio_perfil([this] { return agora_; });
+  }
+  ~Relogio() { definir_relogio_perfil({}); }
+  void avancar(int segundos) { agora_ = agora_.addSecs(segundos); }
+
+ private:
+  QDateTime agora_;
+};
+
+TEST(PerfilEquipamento, GravacaoInteiraComDatas) {
+  QTemporaryDir tmp;
+  const QString p = tmp.filePath("perfil_equipamento.json");
+  Relogio relogio(QDateTime(QDate(2026, 8, 11), QTime(14, 3, 27)));
+
+  Json dado = PERFIL_PADRAO();
+  dado["modelo"] = "TRV PLUS 70t";
+  dado["numero_serie"] = "Série-ç 1";
+  dado["observacoes"] = "calibrar";
+  dado["criado_em"] = "1999-01-01T00:00:00";  // set by the save, never by the caller
+  dado["extra"] = 1;
+  const Json gravado = salvar_perfil(dado, p);
+  EXPECT_EQ(chaves(gravado), chaves(PERFIL_PADRAO()));
+  EXPECT_EQ(gravado["criado_em"], "2026-08-11T14:03:27");
+  EXPECT_EQ(gravado["atualizado_em"], "2026-08-11T14:03:27");
+  // The file is the record: two-space indentation, non-ASCII as it is.
+  const QByteArray texto = ler(p);
+  EXPECT_TRUE(texto.contains("\n  \"numero_serie\": \"Série-ç 1\"")) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("extra"));
+  EXPECT_EQ(carregar_perfil(p), gravado);
+
+  // A later save keeps the creation time, and a record without `observacoes` clears it.
+  relogio.avancar(3600);
+  Json sem_obs = gravado;
+  sem_obs.erase("observacoes");
+  const Json segundo = salvar_perfil(sem_obs, p);
+  EXPECT_EQ(segundo["criado_em"], "2026-08-11T14:03:27");
+  EXPECT_EQ(segundo["atualizado_em"], "2026-08-11T15:03:27");
+  EXPECT_EQ(segundo["observacoes"], "");
+  EXPECT_EQ(chaves(carregar_perfil(p)), chaves(PERFIL_PADRAO()));
+}
+
+TEST(PerfilEquipamento, FalhaNaGravacaoPreservaOArquivo) {
+  QTemporaryDir tmp;
+  const QString p = tmp.filePath("perfil_equipamento.json");
+  Json perfil = PERFIL_PADRAO();
+  perfil["numero_serie"] = "S-1";
+  salvar_perfil(perfil, p);
+  const QByteArray antes = ler(p);
+  perfil["numero_serie"] = "S-2";
+
+  // A folder the program may not write into (root writes anywhere).
+  if (::geteuid() != 0) {
+    const auto permissoes = QFile::permissions(tmp.path());
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    EXPECT_THROW(salvar_perfil(perfil, p), PerfilEquipamentoErro);
+    QFile::setPermissions(tmp.path(), permissoes);
+    EXPECT_EQ(ler(p), antes);
+  }
+
+  // A disk that refuses the bytes (a file-size limit not even root escapes).
+  perfil["observacoes"] = std::string(64 * 1024, 'x');
+  const auto anterior = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limite{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limite), 0);
+  rlimit apertado = limite;
+  apertado.rlim_cur = 16 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &apertado), 0);
+  QString erro;
+  try {
+    salvar_perfil(perfil, p);
+  } catch (const PerfilEquipamentoErro& e) {
+    erro = e.mensagem();
+  }
+  setrlimit(RLIMIT_FSIZE, &limite);
+  std::signal(SIGXFSZ, anterior);
+  EXPECT_TRUE(erro.contains("perfil_equipamento.json")) << erro.toStdString();
+  EXPECT_EQ(ler(p), antes);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"perfil_equipamento.json"});
+}
+
+TEST(PerfilEquipamento, Resumo) {
+  struct Caso {
+    Json perfil;
+    const char* resumo;
+  } casos[] = {
+      {{{"modelo", "TRV PLUS 70t"}, {"numero_serie", "  "}},
+       "TRV PLUS 70t · número de série não cadastrado"},
+      {{{"modelo", " TRL 100t "}, {"numero_serie", " S-1 "}}, "TRL 100t · Série S-1"},
+      {{{"modelo", "TRL 100t"}, {"numero_serie", "S-1"}, {"certificado_calibracao_numero", " C-9"}},
+       "TRL 100t · Série S-1 · Cert. C-9"},
+      {{{"modelo", ""}, {"numero_serie", 77}}, "PRENSA KDX · Série 77"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(resumo_perfil(c.perfil), c.resumo) << c.perfil;
+}
+
+TEST(PerfilEquipamento, NomesDasImagens) {
+  struct Caso {
+    const char* modelo;
+    QStringList arquivos;
+  } casos[] = {
+      {"TRL 100t", {"TRL 100T.png", "TRL-100T.png", "trl-100t.png"}},
+      {" TRV PLUS 70t ", {"TRV PLUS 70T.png", "TRV-PLUS-70T.png", "trv-plus-70t.png"}},
+      {"Prensa X 30t", {"Prensa X 30t.png"}},
+      {"  ", {"Prensa KDX.png"}},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(arquivos_imagem_modelo(c.modelo), c.arquivos) << c.modelo;
+    EXPECT_EQ(nome_arquivo_imagem_recomendado(c.modelo), c.arquivos.first()) << c.modelo;
+  }
+  EXPECT_EQ(ARQUIVOS_IMAGENS_MODELOS().size(), std::size(MODELOS));
+  EXPECT_EQ(normalizar_nome_modelo("TRL-100T"), "trl100t");
+  EXPECT_EQ(normalizar_nome_modelo("trl 100t"), "trl100t");
+}
+
+TEST(PerfilEquipamento, BuscaDaImagem) {
+  QTemporaryDir recursos;
+  const QString prensas = recursos.filePath("prensas");
+  const QStringList pastas = {prensas, recursos.path()};
+  EXPECT_EQ(caminho_imagem_modelo("TRV PLUS 70t", pastas), "");
+  EXPECT_EQ(caminho_imagem_modelo("  ", pastas), "");
+
+  // Loose pass: no candidate anywhere, a picture whose name normalises as the model's.
+  escrever(prensas + "/trv_plus_70t.txt", "x");  // not a picture
+  escrever(prensas + "/trv_plus_70t.webp", "x");
+  EXPECT_EQ(caminho_imagem_modelo("TRV PLUS 70t", pastas), prensas + "/trv_plus_70t.webp");
+  // Exact pass first, in the resources folder too, before any loose name.
+  escrever(recursos.filePath("trv-plus-70t.png"), "x");
+  EXPECT_EQ(caminho_imagem_modelo("TRV PLUS 70t", pastas), recursos.filePath("trv-plus-70t.png"));
+  // The "prensas" folder before the resources folder, the candidates in their order.
+  escrever(prensas + "/TRV-PLUS-70T.png", "x");
+  escrever(prensas + "/trv-plus-70t.png", "x");
+  EXPECT_EQ(caminho_imagem_modelo("TRV PLUS 70t", pastas), prensas + "/TRV-PLUS-70T.png");
+  // A model outside the table is found by its own name.
+  escrever(recursos.filePath("Minha Prensa.png"), "x");
+  EXPECT_EQ(caminho_imagem_modelo(" Minha Prensa ", pastas), recursos.filePath("Minha Prensa.png"));
+}
+
+TEST(PerfilEquipamento, ImagemAjustadaSemAmpliar) {
+  QTemporaryDir recursos;
+  struct Caso {
+    const char* modelo;
+    QSize tamanho;
+    QRect opaco;  // the rest transparent
+    QSize esperado;
+  } casos[] = {
+      {"TRL 100t", {960, 600}, {0, 0, 960, 600}, {480, 300}},
+      {"TRL 150t", {200, 100}, {0, 0, 200, 100}, {200, 100}},
+      {"TRL 200t", {1000, 1000}, {100, 250, 800, 400}, {480, 240}},  // cropped, then fitted
+      {"TRV 70t", {50, 50}, {}, {50, 50}},                           // nothing opaque: kept
+  };
+  for (const auto& c : casos) {
+    QImage img(c.tamanho, QImage::Format_RGBA8888);
+    img.fill(Qt::transparent);
+    QPainter(&img).fillRect(c.opaco, Qt::red);
+    ASSERT_TRUE(img.save(QDir(recursos.path()).filePath(nome_arquivo_imagem_recomendado(c.modelo))));
+    EXPECT_EQ(carregar_imagem_modelo(c.modelo, 480, 300, {recursos.path()}).size(), c.esperado)
+        << c.modelo;
+  }
+  escrever(recursos.filePath("TRV 100T.png"), "não é uma imagem");
+  EXPECT_TRUE(carregar_imagem_modelo("TRV 100t", 480, 300, {recursos.path()}).isNull());
+  EXPECT_TRUE(carregar_imagem_modelo("TRV 150t", 480, 300, {recursos.path()}).isNull());
 }
 
 }  // namespace
