@@ -50,8 +50,6 @@ constexpr int UNIDADES_POR_NOTCH = 3;
 constexpr int QUADRO_W = 500, QUADRO_H = 250;
 constexpr int IMAGEM_W = 470, IMAGEM_H = 225;
 
-void fixar_altura(QWidget* w) { w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
-
 QLabel* texto_quebravel(QWidget* pai, const QString& texto, const QFont& f, const QString& cor,
                         int quebra) {
   QLabel* l = rotulo_quebravel(pai, f, cor);
@@ -192,7 +190,6 @@ void JanelaPerfilEquipamento::montar() {
                      "informações serão utilizadas para rastreabilidade e nos laudos."),
       fonte(9), COR_TEXTO_SECUNDARIO, QUEBRA_SUBTITULO);
   cv->addWidget(intro);
-  fixar_altura(cabecalho);
   c->addWidget(cabecalho);
 
   // A section card: title, subtitle and a body of two equal columns.
@@ -213,7 +210,6 @@ void JanelaPerfilEquipamento::montar() {
     grade->setColumnStretch(0, 1);
     grade->setColumnStretch(1, 1);
     q->addWidget(corpo);
-    fixar_altura(quadro);
     c->addWidget(quadro);
     return grade;
   };
@@ -230,7 +226,6 @@ void JanelaPerfilEquipamento::montar() {
     b->addWidget(entrada);
     if (!ajuda.isEmpty())
       b->addWidget(texto_quebravel(bloco, ajuda, fonte(7), COR_TEXTO_SECUNDARIO, QUEBRA_AJUDA));
-    fixar_altura(bloco);
     grade->addWidget(bloco, linha, coluna, Qt::AlignTop);
   };
   auto entrada = [&] { return formulario::entrada(conteudo, 18); };
@@ -251,7 +246,6 @@ void JanelaPerfilEquipamento::montar() {
         fonte(8), COR_TEXTO_SECUNDARIO, QUEBRA_SUBTITULO));
     q->addSpacing(10);
     q->addWidget(montar_card_imagem(quadro_imagem));
-    fixar_altura(quadro_imagem);
     c->addWidget(quadro_imagem);
   }
 
@@ -317,7 +311,6 @@ void JanelaPerfilEquipamento::montar() {
   salvar_ = botao(rodape, QStringLiteral("SALVAR PERFIL"), [this] { salvar(); }, true, 20);
   r->addWidget(cancelar_);
   r->addWidget(salvar_);
-  fixar_altura(rodape);
   c->addWidget(rodape);
   c->addStretch(1);
 
@@ -347,8 +340,7 @@ QWidget* JanelaPerfilEquipamento::montar_card_imagem(QWidget* pai) {
   auto* v = new QVBoxLayout(bloco_info_);
   v->setContentsMargins(0, 6, 0, 0);
   v->setSpacing(8);
-  nome_modelo_ = rotulo(bloco_info_, QString(), fonte(18, true), COR_TEXTO);
-  nome_modelo_->setWordWrap(true);
+  nome_modelo_ = rotulo_quebravel(bloco_info_, fonte(18, true), COR_TEXTO);
   linha_capacidade_ = rotulo(bloco_info_, QString(), fonte(9, true), COR_AMARELO);
   linha_arquivo_ = rotulo_quebravel(bloco_info_, fonte(8), COR_TEXTO_SECUNDARIO);
   v->addWidget(nome_modelo_);
@@ -376,6 +368,21 @@ void JanelaPerfilEquipamento::aplicar_layout(int largura) {
     grade_imagem_->setColumnStretch(0, 3);
     grade_imagem_->setColumnStretch(1, 2);
   }
+  if (!rolagem_ || !rolagem_->widget()) return;
+  // Laid out again at once from the rearranged block up, at the height the new arrangement asks
+  // for: left to the posted layout requests, the card kept the old arrangement's height.
+  for (QWidget* w = grade_imagem_->parentWidget(); w && w != rolagem_->viewport();
+       w = w->parentWidget()) {
+    if (w->layout()) {
+      w->layout()->invalidate();
+      w->layout()->activate();
+    }
+    w->updateGeometry();
+  }
+  QWidget* conteudo = rolagem_->widget();
+  const int largura_conteudo = rolagem_->viewport()->width();
+  conteudo->resize(largura_conteudo, std::max(rolagem_->viewport()->height(),
+                                              conteudo->heightForWidth(largura_conteudo)));
 }
 
 std::vector<QWidget*> JanelaPerfilEquipamento::ordem_tab() const {

@@ -17,12 +17,14 @@
 #include <stdexcept>
 
 #include "app/janela_principal.h"
+#include "press/hardware_n1500.h"
 #include "base/caminhos.h"
 #include "screens/janela_perfil_equipamento.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "widgets/estilos.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -94,7 +96,7 @@ TEST_F(JanelaPerfil, ModeloDefineCapacidadeEImagem) {
   EXPECT_EQ(j->label_modelo()->text(), "TRL 150t");
   EXPECT_EQ(j->label_capacidade()->text(), "CAPACIDADE NOMINAL · 150 tf");
   EXPECT_TRUE(j->quadro_imagem()->imagem().isNull());
-  EXPECT_EQ(j->quadro_imagem()->texto(),
+  EXPECT_EQ(j->quadro_imagem()->texto().toStdString(),
             "IMAGEM NÃO ENCONTRADA\n\nAdicione a foto do modelo nos assets.");
   EXPECT_EQ(j->label_arquivo()->text(), "Nome recomendado: TRL 150T.png");
 
@@ -276,6 +278,7 @@ TEST_F(JanelaPerfil, Capturas) {
           {"numero_serie", "KDX-2026-0042"},
           {"certificado_calibracao_numero", "RBC 12345/26"},
           {"observacoes", "Prensa revisada em agosto."}});
+  aplicar_estilos();
   auto j = abrir();
   j->show();
   // Every text fits the smallest window: the content asks for no more width than it has.
@@ -284,6 +287,34 @@ TEST_F(JanelaPerfil, Capturas) {
   EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(),
             j->rolagem()->viewport()->width());
   teste::capturar(j.get(), "perfil_equipamento");
+  // The picture block in both arrangements, after switching either way: the model's lines
+  // below the picture or beside it, and the card around them no taller than they need.
+  QWidget* conteudo = j->rolagem()->widget();
+  auto base = [&](QWidget* w) { return w->mapTo(conteudo, QPoint(0, w->height())).y(); };
+  auto topo = [&](QWidget* w) { return w->mapTo(conteudo, QPoint(0, 0)).y(); };
+  QWidget* quadro = j->quadro_imagem();
+  QWidget* card = quadro->parentWidget()->parentWidget();
+  for (const int largura : {1000, 640, 1000}) {
+    j->resize(largura, 600);
+    QCoreApplication::processEvents();
+    QWidget* info = j->label_arquivo();
+    if (j->estreito())
+      EXPECT_GE(topo(j->label_modelo()), base(quadro)) << largura;
+    else
+      EXPECT_LT(j->label_modelo()->mapTo(conteudo, QPoint(0, 0)).x(),
+                conteudo->width()) << largura;
+    EXPECT_GE(base(card), std::max(base(quadro), base(info))) << largura;
+    EXPECT_LE(base(card) - std::max(base(quadro), base(info)), 24) << largura;
+  }
+  // The whole scrolling content too, narrow and wide: what lies below the fold.
+  if (const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS"); !pasta.isEmpty()) {
+    for (const int largura : {640, 1000}) {
+      j->resize(largura, 600);
+      QCoreApplication::processEvents();
+      j->rolagem()->widget()->grab().save(
+          QStringLiteral("%1/perfil_equipamento_conteudo_%2.png").arg(pasta).arg(largura));
+    }
+  }
   auto sem_imagem = abrir();
   sem_imagem->show();
   sem_imagem->escolher_modelo("TRL 200t");
