@@ -8,6 +8,7 @@
 #include "base/arquivo_json.h"
 #include "base/formato.h"
 #include "base/numeros.h"
+#include "settings/configuracao_equipamento.h"
 #include "settings/perfil_equipamento.h"
 
 namespace korva {
@@ -74,20 +75,13 @@ ResumoEquipamento resumir_equipamento(const Json& perfil, const std::optional<Js
     r.capacidade_perfil_tf = ler_numero(perfil["capacidade_tf"]);
   r.resumo_perfil = resumo_perfil(perfil);
 
-  QString id;
-  if (config.is_object() && config.contains("identificacao") && !config["identificacao"].is_null()) {
-    const Json& v = config["identificacao"];
-    id = (v.is_string() ? QString::fromStdString(v.get<std::string>())
-                        : QString::fromStdString(v.dump()))
-             .trimmed();
-  }
-  if (id.isEmpty()) id = QStringLiteral("PRENSA KDX");
   std::optional<double> capacidade_config;
   if (config.is_object() && config.contains("capacidade_tf"))
     capacidade_config = ler_numero(config["capacidade_tf"]);
-  r.resumo_configuracao = id + QStringLiteral("  |  ") +
-                          formatar_virgula(capacidade_config.value_or(100.0), 0) +
-                          QStringLiteral(" tf");
+  Json sobre_padrao = configuracao_equipamento::CONFIG_PADRAO();
+  if (config.is_object())
+    for (const auto& [chave, valor] : config.items()) sobre_padrao[chave] = valor;
+  r.resumo_configuracao = configuracao_equipamento::resumo_configuracao(sobre_padrao);
   r.capacidade_tf = r.perfil_configurado ? r.capacidade_perfil_tf.value_or(100.0)
                                          : capacidade_config.value_or(100.0);
   return r;

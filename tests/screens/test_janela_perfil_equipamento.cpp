@@ -357,7 +357,8 @@ TEST(JanelaPrincipalPerfil, AplicaOPerfilSalvo) {
   EXPECT_EQ(form->combo_capacidade()->currentText(), "150 tf");
   EXPECT_FALSE(form->combo_capacidade()->isEnabled());
   EXPECT_EQ(form->label_perfil()->text(),
-            "Perfil: TRL 150t · Série S-9\nConfiguração: TRL 150t · Série S-9  |  150 tf");
+            "Perfil: TRL 150t · Série S-9\nConfiguração: TRL 150t · Série S-9  |  150 tf  |  "
+            "IN.HI: 110,00 tf  |  4–20 mA  |  DP.POS: 0,00");
   const Json config = ler_objeto_json(dados + "/configuracao_equipamento.json").value();
   EXPECT_EQ(config["capacidade_tf"], 150.0);
   EXPECT_EQ(config["identificacao"], "TRL 150t · Série S-9");

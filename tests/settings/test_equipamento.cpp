@@ -107,7 +107,9 @@ TEST(Equipamento, ResumoDoPerfilEDaConfiguracao) {
     EXPECT_DOUBLE_EQ(r.capacidade_tf, c.capacidade) << c.nome;
     EXPECT_EQ(r.resumo_perfil, c.resumo_perfil) << c.nome;
     EXPECT_EQ(r.casas_decimais, c.config ? 3 : 2) << c.nome;
-    EXPECT_EQ(r.resumo_configuracao, c.config ? "PRENSA 2  |  150 tf" : "PRENSA KDX  |  100 tf")
+    EXPECT_EQ(r.resumo_configuracao,
+              c.config ? "PRENSA 2  |  150 tf  |  IN.HI: 110,000 tf  |  4–20 mA  |  DP.POS: 0,000"
+                       : "PRENSA KDX  |  100 tf  |  IN.HI: 110,00 tf  |  4–20 mA  |  DP.POS: 0,00")
         << c.nome;
   }
 }
