@@ -391,13 +391,17 @@ void JanelaPrincipal::abrir_perfil_equipamento() {
     janela_perfil_equipamento_->activateWindow();
     return;
   }
+  janela_perfil_equipamento_ = abrir_janela_perfil_equipamento(
+      this, [this](const Json& perfil) { aplicar_perfil_equipamento(perfil); });
+  suspender_rolagem_enquanto_aberta(janela_perfil_equipamento_);
+}
+
+void JanelaPrincipal::suspender_rolagem_enquanto_aberta(QWidget* janela) {
   // The wheel must not scroll the screen behind the window while it is open.
   const QPointer<QAbstractScrollArea> anterior = canvas_rolagem_ativo_;
   QWidget* const tela = tela_atual();
   canvas_rolagem_ativo_ = nullptr;
-  janela_perfil_equipamento_ = abrir_janela_perfil_equipamento(
-      this, [this](const Json& perfil) { aplicar_perfil_equipamento(perfil); });
-  connect(janela_perfil_equipamento_, &QObject::destroyed, this, [this, anterior, tela] {
+  connect(janela, &QObject::destroyed, this, [this, anterior, tela] {
     // A screen switched to meanwhile has set its own wheel target: that one stays.
     if (!canvas_rolagem_ativo_ && tela_atual() == tela) canvas_rolagem_ativo_ = anterior;
   });
@@ -409,15 +413,9 @@ void JanelaPrincipal::abrir_perfil_empresa() {
     janela_perfil_empresa_->activateWindow();
     return;
   }
-  const QPointer<QAbstractScrollArea> anterior = canvas_rolagem_ativo_;
-  QWidget* const tela = tela_atual();
-  canvas_rolagem_ativo_ = nullptr;
   janela_perfil_empresa_ = abrir_janela_perfil_empresa(
       this, [this](const Json& perfil) { aplicar_perfil_empresa(perfil); });
-  connect(janela_perfil_empresa_, &QObject::destroyed, this, [this, anterior, tela] {
-    // A screen switched to meanwhile has set its own wheel target: that one stays.
-    if (!canvas_rolagem_ativo_ && tela_atual() == tela) canvas_rolagem_ativo_ = anterior;
-  });
+  suspender_rolagem_enquanto_aberta(janela_perfil_empresa_);
 }
 
 void JanelaPrincipal::aplicar_perfil_empresa(const Json& novo, bool sincronizar) {

@@ -152,6 +152,9 @@ class JanelaPrincipal : public QWidget {
   std::unique_ptr<ControladorEnsaio> criar_controlador_ensaio();
   void agendar_tarefas();
 
+  // Clears the wheel target while `janela` is open; it comes back when the window goes, unless the
+  // screen changed meanwhile.
+  void suspender_rolagem_enquanto_aberta(QWidget* janela);
   void emitir_laudo(long long id_ensaio, const std::function<QString(long long)>& gerar,
                     const QString& titulo_erro);
   // Hooks of the parts that show or publish the company (the home card, the cloud).
