@@ -22,6 +22,7 @@
 #include "reports/laudo_individual.h"
 #include "screens/acesso_admin.h"
 #include "screens/laudos_historico.h"
+#include "screens/janela_configuracao_equipamento.h"
 #include "screens/janela_perfil_empresa.h"
 #include "screens/janela_perfil_equipamento.h"
 #include "screens/tela_agenda.h"
@@ -40,14 +41,6 @@
 #include "widgets/geometria_janela.h"
 
 namespace korva {
-
-namespace {
-
-QString caminho_config_equipamento() {
-  return caminhos::PASTA_DADOS() + "/configuracao_equipamento.json";
-}
-
-}  // namespace
 
 JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
     : servico_(std::move(servico)), controlador_(criar_controlador_ensaio()) {
@@ -71,10 +64,12 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   nav.abrir_suporte = [this] { abrir_suporte(); };
   nav.abrir_perfil_equipamento = [this] { abrir_perfil_equipamento(); };
   nav.abrir_perfil_empresa = [this] { abrir_perfil_empresa(); };
+  nav.abrir_configuracao_equipamento = [this] { abrir_configuracao_equipamento(); };
   nav.registrar_status = [this](QLabel* l) { registrar_status_compacto(l); };
 
   // Built in this order; home is shown, the others wait hidden.
   inicio_ = new TelaInicio(telas_, nav);
+  inicio_->atualizar_card_configuracao(config_equipamento_);
   GanchosAgenda ganchos_agenda;
   ganchos_agenda.abrir_inicio = nav.abrir_inicio;
   ganchos_agenda.registrar_status = nav.registrar_status;
@@ -255,8 +250,9 @@ bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
 
 void JanelaPrincipal::recarregar_equipamento() {
   perfil_equipamento_atual_ = carregar_perfil();
-  equipamento_ = resumir_equipamento(perfil_equipamento_atual_,
-                                     ler_objeto_json(caminho_config_equipamento()));
+  // Created here on the first start, with the link's decimal places.
+  config_equipamento_ = configuracao_equipamento::carregar_configuracao();
+  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config_equipamento_);
   status_.definir_prensa(equipamento_.nome, equipamento_.serie);
   capacidade_prensa_tf_ = equipamento_.capacidade_tf;
 }
@@ -264,7 +260,7 @@ void JanelaPrincipal::recarregar_equipamento() {
 void JanelaPrincipal::aplicar_perfil_equipamento(const Json& novo, bool sincronizar) {
   perfil_equipamento_atual_ =
       novo.is_null() || (novo.is_object() && novo.empty()) ? carregar_perfil() : novo;
-  Json config = ler_objeto_json(caminho_config_equipamento()).value_or(Json::object());
+  Json config = configuracao_equipamento::carregar_configuracao();
   if (perfil_configurado(perfil_equipamento_atual_)) {
     // The configuration names the press the profile names. Not saving it loses nothing the
     // window needs: the values below are the ones in use.
@@ -278,12 +274,46 @@ void JanelaPrincipal::aplicar_perfil_equipamento(const Json& novo, bool sincroni
     } catch (const std::exception&) {
     }
   }
+  config_equipamento_ = config;
   equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config);
   status_.definir_prensa(equipamento_.nome, equipamento_.serie);
   capacidade_prensa_tf_ = equipamento_.capacidade_tf;
   if (novo_) novo_->atualizar_equipamento();
+  if (inicio_) inicio_->atualizar_card_configuracao(config_equipamento_);
   atualizar_card_conexao();
   // Handing the profile to the cloud comes with the cloud service.
+  (void)sincronizar;
+}
+
+void JanelaPrincipal::abrir_configuracao_equipamento() {
+  if (janela_configuracao_equipamento_) {
+    janela_configuracao_equipamento_->raise();
+    janela_configuracao_equipamento_->activateWindow();
+    return;
+  }
+  if (!solicitar_acesso(this, QStringLiteral("Configurações do Equipamento"),
+                        QStringLiteral("Esta área altera parâmetros técnicos usados pelo KDX "
+                                       "Korva. Informe a senha do administrador para continuar.")))
+    return;
+  janela_configuracao_equipamento_ = abrir_janela_configuracao_equipamento(
+      this, [this](const Json& config) { aplicar_configuracao_equipamento(config); },
+      servico_.get());
+  suspender_rolagem_enquanto_aberta(janela_configuracao_equipamento_);
+}
+
+void JanelaPrincipal::aplicar_configuracao_equipamento(const Json& nova, bool sincronizar) {
+  config_equipamento_ = nova.is_object() && !nova.empty()
+                            ? nova
+                            : configuracao_equipamento::carregar_configuracao();
+  // The capacity and name follow the profile when it names the press, else this configuration.
+  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config_equipamento_);
+  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
+  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
+  if (novo_) novo_->atualizar_equipamento();
+  if (inicio_) inicio_->atualizar_card_configuracao(config_equipamento_);
+  controlador_->execucao().reexibir_carga();
+  atualizar_card_conexao();
+  // Queuing the configuration for the cloud comes with the cloud service.
   (void)sincronizar;
 }
 

@@ -18,6 +18,7 @@
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
 #include "screens/janela_perfil_empresa.h"
+#include "screens/janela_configuracao_equipamento.h"
 #include "screens/janela_perfil_equipamento.h"
 #include "settings/equipamento.h"
 
@@ -89,6 +90,18 @@ class JanelaPrincipal : public QWidget {
   // connection line follow. `sincronizar`: the profile changed here (not from the cloud).
   void aplicar_perfil_equipamento(const Json& novo, bool sincronizar = true);
   const Json& perfil_equipamento_atual() const { return perfil_equipamento_atual_; }
+  // The home screen's entry to the indicator's configuration: behind the administrative
+  // password; the window saves through aplicar_configuracao_equipamento, and the wheel scrolls no
+  // screen behind it while it is open.
+  void abrir_configuracao_equipamento();
+  JanelaConfiguracaoEquipamento* janela_configuracao_equipamento() const {
+    return janela_configuracao_equipamento_;
+  }
+  // Makes a configuration current (absent or empty: the file's): the capacity and press name,
+  // the new-test form's capacity and summary lines, the home card, the load display's decimal
+  // places and the connection line. `sincronizar`: it changed here (not from the cloud).
+  void aplicar_configuracao_equipamento(const Json& nova = Json(), bool sincronizar = true);
+  const Json& config_equipamento() const { return config_equipamento_; }
   // The test screen's "← NOVO" (the run has already stopped): back to the form as it was left.
   void voltar_novo_ensaio();
   // The form's continue action: a fresh panel for the checked record, then the test screen.
@@ -167,6 +180,8 @@ class JanelaPrincipal : public QWidget {
   StatusConexao status_;
   ResumoEquipamento equipamento_;
   Json perfil_equipamento_atual_;
+  Json config_equipamento_;
+  QPointer<JanelaConfiguracaoEquipamento> janela_configuracao_equipamento_;
   QPointer<JanelaPerfilEquipamento> janela_perfil_equipamento_;
   std::unique_ptr<ControladorEnsaio> controlador_;
   std::vector<QPointer<QLabel>> status_labels_;

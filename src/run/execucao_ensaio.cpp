@@ -476,6 +476,16 @@ void ExecucaoEnsaio::mostrar_carga_ao_vivo(const SnapshotN1500& snap) {
   despachar();
 }
 
+void ExecucaoEnsaio::reexibir_carga() {
+  if (estado_.ensaio_ativo || estado_.historico_tempo.size() > 1 || estado_.ensaio_invalidado) {
+    vista_.carga_maxima = formatar_carga_tf(estado_.carga_maxima_tf, casas_decimais());
+    avisar_painel();
+    despachar();
+    return;
+  }
+  mostrar_carga_ao_vivo(snapshot_hardware_n1500());
+}
+
 void ExecucaoEnsaio::mostrar_picos() {
   vista_.titulo_carga = {QStringLiteral("CARGA MÁXIMA"), COR_TEXTO_SECUNDARIO};
   vista_.carga_maxima = formatar_carga_tf(estado_.carga_maxima_tf, casas_decimais());

@@ -203,6 +203,9 @@ class ExecucaoEnsaio {
   // The test's identification for the cloud ("test_id", "sample_type", ...).
   Json campos_amostra_cloud() const;
   int casas_decimais() const;
+  // The load box again with the decimal places in force now (the equipment configuration
+  // changed): the peak when the panel holds one, else the live reading.
+  void reexibir_carga();
 
  private:
   void resetar_valores();

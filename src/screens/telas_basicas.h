@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "base/arquivo_json.h"
 #include "widgets/blocos.h"
 
 namespace korva {
@@ -16,18 +17,23 @@ struct Navegacao {
   std::function<void()> abrir_suporte;
   std::function<void()> abrir_perfil_equipamento;
   std::function<void()> abrir_perfil_empresa;
+  std::function<void()> abrir_configuracao_equipamento;  // behind the administrative password
   std::function<void(QLabel*)> registrar_status;
 };
 
-// Home: top bar and the navigation card ("NOVO ENSAIO" first).
+// Home: top bar, the navigation card ("NOVO ENSAIO" first) and the active configuration.
 class TelaInicio : public QWidget {
   Q_OBJECT
  public:
   TelaInicio(QWidget* parent, const Navegacao& nav);
   TopBar* topbar() const { return topbar_; }
+  // The "CONFIGURAÇÃO ATIVA" card's one-line summary of the indicator's configuration.
+  void atualizar_card_configuracao(const Json& config);
+  QLabel* label_configuracao() const { return configuracao_; }
 
  private:
   TopBar* topbar_ = nullptr;
+  QLabel* configuracao_ = nullptr;
 };
 
 // A screen with its top bar and a card saying what it will hold.

@@ -1,0 +1,485 @@
+// The equipment configuration window over real files in a temporary folder: its placement, the
+// fields from the file, the checks and their warnings, the suggested IN.HI, the save into both
+// files, the tools opened after a silent save, the keyboard and the wheel; then the main window
+// behind the password, taking a saved configuration in.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <array>
+
+#include "app/janela_principal.h"
+#include "base/caminhos.h"
+#include "base/formato.h"
+#include "base/geometria_ferramenta.h"
+#include "run/controlador_ensaio.h"
+#include "screens/acesso_admin.h"
+#include "screens/janela_configuracao_equipamento.h"
+#include "screens/tela_novo_ensaio.h"
+#include "screens/telas_basicas.h"
+#include "support/captura.h"
+#include "support/dialogos_teste.h"
+#include "widgets/botao_arredondado.h"
+#include "widgets/estilos.h"
+
+namespace korva {
+namespace {
+
+namespace ce = configuracao_equipamento;
+
+// The data folder is fixed once per process, before anything asks for it.
+const QString& pasta_dados() {
+  static QTemporaryDir dados;
+  static const QString caminho = [] {
+    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
+    return dados.path();
+  }();
+  return caminho;
+}
+const QString& pasta_dados_definida = pasta_dados();
+
+TEST(JanelasFerramenta, Geometria) {
+  struct Caso {
+    const char* nome;
+    RegraJanelaFerramenta regra;
+    plataforma::Retangulo area;
+    std::array<int, 6> esperado;  // x, y, largura, altura, mínimos
+  } casos[] = {
+      {"configuração 1366", REGRA_CONFIGURACAO, {0, 0, 1366, 728}, {203, 20, 960, 688, 780, 560}},
+      {"configuração 800", REGRA_CONFIGURACAO, {0, 0, 800, 600}, {20, 20, 760, 560, 760, 560}},
+      // A screen smaller than the window's least size: it starts at the corner.
+      {"configuração 640", REGRA_CONFIGURACAO, {0, 0, 640, 440}, {0, 0, 720, 520, 720, 520}},
+      {"configuração 2º monitor", REGRA_CONFIGURACAO, {1920, 0, 3840, 1040},
+       {1920 + 480, 140, 960, 760, 780, 560}},
+      {"diagnóstico 1366", REGRA_DIAGNOSTICO, {0, 0, 1366, 728}, {163, 20, 1040, 688, 680, 500}},
+      {"assistente 1366", REGRA_ASSISTENTE, {0, 0, 1366, 728}, {123, 18, 1120, 692, 820, 560}},
+      {"assistente 800", REGRA_ASSISTENTE, {0, 0, 800, 600}, {18, 18, 764, 564, 764, 560}},
+  };
+  for (const auto& c : casos) {
+    const GeometriaJanela g = geometria_janela_ferramenta(c.area, c.regra);
+    EXPECT_EQ((std::array{g.x, g.y, g.largura, g.altura, g.largura_minima, g.altura_minima}),
+              c.esperado)
+        << c.nome;
+  }
+}
+
+class JanelaConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    config_ = tmp_.filePath("configuracao_equipamento.json");
+    link_ = tmp_.filePath("comunicacao_n1500.json");
+    ce::definir_relogio([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)); });
+  }
+  void TearDown() override { ce::definir_relogio({}); }
+
+  std::unique_ptr<JanelaConfiguracaoEquipamento> abrir(
+      JanelaConfiguracaoEquipamento::AoSalvar ao_salvar = {}) {
+    return std::make_unique<JanelaConfiguracaoEquipamento>(nullptr, std::move(ao_salvar), nullptr,
+                                                           config_, link_);
+  }
+  void gravar(const QString& caminho, const Json& j) {
+    ASSERT_TRUE(gravar_json_atomico(caminho, j));
+  }
+  Json ler(const QString& caminho) { return ler_objeto_json(caminho).value_or(Json()); }
+
+  QTemporaryDir tmp_;
+  QString config_, link_;
+};
+
+TEST_F(JanelaConfig, CamposDoArquivo) {
+  gravar(config_, {{"identificacao", "Prensa 2"},
+                   {"capacidade_tf", 150.9},
+                   {"casas_decimais", 7},
+                   {"in_lol", 0},
+                   {"in_kil", 160.5},
+                   {"zero_automatico", false},
+                   {"a_z_ran_pct", 1.5},
+                   {"f_func", "KOLD — CONGELA MEDIDA"},
+                   {"acall", 1.5},
+                   {"acalh", 0},
+                   {"responsavel", "Ana"},
+                   {"ultima_calibracao", "02/12/2026"}});
+  auto j = abrir();
+  EXPECT_EQ(j->windowTitle(), "KDX Korva · Configuração do Equipamento");
+  EXPECT_EQ(j->campo_identificacao()->text(), "Prensa 2");
+  EXPECT_EQ(j->combo_capacidade()->currentText(), "150 tf");
+  EXPECT_EQ(j->combo_in_type()->currentText(), "4-20 mA");
+  // Seven decimals are more than the indicator has: shown as the last mask.
+  EXPECT_EQ(j->combo_mascara()->currentText(), "0,000");
+  EXPECT_EQ(j->campo_in_lol()->text(), "0,000");
+  EXPECT_EQ(j->campo_in_kil()->text(), "160,500");
+  EXPECT_FALSE(j->caixa_zero_automatico()->isChecked());
+  EXPECT_EQ(j->campo_a_z_ran()->text(), "1,50");
+  EXPECT_EQ(j->combo_f_func()->currentText(), "KOLD — CONGELA MEDIDA");
+  // A stored zero reference is shown as it is here: the default is the assistant's proposal.
+  EXPECT_EQ(j->label_referencias()->text(),
+            "Referência baixa: 1,50 tf   ·   Referência alta: 0,00 tf");
+  EXPECT_EQ(j->label_ultima_calibracao()->text(),
+            "Última calibração: 02/12/2026   ·   Responsável: Ana");
+
+  // A missing file: created with the defaults, the cards say nothing was registered.
+  QFile::remove(config_);
+  auto k = abrir();
+  EXPECT_TRUE(QFile::exists(config_));
+  EXPECT_EQ(k->combo_capacidade()->currentText(), "100 tf");
+  EXPECT_EQ(k->combo_mascara()->currentText(), "0,00");
+  EXPECT_EQ(k->campo_in_kil()->text(), "110,00");
+  EXPECT_TRUE(k->caixa_zero_automatico()->isChecked());
+  EXPECT_EQ(k->combo_f_func()->currentText(), "HI — MOSTRA MÁXIMO");
+  EXPECT_EQ(k->label_referencias()->text(),
+            "Referência baixa: 0,00 tf   ·   Referência alta: 35,00 tf");
+  EXPECT_EQ(k->label_ultima_calibracao()->text(),
+            "Última calibração: Não registrada   ·   Responsável: Não informado");
+}
+
+TEST_F(JanelaConfig, SugestaoDeInHi) {
+  auto j = abrir();
+  j->campo_in_kil()->setText("123,4");
+  j->escolher_capacidade("150 tf");  // no suggestion: the field stays
+  EXPECT_EQ(j->campo_in_kil()->text(), "123,4");
+  EXPECT_EQ(j->combo_capacidade()->currentText(), "150 tf");
+  j->combo_mascara()->setCurrentText("0,000");
+  j->escolher_capacidade("70 tf");
+  EXPECT_EQ(j->campo_in_kil()->text(), "75,000");
+  j->combo_mascara()->setCurrentText("0");
+  j->escolher_capacidade("100 tf");
+  EXPECT_EQ(j->campo_in_kil()->text(), "110");
+  j->escolher_capacidade("200 tf");
+  EXPECT_EQ(j->campo_in_kil()->text(), "110");
+}
+
+TEST_F(JanelaConfig, ChecagensRecusamSemGravar) {
+  struct Caso {
+    const char *in_lol, *in_kil, *a_z_ran, *aviso;
+  } casos[] = {
+      {"", "110", "2", "Informe um valor válido para IN.LOL."},
+      {"abc", "110", "2", "Informe um valor válido para IN.LOL."},
+      {"0", "0", "2", "IN.HI / IN.KIL deve ser maior que IN.LO / IN.LOL."},
+      {"0", "", "2", "IN.HI / IN.KIL deve ser maior que IN.LO / IN.LOL."},
+      {"10", "9,99", "2", "IN.HI / IN.KIL deve ser maior que IN.LO / IN.LOL."},
+      {"0", "0,01", "2,01", "A.Z.RAN deve estar entre 0,00% e 2,00%."},
+      {"0", "0,01", "-0,01", "A.Z.RAN deve estar entre 0,00% e 2,00%."},
+      {"0", "0,01", "", "A.Z.RAN deve estar entre 0,00% e 2,00%."},
+      {"0", "0,01", "2,00", nullptr},
+      {"-5", "0", "0", nullptr},
+  };
+  for (const auto& c : casos) {
+    QFile::remove(config_);
+    int chamadas = 0;
+    auto j = abrir([&](const Json&) { ++chamadas; });
+    const Json antes = ler(config_);
+    j->show();
+    teste::RoteiroDialogos roteiro;
+    j->campo_in_lol()->setText(c.in_lol);
+    j->campo_in_kil()->setText(c.in_kil);
+    j->campo_a_z_ran()->setText(c.a_z_ran);
+    const std::optional<Json> r = j->salvar(true, true);
+    ASSERT_EQ(roteiro.pedidos().size(), 1u) << c.in_lol << " " << c.in_kil << " " << c.a_z_ran;
+    if (c.aviso) {
+      EXPECT_FALSE(r);
+      EXPECT_EQ(roteiro.pedidos()[0].titulo, "Configuração");
+      EXPECT_EQ(roteiro.pedidos()[0].texto, c.aviso);
+      EXPECT_EQ(ler(config_), antes);
+      EXPECT_EQ(chamadas, 0);
+      EXPECT_TRUE(j->isVisible());
+    } else {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(roteiro.pedidos()[0].texto, "Configuração do equipamento salva com sucesso.");
+      EXPECT_EQ(chamadas, 1);
+      EXPECT_FALSE(j->isVisible());
+    }
+  }
+  // A capacity that is not a number (a stored value shown as it is).
+  gravar(config_, {{"capacidade_tf", "grande"}});
+  auto j = abrir();
+  j->combo_capacidade()->addItem("muita tf");
+  j->combo_capacidade()->setCurrentText("muita tf");
+  teste::RoteiroDialogos roteiro;
+  EXPECT_FALSE(j->salvar(false, false));
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].texto, "Capacidade nominal inválida.");
+}
+
+TEST_F(JanelaConfig, SalvarGravaOsDoisArquivos) {
+  gravar(config_, {{"identificacao", "x"}, {"chave_da_nuvem", 7}, {"acall", 0.5}});
+  gravar(link_, {{"porta", "/dev/ttyUSB0"}, {"casas_decimais", "2"}, {"endereco", "3"}});
+  Json recebido;
+  auto j = abrir([&](const Json& c) { recebido = c; });
+  j->show();
+  j->campo_identificacao()->setText("   ");
+  j->combo_mascara()->setCurrentText("0");
+  j->campo_in_kil()->setText("75,5");
+  // Meanwhile the calibration assistant registered a procedure: its values are kept.
+  Json assistente = ler(config_);
+  assistente["acall"] = 1.25;
+  assistente["acalh"] = 40.0;
+  assistente["responsavel"] = "Técnico";
+  assistente["ultima_calibracao"] = "15/12/2026";
+  gravar(config_, assistente);
+
+  teste::RoteiroDialogos roteiro;
+  const std::optional<Json> r = j->salvar(true, true);
+  ASSERT_TRUE(r);
+  const Json salvo = ler(config_);
+  EXPECT_EQ(salvo, *r);
+  EXPECT_EQ(recebido, salvo);
+  EXPECT_EQ(salvo.size(), 15u);  // the window writes its fifteen keys only
+  EXPECT_FALSE(salvo.contains("chave_da_nuvem"));
+  EXPECT_EQ(salvo["identificacao"], "PRENSA KDX");
+  EXPECT_EQ(salvo["capacidade_tf"], 100.0);
+  EXPECT_EQ(salvo["unidade"], "tf");
+  EXPECT_EQ(salvo["in_type"], "4-20 mA");
+  EXPECT_EQ(salvo["casas_decimais"], 0);
+  EXPECT_EQ(salvo["in_lol"], 0.0);
+  EXPECT_EQ(salvo["in_kil"], 75.5);
+  EXPECT_EQ(salvo["zero_automatico"], true);
+  EXPECT_EQ(salvo["a_z_ran_pct"], 2.0);
+  EXPECT_EQ(salvo["f_func"], "HI — MOSTRA MÁXIMO");
+  EXPECT_EQ(salvo["acall"], 1.25);
+  EXPECT_EQ(salvo["acalh"], 40.0);
+  EXPECT_EQ(salvo["responsavel"], "Técnico");
+  EXPECT_EQ(salvo["ultima_calibracao"], "15/12/2026");
+  EXPECT_EQ(salvo["ultima_alteracao"], "16/12/2026 09:05:07");
+  // The window's own save is the one that moves the acquisition's scale.
+  const Json link = ler(link_);
+  EXPECT_EQ(link["casas_decimais"], 0);
+  EXPECT_EQ(link["porta"], "/dev/ttyUSB0");
+  EXPECT_EQ(link["endereco"], "3");
+  EXPECT_EQ(j->result(), QDialog::Accepted);
+}
+
+TEST_F(JanelaConfig, FalhaAoGravarMantemAJanela) {
+  gravar(link_, {{"casas_decimais", "1"}});
+  auto j = abrir();
+  const QByteArray antes = [&] {
+    QFile f(config_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  // The file's place is taken by a folder: the replace fails.
+  ASSERT_TRUE(QFile::remove(config_));
+  ASSERT_TRUE(QDir().mkpath(config_ + "/ocupado"));
+  bool chamado = false;
+  auto k = abrir([&](const Json&) { chamado = true; });
+  k->show();
+  k->combo_mascara()->setCurrentText("0,000");
+  teste::RoteiroDialogos roteiro;
+  EXPECT_FALSE(k->salvar(true, true));
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Erro);
+  EXPECT_TRUE(roteiro.pedidos()[0].texto.startsWith(
+      "Não foi possível salvar a configuração.\n\nErro: "))
+      << roteiro.pedidos()[0].texto.toStdString();
+  EXPECT_FALSE(chamado);
+  EXPECT_TRUE(k->isVisible());
+  EXPECT_EQ(ler(link_)["casas_decimais"], "1");  // the link keeps its scale
+  EXPECT_FALSE(antes.isEmpty());
+}
+
+TEST_F(JanelaConfig, FerramentasAbremDepoisDeSalvar) {
+  QStringList abertos;
+  Json recebido;
+  int salvos = 0;
+  auto j = abrir([&](const Json& c) {
+    ++salvos;
+    recebido = c;
+  });
+  JanelaConfiguracaoEquipamento::AoFinalizarCalibracao finalizar;
+  j->definir_abridores(
+      [&](QWidget* pai, N1500HardwareService*) {
+        EXPECT_EQ(pai, j.get());
+        abertos << "diagnóstico";
+      },
+      [&](QWidget*, N1500HardwareService*, JanelaConfiguracaoEquipamento::AoFinalizarCalibracao f) {
+        abertos << "assistente";
+        finalizar = std::move(f);
+      });
+  j->show();
+  {
+    // A failed check stops before the tool.
+    teste::RoteiroDialogos roteiro;
+    j->campo_in_lol()->setText("x");
+    j->abrir_diagnostico();
+    EXPECT_TRUE(abertos.isEmpty());
+    ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  }
+  teste::RoteiroDialogos roteiro;
+  j->campo_in_lol()->setText("0");
+  j->combo_mascara()->setCurrentText("0,0");
+  QTest::mouseClick(j->botao_diagnostico(), Qt::LeftButton);
+  EXPECT_EQ(abertos, QStringList{"diagnóstico"});
+  EXPECT_EQ(ler(config_)["casas_decimais"], 1);  // saved before the tool opened
+  EXPECT_TRUE(roteiro.pedidos().empty());         // silently
+  EXPECT_TRUE(j->isVisible());
+  QTest::mouseClick(j->botao_assistente(), Qt::LeftButton);
+  EXPECT_EQ(abertos, (QStringList{"diagnóstico", "assistente"}));
+  EXPECT_EQ(salvos, 2);
+
+  // The assistant registered a procedure: the card and the main window follow.
+  Json config = ler(config_);
+  config["acall"] = 0.5;
+  config["acalh"] = 30.0;
+  config["responsavel"] = "Bruno";
+  config["ultima_calibracao"] = "16/12/2026";
+  ASSERT_TRUE(finalizar);
+  finalizar(config, Json::object());
+  EXPECT_EQ(j->label_referencias()->text(),
+            "Referência baixa: 0,50 tf   ·   Referência alta: 30,00 tf");
+  EXPECT_EQ(j->label_ultima_calibracao()->text(),
+            "Última calibração: 16/12/2026   ·   Responsável: Bruno");
+  EXPECT_EQ(salvos, 3);
+  EXPECT_EQ(recebido, config);
+  // After the window went, the hook is harmless.
+  j.reset();
+  finalizar(config, Json::object());
+  EXPECT_EQ(salvos, 3);
+}
+
+TEST_F(JanelaConfig, TecladoERoda) {
+  aplicar_estilos();
+  auto j = abrir();
+  j->resize(780, 560);
+  j->show();
+  QApplication::setActiveWindow(j.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), j->campo_identificacao());
+
+  const std::vector<QWidget*> ordem = j->ordem_tab();
+  for (std::size_t i = 1; i < ordem.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ordem[i]) << i;
+  }
+
+  // One notch scrolls one unit, over the content or over a list, whose value stays.
+  QScrollBar* barra = j->rolagem()->verticalScrollBar();
+  ASSERT_GT(barra->maximum(), 100);
+  barra->setValue(0);
+  auto roda = [](QWidget* alvo, int delta) {
+    QWheelEvent e(QPointF(10, 10), alvo->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(alvo, &e);
+  };
+  roda(j->rolagem()->viewport(), -240);
+  EXPECT_EQ(barra->value(), 2 * barra->singleStep());
+  const QString f_func = j->combo_f_func()->currentText();
+  roda(j->combo_f_func(), -120);
+  EXPECT_EQ(barra->value(), 3 * barra->singleStep());
+  EXPECT_EQ(j->combo_f_func()->currentText(), f_func);
+  roda(j->rolagem()->viewport(), 60);  // half a notch: nothing
+  EXPECT_EQ(barra->value(), 3 * barra->singleStep());
+
+  // Return in a field saves, confirms and closes.
+  teste::RoteiroDialogos roteiro;
+  j->campo_identificacao()->setText("Prensa A");
+  j->campo_identificacao()->setFocus();
+  QTest::keyClick(j->campo_identificacao(), Qt::Key_Return);
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].texto, "Configuração do equipamento salva com sucesso.");
+  EXPECT_FALSE(j->isVisible());
+  EXPECT_EQ(ler(config_)["identificacao"], "Prensa A");
+
+  // Escape is CANCELAR: closed, nothing written.
+  auto k = abrir();
+  k->show();
+  k->campo_identificacao()->setText("Outra");
+  QTest::keyClick(k->campo_identificacao(), Qt::Key_Escape);
+  EXPECT_FALSE(k->isVisible());
+  EXPECT_EQ(k->result(), QDialog::Rejected);
+  EXPECT_EQ(ler(config_)["identificacao"], "Prensa A");
+}
+
+TEST_F(JanelaConfig, Capturas) {
+  gravar(config_, {{"identificacao", "TRL 100t · Série KDX-2026-0042"},
+                   {"responsavel", "Carla Souza"},
+                   {"ultima_calibracao", "10/12/2026"}});
+  aplicar_estilos();
+  auto j = abrir();
+  j->show();
+  for (const QSize tamanho : {QSize(720, 520), QSize(960, 688)}) {
+    j->resize(tamanho);
+    QCoreApplication::processEvents();
+    // Nothing wider than the window: no text cut at the right.
+    EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(),
+              j->rolagem()->viewport()->width())
+        << tamanho.width();
+  }
+  teste::capturar(j.get(), "configuracao_equipamento");
+  if (const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS"); !pasta.isEmpty()) {
+    j->resize(960, 688);
+    QCoreApplication::processEvents();
+    j->rolagem()->widget()->grab().save(pasta + "/configuracao_equipamento_conteudo.png");
+  }
+}
+
+// The main window: the password guards the window; a save reaches every place that shows the
+// press.
+TEST(JanelaPrincipalConfiguracao, AplicaAConfiguracaoSalva) {
+  const QString dados = pasta_dados();
+  ASSERT_EQ(caminhos::PASTA_DADOS(), dados);
+  ASSERT_TRUE(gravar_json_atomico(dados + "/comunicacao_n1500.json",
+                                  Json{{"porta", ""}, {"casas_decimais", "1"}}));
+  JanelaPrincipal janela(nullptr);
+  janela.show();
+  // The first start creates the configuration with the link's decimals.
+  EXPECT_EQ(ler_objeto_json(dados + "/configuracao_equipamento.json").value()["casas_decimais"], 1);
+  EXPECT_EQ(janela.tela_inicio()->label_configuracao()->text(),
+            "PRENSA KDX   |   100 tf   |   IN.HI 110,0 tf   |   4–20 mA   |   DP.POS 0,0");
+
+  QStringList pedidos;
+  bool liberar = false;
+  acesso_admin::definir_apresentador_acesso(
+      [&](QWidget*, const QString& titulo, const QString& descricao) {
+        pedidos << titulo << descricao;
+        return liberar;
+      });
+  janela.abrir_configuracao_equipamento();
+  EXPECT_EQ(pedidos, (QStringList{"Configurações do Equipamento",
+                                  "Esta área altera parâmetros técnicos usados pelo KDX Korva. "
+                                  "Informe a senha do administrador para continuar."}));
+  EXPECT_EQ(janela.janela_configuracao_equipamento(), nullptr);
+
+  liberar = true;
+  janela.abrir_novo_ensaio();
+  QAbstractScrollArea* rolagem_form = janela.canvas_rolagem_ativo();
+  janela.abrir_configuracao_equipamento();
+  JanelaConfiguracaoEquipamento* config = janela.janela_configuracao_equipamento();
+  ASSERT_NE(config, nullptr);
+  EXPECT_TRUE(config->isVisible());
+  EXPECT_TRUE(config->isModal());
+  EXPECT_EQ(janela.canvas_rolagem_ativo(), nullptr);
+  acesso_admin::definir_apresentador_acesso({});
+
+  teste::RoteiroDialogos roteiro;
+  config->campo_identificacao()->setText("Prensa do lab");
+  config->escolher_capacidade("70 tf");
+  config->combo_mascara()->setCurrentText("0");
+  ASSERT_TRUE(config->salvar(true, true));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(janela.janela_configuracao_equipamento(), nullptr);
+  EXPECT_EQ(janela.canvas_rolagem_ativo(), rolagem_form);
+
+  EXPECT_EQ(janela.config_equipamento()["identificacao"], "Prensa do lab");
+  EXPECT_DOUBLE_EQ(janela.capacidade_prensa_tf(), 70.0);
+  EXPECT_EQ(janela.tela_inicio()->topbar()->status()->text(), "●  PRENSA 70t · Série - · OFFLINE");
+  EXPECT_EQ(janela.tela_inicio()->label_configuracao()->text(),
+            "Prensa do lab   |   70 tf   |   IN.HI 75 tf   |   4–20 mA   |   DP.POS 0");
+  TelaNovoEnsaio* form = janela.tela_novo_ensaio();
+  EXPECT_EQ(form->combo_capacidade()->currentText(), "70 tf");
+  EXPECT_TRUE(form->label_perfil()->text().endsWith(
+      "\nConfiguração: Prensa do lab  |  70 tf  |  IN.HI: 75 tf  |  4–20 mA  |  DP.POS: 0"))
+      << form->label_perfil()->text().toStdString();
+  // The load box takes the new scale at once: no decimals now.
+  EXPECT_EQ(janela.equipamento().casas_decimais, 0);
+  EXPECT_EQ(janela.controlador_ensaio().execucao().vista().carga_maxima, "0 tf");
+  EXPECT_EQ(formatar_carga_tf(12.3, janela.equipamento().casas_decimais), "12 tf");
+  EXPECT_EQ(ler_objeto_json(dados + "/comunicacao_n1500.json").value()["casas_decimais"], 0);
+}
+
+}  // namespace
+}  // namespace korva
