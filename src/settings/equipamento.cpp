@@ -14,21 +14,8 @@
 namespace korva {
 
 int casas_decimais_equipamento(const Json& config_equipamento) {
-  int casas = 2;
-  if (config_equipamento.is_object() && config_equipamento.contains("casas_decimais")) {
-    const Json& v = config_equipamento["casas_decimais"];
-    if (v.is_number_integer()) {
-      casas = int(std::clamp<long long>(v.get<long long>(), -1, 4));
-    } else if (v.is_number()) {
-      const double d = v.get<double>();
-      if (std::isfinite(d)) casas = int(std::clamp(std::trunc(d), -1.0, 4.0));
-    } else if (v.is_string()) {
-      bool ok = false;
-      const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
-      if (ok) casas = n;
-    }
-  }
-  return std::clamp(casas, 0, 3);
+  // One reading of the decimal places for the whole program: the configuration window's.
+  return configuracao_equipamento::casas_decimais(config_equipamento);
 }
 
 int capacidade_prensa_tf(const QString& caminho) {
