@@ -228,6 +228,7 @@ void N1500Client::desconectar() {
 bool N1500Client::conectar() {
   desconectar();
   ultimo_erro_.clear();
+  tipo_falha_ = TipoFalhaN1500::Nenhuma;
 
   const QString paridade = config_.paridade.trimmed().toUpper();
   QString invalido;
@@ -248,6 +249,7 @@ bool N1500Client::conectar() {
   }
   if (!invalido.isEmpty()) {
     ultimo_erro_ = QStringLiteral("ConfiguracaoInvalida: ") + invalido;
+    tipo_falha_ = TipoFalhaN1500::Outra;
     return false;
   }
 
@@ -259,6 +261,7 @@ bool N1500Client::conectar() {
                        "ConfiguracaoInvalida: parâmetros recusados pela biblioteca "
                        "Modbus (%1).")
                        .arg(QString::fromLocal8Bit(modbus_strerror(errno)));
+    tipo_falha_ = TipoFalhaN1500::Outra;
     return false;
   }
   const double t = std::min(config_.timeout_s, 3600.0);
@@ -271,6 +274,7 @@ bool N1500Client::conectar() {
                        "ConfiguracaoInvalida: parâmetros recusados pela biblioteca "
                        "Modbus (%1).")
                        .arg(QString::fromLocal8Bit(modbus_strerror(errno)));
+    tipo_falha_ = TipoFalhaN1500::Outra;
     modbus_free(ctx);
     return false;
   }
@@ -278,6 +282,7 @@ bool N1500Client::conectar() {
   // RS-485 ioctl fails on ordinary ports and ptys.
   if (modbus_connect(ctx) != 0) {
     ultimo_erro_ = TEXTO_PORTA_RECUSADA;
+    tipo_falha_ = TipoFalhaN1500::Outra;
     modbus_free(ctx);
     return false;
   }
@@ -370,8 +375,10 @@ void N1500Client::esperar_linha_quieta() {
 
 std::optional<LeituraPV> N1500Client::ler_pv() {
   ultimo_erro_.clear();
+  tipo_falha_ = TipoFalhaN1500::Nenhuma;
   if (!ctx_) {
     ultimo_erro_ = QStringLiteral("Cliente Modbus não conectado.");
+    tipo_falha_ = TipoFalhaN1500::Outra;
     return std::nullopt;
   }
   if (falha_em_) esperar_linha_quieta();
@@ -390,6 +397,11 @@ std::optional<LeituraPV> N1500Client::ler_pv() {
     const int erro = errno;
     ultimo_erro_ = lidos == 0 ? QStringLiteral("Resposta Modbus sem registradores.")
                               : texto_falha_leitura(erro);
+    tipo_falha_ = lidos == 0                 ? TipoFalhaN1500::Outra
+                  : erro == ETIMEDOUT        ? TipoFalhaN1500::TempoEsgotado
+                  : erro == EMBBADCRC        ? TipoFalhaN1500::Crc
+                  : eh_excecao_modbus(erro) ? TipoFalhaN1500::Excecao
+                                             : TipoFalhaN1500::Outra;
     // The indicator did answer: asking the same again gets the same exception.
     if (lidos < 0 && eh_excecao_modbus(erro)) {
       modbus_flush(ctx_);

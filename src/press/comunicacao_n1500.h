@@ -44,6 +44,10 @@ double aplicar_casas_decimais(double valor, int casas_decimais);
 
 // ---- Client --------------------------------------------------------------------------------
 
+// What made the last request fail, as the protocol told it (never read back from the text):
+// the diagnostics count each kind.
+enum class TipoFalhaN1500 { Nenhuma, TempoEsgotado, Crc, Excecao, Outra };
+
 struct ResultadoTesteN1500 {
   bool ok = false;
   QString mensagem;
@@ -60,6 +64,10 @@ class ClienteN1500 {
   virtual bool conectado() const = 0;
   virtual std::optional<LeituraPV> ler_pv() = 0;
   virtual QString ultimo_erro() const = 0;
+  // The kind of the failure ultimo_erro() describes. A client that cannot tell says Outra.
+  virtual TipoFalhaN1500 tipo_ultima_falha() const {
+    return ultimo_erro().isEmpty() ? TipoFalhaN1500::Nenhuma : TipoFalhaN1500::Outra;
+  }
   virtual const ConfigN1500& config() const = 0;
   // Opens, reads the PV once and always closes again.
   virtual ResultadoTesteN1500 testar_comunicacao();
@@ -102,6 +110,7 @@ class N1500Client : public ClienteN1500 {
   bool conectado() const override;
   std::optional<LeituraPV> ler_pv() override;
   QString ultimo_erro() const override { return ultimo_erro_; }
+  TipoFalhaN1500 tipo_ultima_falha() const override { return tipo_falha_; }
   const ConfigN1500& config() const override { return config_; }
 
  private:
@@ -112,6 +121,7 @@ class N1500Client : public ClienteN1500 {
   ConfigN1500 config_;
   modbus_t* ctx_ = nullptr;
   QString ultimo_erro_;
+  TipoFalhaN1500 tipo_falha_ = TipoFalhaN1500::Nenhuma;
   // When the last request failed in a way that may leave a reply on its way; cleared by the
   // drain, a fresh open or a close.
   std::optional<std::chrono::steady_clock::time_point> falha_em_;

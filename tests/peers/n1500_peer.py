@@ -15,6 +15,7 @@ file that is read every 20 ms, e.g. {"valor": 4000, "modo": "normal"}:
             counted from this control), so the master can tell which request an answer is for
   atraso_s  answers late by this many seconds
   atrasar   the request numbers answered late (every one when absent)
+  crc       true: every answer leaves with its CRC spoiled (a noisy line)
 Prints "PRONTO" once the port is open.
 
 Written for pymodbus 3.0 (Debian 12's python3-pymodbus).
@@ -73,12 +74,14 @@ class Servidor:
         self.contar = False
         self.atraso_s = 0.0
         self.atrasar = None
+        self.crc_errado = False
         self.pedidos = 0
 
     def ajustar(self, dados):
         self.contar = bool(dados.get("contar", False))
         self.atraso_s = float(dados.get("atraso_s", 0.0))
         self.atrasar = dados.get("atrasar")
+        self.crc_errado = bool(dados.get("crc", False))
         self.pedidos = 0
 
     def executar(self, pedido):
@@ -97,7 +100,10 @@ class Servidor:
         resposta.transaction_id = pedido.transaction_id
         resposta.unit_id = pedido.unit_id
         if resposta.should_respond:
-            self.porta.write(self.framer.buildPacket(resposta))
+            pacote = bytearray(self.framer.buildPacket(resposta))
+            if self.crc_errado:
+                pacote[-1] ^= 0xFF
+            self.porta.write(bytes(pacote))
 
     def receber(self, dados):
         try:

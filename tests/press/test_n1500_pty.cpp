@@ -113,6 +113,40 @@ TEST_F(LinhaN1500, TempoEsgotadoEExcecao) {
   EXPECT_EQ(cliente.ultimo_erro(), "");
 }
 
+// The kind of each failure comes from the protocol, not from its text: a silent indicator, a
+// spoiled CRC and an exception answer are told apart, and a good reading clears the kind.
+TEST_F(LinhaN1500, TipoDaFalha) {
+  struct Caso {
+    Json controle;
+    TipoFalhaN1500 tipo;
+  };
+  const std::vector<Caso> casos = {
+      {{{"modo", "mudo"}}, TipoFalhaN1500::TempoEsgotado},
+      {{{"modo", "normal"}, {"crc", true}}, TipoFalhaN1500::Crc},
+      {{{"modo", "excecao"}}, TipoFalhaN1500::Excecao},
+      {{{"modo", "normal"}}, TipoFalhaN1500::Nenhuma},
+  };
+  N1500Client cliente(config());
+  EXPECT_EQ(cliente.tipo_ultima_falha(), TipoFalhaN1500::Nenhuma);
+  EXPECT_FALSE(cliente.ler_pv());  // not open
+  EXPECT_EQ(cliente.tipo_ultima_falha(), TipoFalhaN1500::Outra);
+  ASSERT_TRUE(cliente.conectar());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.controle.dump());
+    Json controle = c.controle;
+    controle["valor"] = 4000;
+    ASSERT_TRUE(peer_->controlar(controle));
+    const auto l = cliente.ler_pv();
+    EXPECT_EQ(l.has_value(), c.tipo == TipoFalhaN1500::Nenhuma) << cliente.ultimo_erro().toStdString();
+    EXPECT_EQ(cliente.tipo_ultima_falha(), c.tipo) << cliente.ultimo_erro().toStdString();
+  }
+  ConfigN1500 sem_porta = config();
+  sem_porta.porta = dir_.filePath("nao_existe");
+  N1500Client ausente(sem_porta);
+  EXPECT_FALSE(ausente.conectar());
+  EXPECT_EQ(ausente.tipo_ultima_falha(), TipoFalhaN1500::Outra);
+}
+
 // RTU carries no transaction id. The peer numbers its answers by request and answers the first one
 // after the time-out: that late answer must be drained, never read as the answer to the retry or
 // to the next request.
