@@ -309,6 +309,9 @@ QWidget* DiagnosticoN1500App::montar_log(QWidget* pai) {
   log_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; padding: 6px; }")
                           .arg(COR_LOG_FUNDO, COR_LOG_TEXTO));
   log_->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
+  // Reachable from the keyboard, to scroll and copy it; Tab moves on.
+  log_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  log_->setFocusPolicy(Qt::StrongFocus);
   log_->setTabChangesFocus(true);
   const int linha = QFontMetrics(mono).lineSpacing();
   log_->setFixedHeight(LINHAS_LOG * linha + 2 * 6 + 2 * int(log_->document()->documentMargin()));
