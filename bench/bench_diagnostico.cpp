@@ -142,10 +142,10 @@ int main(int argc, char** argv) {
   diag->testar_conexao();
   esperar([&] { return !diag->teste_em_curso(); }, 10000);
   vigia.parar();
-  std::printf("teste com indicador mudo: %s em %.2f s; maior intervalo entre ticks: %.1f ms (%d "
-              "ticks)\n",
-              qPrintable(diag->texto_badge()), relogio.elapsed() / 1000.0, vigia.maior_ms(),
-              vigia.ticks());
+  std::printf(
+      "teste com indicador mudo: %s em %.2f s; maior intervalo entre ticks: %.1f ms (%d "
+      "ticks)\n",
+      qPrintable(diag->texto_badge()), relogio.elapsed() / 1000.0, vigia.maior_ms(), vigia.ticks());
 
   // 3. A continuous reading that loses the indicator.
   vigia.iniciar();
@@ -153,10 +153,10 @@ int main(int argc, char** argv) {
   diag->iniciar_leitura();
   esperar([&] { return diag->texto_badge() == "COMUNICAÇÃO PERDIDA"; }, 10000);
   vigia.parar();
-  std::printf("leitura contínua com indicador mudo: %s em %.2f s; maior intervalo entre ticks: "
-              "%.1f ms (%d ticks)\n",
-              qPrintable(diag->texto_badge()), relogio.elapsed() / 1000.0, vigia.maior_ms(),
-              vigia.ticks());
+  std::printf(
+      "leitura contínua com indicador mudo: %s em %.2f s; maior intervalo entre ticks: "
+      "%.1f ms (%d ticks)\n",
+      qPrintable(diag->texto_badge()), relogio.elapsed() / 1000.0, vigia.maior_ms(), vigia.ticks());
 
   bool fechou = false;
   QObject::connect(janela, &QObject::destroyed, [&] { fechou = true; });

@@ -397,11 +397,11 @@ std::optional<LeituraPV> N1500Client::ler_pv() {
     const int erro = errno;
     ultimo_erro_ = lidos == 0 ? QStringLiteral("Resposta Modbus sem registradores.")
                               : texto_falha_leitura(erro);
-    tipo_falha_ = lidos == 0                 ? TipoFalhaN1500::Outra
-                  : erro == ETIMEDOUT        ? TipoFalhaN1500::TempoEsgotado
-                  : erro == EMBBADCRC        ? TipoFalhaN1500::Crc
+    tipo_falha_ = lidos == 0                ? TipoFalhaN1500::Outra
+                  : erro == ETIMEDOUT       ? TipoFalhaN1500::TempoEsgotado
+                  : erro == EMBBADCRC       ? TipoFalhaN1500::Crc
                   : eh_excecao_modbus(erro) ? TipoFalhaN1500::Excecao
-                                             : TipoFalhaN1500::Outra;
+                                            : TipoFalhaN1500::Outra;
     // The indicator did answer: asking the same again gets the same exception.
     if (lidos < 0 && eh_excecao_modbus(erro)) {
       modbus_flush(ctx_);

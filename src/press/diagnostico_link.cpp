@@ -94,8 +94,8 @@ ConfigLida ler_campos(const CamposN1500& campos) {
     return falha(QStringLiteral("as casas decimais \"%1\" não são um número inteiro.")
                      .arg(campos.casas_decimais.trimmed()));
   if (*casas < 0 || *casas > CASAS_DECIMAIS_MAXIMAS)
-    return falha(QStringLiteral("as casas decimais devem ficar entre 0 e %1.")
-                     .arg(CASAS_DECIMAIS_MAXIMAS));
+    return falha(
+        QStringLiteral("as casas decimais devem ficar entre 0 e %1.").arg(CASAS_DECIMAIS_MAXIMAS));
 
   const auto baud = inteiro(campos.baudrate);
   if (!baud)
@@ -111,7 +111,8 @@ ConfigLida ler_campos(const CamposN1500& campos) {
   bool ok = false;
   const double timeout = QString(campos.timeout_s).replace(',', '.').trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(timeout))
-    return falha(QStringLiteral("o timeout \"%1\" não é um número.").arg(campos.timeout_s.trimmed()));
+    return falha(
+        QStringLiteral("o timeout \"%1\" não é um número.").arg(campos.timeout_s.trimmed()));
   // A time-out past a few seconds only hides a dead link, and holds the port that long.
   if (timeout <= 0.0 || timeout > TIMEOUT_MAXIMO_S)
     return falha(QStringLiteral("o timeout deve ser maior que 0 e no máximo %1 s.")
@@ -208,8 +209,9 @@ std::optional<double> ContadoresLink::p95_ms() const {
 }
 
 QString ContadoresLink::texto() const {
-  QString t = QStringLiteral("Leituras: %1 · Tempo esgotado: %2 · CRC: %3 · Exceções: %4 · "
-                             "Outras falhas: %5 · ")
+  QString t = QStringLiteral(
+                  "Leituras: %1 · Tempo esgotado: %2 · CRC: %3 · Exceções: %4 · "
+                  "Outras falhas: %5 · ")
                   .arg(leituras_)
                   .arg(tempo_esgotado_)
                   .arg(crc_)
@@ -320,8 +322,8 @@ struct TrocasN1500::Nucleo {
     std::lock_guard t(m_receptor);
     if (!receptor) return;
     TrocasN1500* r = receptor;
-    QMetaObject::invokeMethod(r, [r, f = std::forward<F>(f)]() mutable { f(r); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        r, [r, f = std::forward<F>(f)]() mutable { f(r); }, Qt::QueuedConnection);
   }
 
   void entregar_resultado(ResultadoTroca r) {
@@ -451,8 +453,8 @@ TrocasN1500::~TrocasN1500() {
   bool terminou = false;
   {
     std::unique_lock t(nucleo_->m_fim);
-    terminou = nucleo_->cv_fim.wait_for(t, std::chrono::seconds(3),
-                                        [this] { return nucleo_->terminou; });
+    terminou =
+        nucleo_->cv_fim.wait_for(t, std::chrono::seconds(3), [this] { return nucleo_->terminou; });
   }
   if (terminou)
     thread_.join();

@@ -119,8 +119,7 @@ DiagnosticoN1500App::DiagnosticoN1500App(QWidget* root, std::function<void()> ao
       root_(root),
       ao_fechar_(std::move(ao_fechar)),
       dep_(std::move(dependencias)),
-      caminho_config_(dep_.caminho_config.isEmpty() ? caminho_config_n1500()
-                                                    : dep_.caminho_config),
+      caminho_config_(dep_.caminho_config.isEmpty() ? caminho_config_n1500() : dep_.caminho_config),
       trocas_(std::make_unique<TrocasN1500>(dep_.fabrica)) {
   if (root_) {
     root_->setWindowTitle(TITULO_JANELA);
@@ -193,8 +192,8 @@ QWidget* DiagnosticoN1500App::montar_cabecalho(QWidget* pai) {
   auto* v = new QVBoxLayout(bloco);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
-  v->addWidget(rotulo(bloco, QStringLiteral("DIAGNÓSTICO DE COMUNICAÇÃO"), fonte(9, true),
-                      COR_AMARELO));
+  v->addWidget(
+      rotulo(bloco, QStringLiteral("DIAGNÓSTICO DE COMUNICAÇÃO"), fonte(9, true), COR_AMARELO));
   v->addWidget(
       rotulo(bloco, QStringLiteral("N1500 · RS-485 / Modbus RTU"), fonte(24, true), COR_TEXTO));
   nota_cabecalho_ = texto_quebravel(
@@ -218,8 +217,8 @@ QWidget* DiagnosticoN1500App::montar_parametros(QWidget* pai) {
 
   porta_ = lista(miolo, {});
   porta_->setMinimumContentsLength(14);
-  atualizar_ = botao_korva(miolo, QStringLiteral("ATUALIZAR PORTAS"),
-                           [this] { atualizar_portas(false); }, false, 18);
+  atualizar_ = botao_korva(
+      miolo, QStringLiteral("ATUALIZAR PORTAS"), [this] { atualizar_portas(false); }, false, 18);
   baud_ = lista(miolo, BAUDS);
   paridade_ = lista(miolo, PARIDADES);
   casas_ = lista(miolo, DP_POS_OPCOES);
@@ -231,9 +230,9 @@ QWidget* DiagnosticoN1500App::montar_parametros(QWidget* pai) {
   g->addWidget(campo(miolo, QStringLiteral("Porta COM"), porta_, atualizar_), 0, 0, 1, 2);
   g->addWidget(campo(miolo, QStringLiteral("Baud rate"), baud_), 1, 0);
   g->addWidget(campo(miolo, QStringLiteral("Paridade"), paridade_), 1, 1);
-  g->addWidget(campo(miolo, QStringLiteral("Casas decimais da PV no Korva (igual ao DP.POS)"),
-                     casas_),
-               2, 0, 1, 2);
+  g->addWidget(
+      campo(miolo, QStringLiteral("Casas decimais da PV no Korva (igual ao DP.POS)"), casas_), 2, 0,
+      1, 2);
   g->addWidget(campo(miolo, QStringLiteral("Endereço Modbus"), endereco_), 3, 0);
   g->addWidget(campo(miolo, QStringLiteral("Timeout (s)"), timeout_), 3, 1);
 
@@ -274,10 +273,10 @@ QWidget* DiagnosticoN1500App::montar_leitura(QWidget* pai) {
 
   auto* botoes = new QHBoxLayout;
   botoes->setSpacing(10);
-  testar_ = botao_korva(miolo, QStringLiteral("TESTAR CONEXÃO"), [this] { testar_conexao(); },
-                        true, 18);
-  leitura_ = botao_korva(miolo, QStringLiteral("INICIAR LEITURA"), [this] { alternar_leitura(); },
-                         false, 18);
+  testar_ = botao_korva(
+      miolo, QStringLiteral("TESTAR CONEXÃO"), [this] { testar_conexao(); }, true, 18);
+  leitura_ = botao_korva(
+      miolo, QStringLiteral("INICIAR LEITURA"), [this] { alternar_leitura(); }, false, 18);
   botoes->addWidget(testar_);
   botoes->addWidget(leitura_);
   botoes->addStretch(1);
@@ -319,8 +318,8 @@ QWidget* DiagnosticoN1500App::montar_log(QWidget* pai) {
 
   auto* barra = new QHBoxLayout;
   barra->addStretch(1);
-  salvar_log_ = botao_korva(miolo, QStringLiteral("SALVAR LOG"), [this] { salvar_log(); }, false,
-                            14);
+  salvar_log_ = botao_korva(
+      miolo, QStringLiteral("SALVAR LOG"), [this] { salvar_log(); }, false, 14);
   barra->addWidget(salvar_log_);
   v->addLayout(barra);
   return c;
@@ -332,17 +331,18 @@ QWidget* DiagnosticoN1500App::montar_rodape_botoes(QWidget* pai) {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
   h->addStretch(1);
-  fechar_ = botao_korva(bloco, QStringLiteral("FECHAR"), [this] { fechar(); }, false, 12);
-  salvar_ = botao_korva(bloco, QStringLiteral("SALVAR PARÂMETROS"),
-                        [this] { salvar_parametros(); }, true, 20);
+  fechar_ = botao_korva(
+      bloco, QStringLiteral("FECHAR"), [this] { fechar(); }, false, 12);
+  salvar_ = botao_korva(
+      bloco, QStringLiteral("SALVAR PARÂMETROS"), [this] { salvar_parametros(); }, true, 20);
   h->addWidget(fechar_);
   h->addWidget(salvar_);
   return bloco;
 }
 
 std::vector<QWidget*> DiagnosticoN1500App::ordem_tab() const {
-  return {porta_,  atualizar_, baud_,     paridade_,  casas_,  endereco_,
-          timeout_, testar_,   leitura_, log_, salvar_log_, fechar_, salvar_};
+  return {porta_,  atualizar_, baud_, paridade_,   casas_,  endereco_, timeout_,
+          testar_, leitura_,   log_,  salvar_log_, fechar_, salvar_};
 }
 
 void DiagnosticoN1500App::aplicar_layout(int largura) {
@@ -399,8 +399,8 @@ void DiagnosticoN1500App::preencher(const Json& dados) {
 }
 
 CamposN1500 DiagnosticoN1500App::campos() const {
-  return {porta_->currentText(), baud_->currentText(),     paridade_->currentText(),
-          endereco_->text(),     casas_->currentText(),    timeout_->text()};
+  return {porta_->currentText(), baud_->currentText(),  paridade_->currentText(),
+          endereco_->text(),     casas_->currentText(), timeout_->text()};
 }
 
 void DiagnosticoN1500App::definir_status(const QString& texto) {
@@ -410,9 +410,8 @@ void DiagnosticoN1500App::definir_status(const QString& texto) {
 }
 
 void DiagnosticoN1500App::registrar(const QString& mensagem) {
-  log_->appendPlainText(
-      QStringLiteral("[%1] %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                                    mensagem));
+  log_->appendPlainText(QStringLiteral("[%1] %2").arg(
+      QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), mensagem));
   log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
 
@@ -453,9 +452,10 @@ void DiagnosticoN1500App::atualizar_portas(bool silencioso) {
 
 bool DiagnosticoN1500App::salvar_dados(const Json& dados) {
   const bool ok = salvar_config_local(dados, caminho_config_);
-  registrar(ok ? QStringLiteral("Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. "
-                                "O N1500 físico não foi reprogramado.")
-               : QStringLiteral("Não foi possível salvar os parâmetros locais."));
+  registrar(
+      ok ? QStringLiteral("Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. "
+                          "O N1500 físico não foi reprogramado.")
+         : QStringLiteral("Não foi possível salvar os parâmetros locais."));
   return ok;
 }
 
@@ -575,8 +575,8 @@ bool DiagnosticoN1500App::salvar_log() {
   const QString sugestao = QDir::home().filePath(
       QStringLiteral("diagnostico_n1500_%1.txt")
           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
-  const QString caminho = dep_.escolher_log ? dep_.escolher_log(this, sugestao)
-                                            : escolher_log_padrao(this, sugestao);
+  const QString caminho =
+      dep_.escolher_log ? dep_.escolher_log(this, sugestao) : escolher_log_padrao(this, sugestao);
   if (caminho.isEmpty()) return false;
   QString texto = log_->toPlainText();
   if (!texto.endsWith('\n')) texto += '\n';
@@ -637,9 +637,8 @@ bool DiagnosticoN1500App::eventFilter(QObject* alvo, QEvent* evento) {
     }
     return true;
   }
-  if (evento->type() == QEvent::Wheel &&
-      (alvo == rolagem_->viewport() || alvo == porta_ || alvo == baud_ || alvo == paridade_ ||
-       alvo == casas_)) {
+  if (evento->type() == QEvent::Wheel && (alvo == rolagem_->viewport() || alvo == porta_ ||
+                                          alvo == baud_ || alvo == paridade_ || alvo == casas_)) {
     const int delta = static_cast<QWheelEvent*>(evento)->angleDelta().y();
     if (delta != 0) rolar(unidades_rolagem(delta));
     return true;

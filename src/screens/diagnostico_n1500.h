@@ -34,11 +34,11 @@ using EscolherArquivoLog = std::function<QString(QWidget* pai, const QString& su
 
 // What the window needs from outside; every field has a real default.
 struct DependenciasDiagnostico {
-  QString caminho_config;            // "" = caminho_config_n1500()
-  FabricaClienteN1500 fabrica;       // empty = N1500Client
-  ListadorPortas listador;           // empty = the process-wide port lister
-  EscolherArquivoLog escolher_log;   // empty = the system's save dialog
-  int intervalo_leitura_ms = 200;    // pause after each completed reading
+  QString caminho_config;           // "" = caminho_config_n1500()
+  FabricaClienteN1500 fabrica;      // empty = N1500Client
+  ListadorPortas listador;          // empty = the process-wide port lister
+  EscolherArquivoLog escolher_log;  // empty = the system's save dialog
+  int intervalo_leitura_ms = 200;   // pause after each completed reading
 };
 
 // The window's contents, built inside `root` (which it fills). Closing `root` runs fechar();

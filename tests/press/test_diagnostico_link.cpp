@@ -59,8 +59,8 @@ TEST(ConfigLocal, CarregarDaOsSeisTextosSobreOsPadroes) {
 TEST(ConfigLocal, SalvarEscreveOObjetoInteiroAtomicamente) {
   QTemporaryDir dir;
   const QString caminho = dir.filePath("dados/novo/comunicacao_n1500.json");  // folder missing
-  const Json dados = {{"porta", "COM3"}, {"baudrate", "9600"}, {"paridade", "N"},
-                      {"endereco", "0"},   // not checked: saved as typed
+  const Json dados = {{"porta", "COM3"},       {"baudrate", "9600"},
+                      {"paridade", "N"},       {"endereco", "0"},  // not checked: saved as typed
                       {"casas_decimais", "2"}, {"timeout_s", "0,5"}};
   ASSERT_TRUE(salvar_config_local(dados, caminho));
   EXPECT_EQ(ler_bytes(caminho), QByteArray::fromStdString(dados.dump(2)));
@@ -156,9 +156,8 @@ TEST(Portas, ConversorPrimeiroDepoisPorNome) {
   EXPECT_EQ(porta_a_selecionar(duas, "COM9"), "COM7");
   EXPECT_EQ(porta_a_selecionar({}, "COM9"), "");
 
-  EXPECT_EQ(mensagens_portas(duas),
-            (QStringList{"Portas encontradas: COM7, COM1",
-                         "Conversor(es) CP210x identificado(s): COM7"}));
+  EXPECT_EQ(mensagens_portas(duas), (QStringList{"Portas encontradas: COM7, COM1",
+                                                 "Conversor(es) CP210x identificado(s): COM7"}));
   EXPECT_EQ(mensagens_portas({com1}), (QStringList{"Portas encontradas: COM1"}));
   EXPECT_EQ(mensagens_portas({}), (QStringList{"Nenhuma porta serial detectada."}));
 }
@@ -318,15 +317,17 @@ TEST(Trocas, ResultadosEmOrdemEFechamentoCortaALeitura) {
   EXPECT_EQ(resultados[4].tipo, ResultadoTroca::Tipo::Teste);
   EXPECT_TRUE(resultados[4].ok);
   const std::vector<QString> ev = reg->copia();
-  const auto pos = [&](const QString& e) { return std::find(ev.begin(), ev.end(), e) - ev.begin(); };
+  const auto pos = [&](const QString& e) {
+    return std::find(ev.begin(), ev.end(), e) - ev.begin();
+  };
   EXPECT_LT(pos("cortado L"), pos("desconectar L"));
   EXPECT_LT(pos("desconectar L"), pos("conectar T2"));
 }
 
 TEST(Trocas, EncerrarFechaAPortaAntesDeAvisar) {
   auto reg = std::make_shared<Registro>();
-  auto trocas = std::make_unique<TrocasN1500>(
-      [reg](const ConfigN1500& c) -> std::unique_ptr<ClienteN1500> {
+  auto trocas =
+      std::make_unique<TrocasN1500>([reg](const ConfigN1500& c) -> std::unique_ptr<ClienteN1500> {
         return std::make_unique<ClienteLento>(reg, c);
       });
   bool encerrou = false;
@@ -347,8 +348,8 @@ TEST(Trocas, EncerrarFechaAPortaAntesDeAvisar) {
             (std::vector<QString>{"conectar L", "lendo L", "cortado L", "desconectar L"}));
 
   // A worker never told to end is ended by its destructor, port closed.
-  auto outro = std::make_unique<TrocasN1500>(
-      [reg](const ConfigN1500& c) -> std::unique_ptr<ClienteN1500> {
+  auto outro =
+      std::make_unique<TrocasN1500>([reg](const ConfigN1500& c) -> std::unique_ptr<ClienteN1500> {
         return std::make_unique<ClienteLento>(reg, c);
       });
   outro->abrir(config_porta("L2"), 1);

@@ -137,7 +137,8 @@ TEST_F(LinhaN1500, TipoDaFalha) {
     controle["valor"] = 4000;
     ASSERT_TRUE(peer_->controlar(controle));
     const auto l = cliente.ler_pv();
-    EXPECT_EQ(l.has_value(), c.tipo == TipoFalhaN1500::Nenhuma) << cliente.ultimo_erro().toStdString();
+    EXPECT_EQ(l.has_value(), c.tipo == TipoFalhaN1500::Nenhuma)
+        << cliente.ultimo_erro().toStdString();
     EXPECT_EQ(cliente.tipo_ultima_falha(), c.tipo) << cliente.ultimo_erro().toStdString();
   }
   ConfigN1500 sem_porta = config();

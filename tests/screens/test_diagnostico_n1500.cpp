@@ -136,15 +136,19 @@ class JanelaDiagnostico : public ::testing::Test {
 };
 
 TEST_F(JanelaDiagnostico, AberturaMostraOsParametrosSalvos) {
-  gravar_config({{"porta", par_.lado_a().toStdString()}, {"baudrate", "19200"},
-                 {"paridade", "e"}, {"endereco", "5"}, {"casas_decimais", 3},
-                 {"timeout_s", "0,3"}, {"outra", "x"}});
+  gravar_config({{"porta", par_.lado_a().toStdString()},
+                 {"baudrate", "19200"},
+                 {"paridade", "e"},
+                 {"endereco", "5"},
+                 {"casas_decimais", 3},
+                 {"timeout_s", "0,3"},
+                 {"outra", "x"}});
   DiagnosticoN1500App* app = abrir();
   EXPECT_EQ(janela_->windowTitle(), "KDX Korva · Diagnóstico N1500");
   EXPECT_EQ(app->texto_badge(), "SEM CONEXÃO");
   EXPECT_EQ(app->badge()->text(), "●  SEM CONEXÃO");
-  EXPECT_EQ(mensagens(app), (QStringList{"Diagnóstico inicializado.",
-                                         "Aguardando conversor USB/RS-485 e N1500."}));
+  EXPECT_EQ(mensagens(app),
+            (QStringList{"Diagnóstico inicializado.", "Aguardando conversor USB/RS-485 e N1500."}));
   // The converter first, and the saved port selected because it is listed.
   ASSERT_EQ(app->combo_porta()->count(), 2);
   EXPECT_EQ(app->combo_porta()->itemText(0), par_.lado_a());
@@ -201,11 +205,11 @@ TEST_F(JanelaDiagnostico, TesteBemSucedidoSalvaOsParametros) {
   EXPECT_EQ(app->label_valor()->text(), "40.00");
   EXPECT_EQ(app->label_bruto()->text(), "Registrador 0000 · bruto signed: 4000 · uint16: 4000");
   const QStringList m = mensagens(app);
-  EXPECT_EQ(m.mid(2), (QStringList{
-                          "Testando " + par_.lado_a() + " · 9600 bps · paridade N · endereço 1...",
-                          "Comunicação OK · PV = 40.00 tf",
-                          "Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. O "
-                          "N1500 físico não foi reprogramado."}));
+  EXPECT_EQ(m.mid(2),
+            (QStringList{"Testando " + par_.lado_a() + " · 9600 bps · paridade N · endereço 1...",
+                         "Comunicação OK · PV = 40.00 tf",
+                         "Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. O "
+                         "N1500 físico não foi reprogramado."}));
   const Json salvo = teste::ler_json(caminho_config());
   EXPECT_EQ(salvo["casas_decimais"], "2");  // written back as text
   EXPECT_EQ(salvo["timeout_s"], "0,3");
@@ -259,8 +263,7 @@ TEST_F(JanelaDiagnostico, LeituraContinuaValoresBrutosEContadores) {
 
   ASSERT_TRUE(peer_->definir(0x8000));
   ASSERT_TRUE(esperar([&] { return app->label_valor()->text() == "-327.68"; }, 5000));
-  EXPECT_EQ(app->label_bruto()->text(),
-            "Registrador 0000 · bruto signed: -32768 · uint16: 32768");
+  EXPECT_EQ(app->label_bruto()->text(), "Registrador 0000 · bruto signed: -32768 · uint16: 32768");
   EXPECT_TRUE(app->contadores().ultima_ms().has_value());
 
   // An exception answer ends the reading.
@@ -400,7 +403,8 @@ TEST_F(JanelaDiagnostico, LayoutTecladoRodaECapturas) {
   for (std::size_t i = 1; i < ordem.size(); ++i) {
     EXPECT_TRUE(ordem[i]->focusPolicy() & Qt::TabFocus) << i;
     QWidget* proximo = ordem[i - 1]->nextInFocusChain();
-    while (proximo && !(proximo->focusPolicy() & Qt::TabFocus)) proximo = proximo->nextInFocusChain();
+    while (proximo && !(proximo->focusPolicy() & Qt::TabFocus))
+      proximo = proximo->nextInFocusChain();
     EXPECT_EQ(proximo, ordem[i]) << i;
   }
 
