@@ -390,6 +390,7 @@ TEST_F(JanelaDiagnostico, LayoutTecladoRodaECapturas) {
   DiagnosticoN1500App* app = abrir();
   app->testar_conexao();
   ASSERT_TRUE(esperar([&] { return !app->teste_em_curso(); }, 5000));
+  janela_->setMinimumSize(0, 0);  // the smallest captures go below the placement's minimum
 
   janela_->resize(640, 440);
   esperar([] { return false; }, 50);
