@@ -39,7 +39,7 @@ constexpr int LINHAS_LOG = 12;
 constexpr const char* COR_LOG_FUNDO = "#0A0E12";
 constexpr const char* COR_LOG_TEXTO = "#C7D0D9";
 const QString STATUS_ONLINE = QStringLiteral("N1500 ONLINE");
-const QString LOG_VAZIO_TITULO = QStringLiteral("Salvar log");
+const QString TITULO_SALVAR_LOG = QStringLiteral("Salvar log");
 
 QLabel* texto_quebravel(QWidget* pai, const QString& texto, const QFont& f, const QString& cor) {
   QLabel* l = rotulo_quebravel(pai, f, cor);
@@ -107,7 +107,7 @@ QFrame* card(QWidget* pai, const QString& titulo, QLayout* corpo) {
 }
 
 QString escolher_log_padrao(QWidget* pai, const QString& sugestao) {
-  return QFileDialog::getSaveFileName(pai, LOG_VAZIO_TITULO, sugestao,
+  return QFileDialog::getSaveFileName(pai, TITULO_SALVAR_LOG, sugestao,
                                       QStringLiteral("Texto (*.txt);;Todos os arquivos (*)"));
 }
 
@@ -582,7 +582,7 @@ bool DiagnosticoN1500App::salvar_log() {
   if (!texto.endsWith('\n')) texto += '\n';
   QString erro;
   if (!gravar_texto_atomico(caminho, texto, &erro)) {
-    avisar(this, LOG_VAZIO_TITULO,
+    avisar(this, TITULO_SALVAR_LOG,
            QStringLiteral("Não foi possível salvar o log.\n\nErro: %1").arg(erro),
            TipoDialogo::Erro);
     return false;
