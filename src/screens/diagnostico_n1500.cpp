@@ -20,6 +20,7 @@
 #include "base/geometria_ferramenta.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
+#include "screens/secoes_novo_ensaio.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
@@ -58,11 +59,8 @@ QComboBox* lista(QWidget* pai, const QStringList& valores) {
   return c;
 }
 
-QLineEdit* entrada(QWidget* pai) {
-  auto* e = new QLineEdit(pai);
-  e->setFont(fonte(10));
-  return e;
-}
+// A one-line input in the look of every form of the program.
+QLineEdit* entrada(QWidget* pai) { return formulario::entrada(pai, 12); }
 
 // Shows `texto` in a read-only list, adding it when the list lacks it (a value saved outside the
 // choices is still shown as it is).

@@ -18,6 +18,7 @@
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/estilos.h"
 
 namespace korva::diagnostico_n1500 {
 namespace {
@@ -86,6 +87,7 @@ FabricaClienteN1500 fabrica_anotada(std::shared_ptr<Diario> d, const QString& do
 
 class JanelaDiagnostico : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { aplicar_estilos(); }
   void SetUp() override {
     ASSERT_TRUE(par_.ok()) << "socat could not make the pty pair";
     peer_ = std::make_unique<teste::PeerN1500>(par_.lado_b(), dir_.filePath("controle.json"), 4000);
@@ -356,8 +358,11 @@ TEST_F(JanelaDiagnostico, FecharChamaOAvisoDepoisQueAPortaFecha) {
   app->iniciar_leitura();
   ASSERT_TRUE(esperar([&] { return app->contadores().leituras() >= 1; }, 5000));
   QPointer<QWidget> viva(janela);
-  app->botao_fechar()->invoke();
-  app->botao_fechar()->invoke();  // once only
+  // As a click does, from inside the event loop.
+  QTimer::singleShot(0, app, [app] {
+    app->botao_fechar()->invoke();
+    app->botao_fechar()->invoke();  // once only
+  });
   ASSERT_TRUE(esperar([&] { return avisado; }, 5000));
   EXPECT_FALSE(viva);
   ASSERT_FALSE(ao_avisar.empty());
@@ -423,6 +428,7 @@ TEST_F(JanelaDiagnostico, LayoutTecladoRodaECapturas) {
   EXPECT_EQ(barra->value(), 2 * barra->singleStep());
   EXPECT_EQ(app->combo_baud()->currentText(), baud);
 
+  barra->setValue(0);
   teste::capturar(janela_, "diagnostico_n1500");
 }
 
