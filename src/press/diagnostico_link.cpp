@@ -218,7 +218,8 @@ QString ContadoresLink::texto() const {
                   .arg(excecoes_)
                   .arg(outras_);
   if (amostras_ms_.empty()) return t + QStringLiteral("Ida e volta: sem medidas");
-  const auto ms = [](double v) { return formatar_ponto(v, 0) + QStringLiteral(" ms"); };
+  // Tenths: a short line (or a virtual one) answers within a millisecond or two.
+  const auto ms = [](double v) { return formatar_ponto(v, 1) + QStringLiteral(" ms"); };
   return t + QStringLiteral("Ida e volta: última %1 · mediana %2 · p95 %3")
                  .arg(ms(*ultima_ms()), ms(*mediana_ms()), ms(*p95_ms()));
 }

@@ -89,7 +89,7 @@ class ContadoresLink {
   std::optional<double> mediana_ms() const;
   std::optional<double> p95_ms() const;  // nearest rank
   // "Leituras: 12 · Tempo esgotado: 1 · CRC: 0 · Exceções: 0 · Outras falhas: 0 · Ida e
-  // volta: última 18 ms · mediana 17 ms · p95 25 ms"
+  // volta: última 18.2 ms · mediana 17.9 ms · p95 25.0 ms"
   QString texto() const;
 
  private:

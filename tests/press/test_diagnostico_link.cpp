@@ -183,7 +183,7 @@ TEST(Contadores, ContagensEIdaEVolta) {
   EXPECT_DOUBLE_EQ(*c.p95_ms(), 20.0);  // rank ceil(0.95 * 21) = 20
   EXPECT_EQ(c.texto(),
             "Leituras: 20 · Tempo esgotado: 1 · CRC: 1 · Exceções: 1 · Outras falhas: 1 · "
-            "Ida e volta: última 30 ms · mediana 11 ms · p95 20 ms");
+            "Ida e volta: última 30.0 ms · mediana 11.0 ms · p95 20.0 ms");
 
   ContadoresLink par;
   for (double ms : {10.0, 40.0, 20.0, 30.0}) par.registrar(TipoFalhaN1500::Nenhuma, ms / 1000);
