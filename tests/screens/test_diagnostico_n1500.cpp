@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <mutex>
 
+#include "base/geometria_ferramenta.h"
 #include "press/apoio_n1500.h"
 #include "press/hardware_n1500.h"
 #include "screens/diagnostico_n1500.h"
@@ -19,6 +20,7 @@
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/estilos.h"
+#include "widgets/geometria_janela.h"
 
 namespace korva::diagnostico_n1500 {
 namespace {
@@ -430,6 +432,39 @@ TEST_F(JanelaDiagnostico, LayoutTecladoRodaECapturas) {
 
   barra->setValue(0);
   teste::capturar(janela_, "diagnostico_n1500");
+}
+
+}  // namespace
+}  // namespace korva::diagnostico_n1500
+
+namespace korva::diagnostico_n1500 {
+namespace {
+
+// Run on its own: the window is placed by the technician's-window rule and the loop ends once it
+// is closed and its worker has let the port go.
+TEST(DiagnosticoSozinho, AbreNoLugarDaRegraETerminaAoFechar) {
+  QTemporaryDir dados;  // its settings come from the data folder: an empty one here
+  qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
+  const bool fechar_ultima = QApplication::quitOnLastWindowClosed();
+  bool visto = false;
+  QRect geometria;
+  QSize minima;
+  QTimer::singleShot(100, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() != TITULO_JANELA || !w->isVisible()) continue;
+      visto = true;
+      geometria = w->geometry();
+      minima = w->minimumSize();
+      w->close();
+    }
+  });
+  EXPECT_EQ(executar_diagnostico_sozinho(), 0);
+  ASSERT_TRUE(visto);
+  const GeometriaJanela g =
+      geometria_janela_ferramenta(area_util_da_janela(nullptr), REGRA_DIAGNOSTICO);
+  EXPECT_EQ(geometria.size(), QSize(g.largura, g.altura));
+  EXPECT_EQ(minima, QSize(g.largura_minima, g.altura_minima));
+  EXPECT_EQ(QApplication::quitOnLastWindowClosed(), fechar_ultima);
 }
 
 }  // namespace
