@@ -396,7 +396,6 @@ std::array<const char*, N> nomes(const Campo<R> (&campos)[N]) {
   return r;
 }
 
-// Reads the fields of each row of a statement, their columns looked up once by name.
 // The texts of one column already decoded while reading many rows. A column's values repeat a
 // lot in a lab's file (type, client, works, date, operator, status, sample numbers of a group): a
 // repeated value shares the string made the first time instead of being decoded and allocated
@@ -405,15 +404,18 @@ std::array<const char*, N> nomes(const Campo<R> (&campos)[N]) {
 class TextosColuna {
  public:
   QString obter(std::string_view bruto) {
-    if (!anterior_.isNull() && bruto == bruto_anterior_) return anterior_;
+    if (direto_) return decodificar(bruto);
+    if (!anterior_.isNull() && bruto == bruto_anterior_) {
+      ++iguais_anterior_;
+      return anterior_;
+    }
     QString t;
     if (const auto it = vistos_.find(bruto); it != vistos_.end()) {
       t = it->second;
       ++repetidos_;
     } else {
-      t = bruto.empty() ? QString(QLatin1String(""))
-                        : QString::fromUtf8(bruto.data(), qsizetype(bruto.size()));
-      lembrar(bruto, t);
+      t = decodificar(bruto);
+      if (!lembrar(bruto, t)) return t;
     }
     bruto_anterior_.assign(bruto);
     anterior_ = t;
@@ -423,16 +425,30 @@ class TextosColuna {
  private:
   static constexpr std::size_t JANELA = 512;
 
-  void lembrar(std::string_view bruto, const QString& t) {
-    if (desligado_) return;
-    if (vistos_.size() >= JANELA) {
-      // Mostly new values in a whole window: remembering costs more than it saves.
-      desligado_ = repetidos_ < JANELA;
+  static QString decodificar(std::string_view bruto) {
+    return bruto.empty() ? QString(QLatin1String(""))
+                         : QString::fromUtf8(bruto.data(), qsizetype(bruto.size()));
+  }
+
+  // False once the column is read directly from then on.
+  bool lembrar(std::string_view bruto, const QString& t) {
+    if (vistos_.size() >= JANELA || (desligado_ && ++novos_ >= JANELA)) {
+      // Mostly new values in a whole window: remembering costs more than it saves. Hardly a
+      // repeat even of the row before (a save time): each text is decoded as it comes.
+      direto_ = repetidos_ + iguais_anterior_ < JANELA / 8;
+      desligado_ = desligado_ || repetidos_ < JANELA;
       vistos_.clear();
       repetidos_ = 0;
-      if (desligado_) return;
+      iguais_anterior_ = 0;
+      novos_ = 0;
+      if (direto_) {
+        bruto_anterior_ = {};
+        anterior_ = {};
+        return false;
+      }
     }
-    vistos_.emplace(std::string(bruto), t);
+    if (!desligado_) vistos_.emplace(std::string(bruto), t);
+    return true;
   }
 
   struct Hash {
@@ -440,8 +456,11 @@ class TextosColuna {
     std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
   };
   std::unordered_map<std::string, QString, Hash, std::equal_to<>> vistos_;
-  std::size_t repetidos_ = 0;
-  bool desligado_ = false;
+  std::size_t repetidos_ = 0;        // values found remembered, in this window
+  std::size_t iguais_anterior_ = 0;  // values equal to the row before's, in this window
+  std::size_t novos_ = 0;            // new values once no longer remembered, in this window
+  bool desligado_ = false;           // values no longer remembered
+  bool direto_ = false;              // nor the row before
   std::string bruto_anterior_;
   QString anterior_;
 };
@@ -476,26 +495,55 @@ class Leitor {
   std::array<TextosColuna, N> textos_{};
 };
 
-// Reads every row of a `SELECT * FROM ensaios ...`.
+// Reads every row of a `SELECT * FROM ensaios ...`. A long list reads many rows: the members are
+// sorted by kind once, so each row reads its columns without choosing how.
 class LeitorEnsaios {
  public:
-  explicit LeitorEnsaios(const sql::Comando& cmd)
-      : cmd_(cmd),
-        id_(cmd.coluna("id")),
-        gravados_(cmd, CAMPOS_ENSAIO_GRAVADOS),
-        so_lidos_(cmd, CAMPOS_ENSAIO_SO_LIDOS) {}
+  explicit LeitorEnsaios(const sql::Comando& cmd) : cmd_(cmd), id_(cmd.coluna("id")) {
+    for (const std::span<const Campo<E>> campos :
+         {std::span<const Campo<E>>(CAMPOS_ENSAIO_GRAVADOS),
+          std::span<const Campo<E>>(CAMPOS_ENSAIO_SO_LIDOS)})
+      for (const Campo<E>& campo : campos) {
+        const int pos = cmd.coluna(campo.coluna);
+        if (pos < 0) continue;  // left at the record's default
+        if (const auto* m = std::get_if<QString E::*>(&campo.membro))
+          textos_.push_back({pos, *m, {}});
+        else if (const auto* m = std::get_if<std::optional<double> E::*>(&campo.membro))
+          reais_.push_back({pos, *m});
+        else
+          outros_.push_back({pos, campo.membro});
+      }
+  }
 
   void ler(RegistroEnsaio& r) {
     r.id = cmd_.inteiro(id_);
-    gravados_.ler(r);
-    so_lidos_.ler(r);
+    for (Texto& t : textos_) {
+      const std::optional<std::string_view> bruto = cmd_.texto_utf8(t.pos);
+      r.*t.membro = bruto ? t.vistos.obter(*bruto) : QString();
+    }
+    for (const Real& x : reais_) r.*x.membro = cmd_.real_opt(x.pos);
+    for (const Outro& o : outros_) ler_campo(cmd_, o.pos, r, o.membro);
   }
 
  private:
+  struct Texto {
+    int pos;
+    QString E::*membro;
+    TextosColuna vistos;
+  };
+  struct Real {
+    int pos;
+    std::optional<double> E::*membro;
+  };
+  struct Outro {
+    int pos;
+    Membro<E> membro;
+  };
   const sql::Comando& cmd_;
   int id_;
-  Leitor<E, std::size(CAMPOS_ENSAIO_GRAVADOS)> gravados_;
-  Leitor<E, std::size(CAMPOS_ENSAIO_SO_LIDOS)> so_lidos_;
+  std::vector<Texto> textos_;
+  std::vector<Real> reais_;
+  std::vector<Outro> outros_;
 };
 
 template <typename R, std::size_t N>
