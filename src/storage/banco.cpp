@@ -518,10 +518,10 @@ class LeitorEnsaios {
   void ler(RegistroEnsaio& r) {
     r.id = cmd_.inteiro(id_);
     for (Texto& t : textos_) {
-      const std::optional<std::string_view> bruto = cmd_.texto_utf8(t.pos);
+      const std::optional<std::string_view> bruto = cmd_.valor(t.pos).texto_utf8();
       r.*t.membro = bruto ? t.vistos.obter(*bruto) : QString();
     }
-    for (const Real& x : reais_) r.*x.membro = cmd_.real_opt(x.pos);
+    for (const Real& x : reais_) r.*x.membro = cmd_.valor(x.pos).real_opt();
     for (const Outro& o : outros_) ler_campo(cmd_, o.pos, r, o.membro);
   }
 
