@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
@@ -394,7 +396,6 @@ std::array<const char*, N> nomes(const Campo<R> (&campos)[N]) {
   return r;
 }
 
-// Reads the fields of each row of a statement, their columns looked up once by name.
 // The texts of one column already decoded while reading many rows. A column's values repeat a
 // lot in a lab's file (type, client, works, date, operator, status, sample numbers of a group): a
 // repeated value shares the string made the first time instead of being decoded and allocated
@@ -403,15 +404,18 @@ std::array<const char*, N> nomes(const Campo<R> (&campos)[N]) {
 class TextosColuna {
  public:
   QString obter(std::string_view bruto) {
-    if (!anterior_.isNull() && bruto == bruto_anterior_) return anterior_;
+    if (direto_) return decodificar(bruto);
+    if (!anterior_.isNull() && bruto == bruto_anterior_) {
+      ++iguais_anterior_;
+      return anterior_;
+    }
     QString t;
     if (const auto it = vistos_.find(bruto); it != vistos_.end()) {
       t = it->second;
       ++repetidos_;
     } else {
-      t = bruto.empty() ? QString(QLatin1String(""))
-                        : QString::fromUtf8(bruto.data(), qsizetype(bruto.size()));
-      lembrar(bruto, t);
+      t = decodificar(bruto);
+      if (!lembrar(bruto, t)) return t;
     }
     bruto_anterior_.assign(bruto);
     anterior_ = t;
@@ -421,16 +425,30 @@ class TextosColuna {
  private:
   static constexpr std::size_t JANELA = 512;
 
-  void lembrar(std::string_view bruto, const QString& t) {
-    if (desligado_) return;
-    if (vistos_.size() >= JANELA) {
-      // Mostly new values in a whole window: remembering costs more than it saves.
-      desligado_ = repetidos_ < JANELA;
+  static QString decodificar(std::string_view bruto) {
+    return bruto.empty() ? QString(QLatin1String(""))
+                         : QString::fromUtf8(bruto.data(), qsizetype(bruto.size()));
+  }
+
+  // False once the column is read directly from then on.
+  bool lembrar(std::string_view bruto, const QString& t) {
+    if (vistos_.size() >= JANELA || (desligado_ && ++novos_ >= JANELA)) {
+      // Mostly new values in a whole window: remembering costs more than it saves. Hardly a
+      // repeat even of the row before (a save time): each text is decoded as it comes.
+      direto_ = repetidos_ + iguais_anterior_ < JANELA / 8;
+      desligado_ = desligado_ || repetidos_ < JANELA;
       vistos_.clear();
       repetidos_ = 0;
-      if (desligado_) return;
+      iguais_anterior_ = 0;
+      novos_ = 0;
+      if (direto_) {
+        bruto_anterior_ = {};
+        anterior_ = {};
+        return false;
+      }
     }
-    vistos_.emplace(std::string(bruto), t);
+    if (!desligado_) vistos_.emplace(std::string(bruto), t);
+    return true;
   }
 
   struct Hash {
@@ -438,8 +456,11 @@ class TextosColuna {
     std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
   };
   std::unordered_map<std::string, QString, Hash, std::equal_to<>> vistos_;
-  std::size_t repetidos_ = 0;
-  bool desligado_ = false;
+  std::size_t repetidos_ = 0;        // values found remembered, in this window
+  std::size_t iguais_anterior_ = 0;  // values equal to the row before's, in this window
+  std::size_t novos_ = 0;            // new values once no longer remembered, in this window
+  bool desligado_ = false;           // values no longer remembered
+  bool direto_ = false;              // nor the row before
   std::string bruto_anterior_;
   QString anterior_;
 };
@@ -474,26 +495,55 @@ class Leitor {
   std::array<TextosColuna, N> textos_{};
 };
 
-// Reads every row of a `SELECT * FROM ensaios ...`.
+// Reads every row of a `SELECT * FROM ensaios ...`. A long list reads many rows: the members are
+// sorted by kind once, so each row reads its columns without choosing how.
 class LeitorEnsaios {
  public:
-  explicit LeitorEnsaios(const sql::Comando& cmd)
-      : cmd_(cmd),
-        id_(cmd.coluna("id")),
-        gravados_(cmd, CAMPOS_ENSAIO_GRAVADOS),
-        so_lidos_(cmd, CAMPOS_ENSAIO_SO_LIDOS) {}
+  explicit LeitorEnsaios(const sql::Comando& cmd) : cmd_(cmd), id_(cmd.coluna("id")) {
+    for (const std::span<const Campo<E>> campos :
+         {std::span<const Campo<E>>(CAMPOS_ENSAIO_GRAVADOS),
+          std::span<const Campo<E>>(CAMPOS_ENSAIO_SO_LIDOS)})
+      for (const Campo<E>& campo : campos) {
+        const int pos = cmd.coluna(campo.coluna);
+        if (pos < 0) continue;  // left at the record's default
+        if (const auto* m = std::get_if<QString E::*>(&campo.membro))
+          textos_.push_back({pos, *m, {}});
+        else if (const auto* m = std::get_if<std::optional<double> E::*>(&campo.membro))
+          reais_.push_back({pos, *m});
+        else
+          outros_.push_back({pos, campo.membro});
+      }
+  }
 
   void ler(RegistroEnsaio& r) {
     r.id = cmd_.inteiro(id_);
-    gravados_.ler(r);
-    so_lidos_.ler(r);
+    for (Texto& t : textos_) {
+      const std::optional<std::string_view> bruto = cmd_.valor(t.pos).texto_utf8();
+      r.*t.membro = bruto ? t.vistos.obter(*bruto) : QString();
+    }
+    for (const Real& x : reais_) r.*x.membro = cmd_.valor(x.pos).real_opt();
+    for (const Outro& o : outros_) ler_campo(cmd_, o.pos, r, o.membro);
   }
 
  private:
+  struct Texto {
+    int pos;
+    QString E::*membro;
+    TextosColuna vistos;
+  };
+  struct Real {
+    int pos;
+    std::optional<double> E::*membro;
+  };
+  struct Outro {
+    int pos;
+    Membro<E> membro;
+  };
   const sql::Comando& cmd_;
   int id_;
-  Leitor<E, std::size(CAMPOS_ENSAIO_GRAVADOS)> gravados_;
-  Leitor<E, std::size(CAMPOS_ENSAIO_SO_LIDOS)> so_lidos_;
+  std::vector<Texto> textos_;
+  std::vector<Real> reais_;
+  std::vector<Outro> outros_;
 };
 
 template <typename R, std::size_t N>
@@ -613,12 +663,53 @@ void ler_ensaios(sql::Comando& cmd, std::vector<RegistroEnsaio>& r) {
 constexpr const char* SELECIONAR_FAIXA =
     "SELECT * FROM ensaios WHERE id > ?1 AND id <= ?2 ORDER BY id DESC";
 // Below this many tests one thread reads them sooner than a second one starts.
-constexpr long long LISTA_EM_DUAS_METADES = 20000;
+constexpr unsigned long long LISTA_EM_DUAS_PARTES = 20000;
+// The share of a long span this thread reads; the other thread reads the rest and this one, done
+// with its part, moves the other's records into the list as they come. Moving a record costs
+// about a tenth of reading it, so this thread reads a little less than half.
+constexpr unsigned long long PARTE_DESTA_MIL = 475;
 
 // Room for the tests with ids in [menor, maior]: ids are distinct, so never fewer than there are,
 // but a file whose ids jump far (imported ones) grows the list as it goes instead.
+// (Spans are taken as unsigned: ids far apart at both ends of the range do not overflow.)
+unsigned long long vao(long long menor, long long maior) {
+  return maior < menor ? 0 : static_cast<unsigned long long>(maior) - static_cast<unsigned long long>(menor);
+}
 std::size_t reserva(long long menor, long long maior) {
-  return std::size_t(std::clamp(maior - menor + 1, 0LL, 1LL << 18));
+  return maior < menor ? 0 : std::size_t(std::min(vao(menor, maior), 1ULL << 18) + 1);
+}
+
+// What the thread reading the older part has published: how many of its records are complete,
+// and whether it has finished or failed.
+class Progresso {
+ public:
+  static constexpr std::uint64_t FIM = std::uint64_t(1) << 62;
+  static constexpr std::uint64_t FALHA = std::uint64_t(1) << 63;
+  static constexpr std::uint64_t CONTAGEM = FIM - 1;
+
+  void publicar(std::size_t prontos, bool avisar) {
+    estado_.store(prontos, std::memory_order_release);
+    if (avisar) estado_.notify_one();
+  }
+  void encerrar(std::uint64_t como) {
+    estado_.fetch_or(como, std::memory_order_release);
+    estado_.notify_one();
+  }
+  // Waits until the state differs from `visto`, then returns it.
+  std::uint64_t esperar(std::uint64_t visto) const {
+    estado_.wait(visto, std::memory_order_acquire);
+    return estado_.load(std::memory_order_acquire);
+  }
+  std::uint64_t agora() const { return estado_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<std::uint64_t> estado_{0};
+};
+
+void ler_faixa(sql::Conexao& c, long long acima_de, long long ate, std::vector<RegistroEnsaio>& r) {
+  sql::Comando cmd = c.preparar(SELECIONAR_FAIXA);
+  cmd.vincular(1, acima_de).vincular(2, ate);
+  ler_ensaios(cmd, r);
 }
 
 }  // namespace
@@ -642,44 +733,64 @@ std::vector<RegistroEnsaio> listar_ensaios() {
   // than reading the file.
   r.reserve(reserva(menor, maior));
   plataforma::preferir_paginas_grandes(r.data(), r.capacity() * sizeof(RegistroEnsaio));
+  const unsigned long long span = vao(menor, maior);
+  if (span + 1 < LISTA_EM_DUAS_PARTES) {
+    ler_faixa(c, menor - 1, maior, r);
+    return r;
+  }
 
-  // A long list is read in two halves at once, the older one on its own connection. That
+  // A long list is read in two parts at once, the older one on its own connection. That
   // connection starts its read while this one holds its shared lock, so no save can commit
   // between the two and both see the same file. If it cannot start at once (a save is waiting
-  // for the lock), this connection reads the older half too.
-  const long long meio = maior - menor + 1 >= LISTA_EM_DUAS_METADES ? menor + (maior - menor) / 2
-                                                                      : menor - 1;
+  // for the lock), this connection reads the older part too.
+  const long long meio = static_cast<long long>(
+      static_cast<unsigned long long>(maior) -
+      (span / 1000 * PARTE_DESTA_MIL + span % 1000 * PARTE_DESTA_MIL / 1000));
   std::vector<RegistroEnsaio> antigos;
-  bool antigos_lidos = false;
+  antigos.reserve(reserva(menor, meio));
+  // Reserved for every id of the part, it never moves while the other thread fills it: its
+  // finished records can be taken as they come. Otherwise they are taken once it is done.
+  const bool fixos = vao(menor, meio) < antigos.capacity();
+  RegistroEnsaio* const base = antigos.data();
+  Progresso progresso;
   std::jthread leitor_antigos;  // after `antigos`: joined before it goes, whatever happens here
-  if (meio >= menor) {
-    leitor_antigos = std::jthread([&, caminho = caminho_banco()] {
-      try {
-        sql::Conexao outra(caminho, 0);
-        sql::Transacao t(outra, sql::Transacao::Tipo::Adiada);
-        sql::Comando cmd = outra.preparar(SELECIONAR_FAIXA);
-        cmd.vincular(1, menor - 1).vincular(2, meio);
-        antigos.reserve(reserva(menor, meio));
-        ler_ensaios(cmd, antigos);
-        antigos_lidos = true;
-      } catch (const std::exception&) {
-        antigos.clear();
+  leitor_antigos = std::jthread([&, caminho = caminho_banco()] {
+    try {
+      sql::Conexao outra(caminho, 0);
+      sql::Transacao t(outra, sql::Transacao::Tipo::Adiada);
+      sql::Comando cmd = outra.preparar(SELECIONAR_FAIXA);
+      cmd.vincular(1, menor - 1).vincular(2, meio);
+      LeitorEnsaios leitor(cmd);
+      while (cmd.passo()) {
+        leitor.ler(antigos.emplace_back());
+        if (fixos) progresso.publicar(antigos.size(), antigos.size() % 256 == 0);
       }
-    });
+      progresso.publicar(antigos.size(), false);
+      progresso.encerrar(Progresso::FIM);
+    } catch (const std::exception&) {
+      progresso.encerrar(Progresso::FALHA);
+    }
+  });
+  ler_faixa(c, meio, maior, r);
+  const std::size_t desta_parte = r.size();
+
+  std::size_t movidos = 0;
+  std::uint64_t estado = progresso.agora();
+  while (!(estado & Progresso::FALHA)) {
+    const bool fim = estado & Progresso::FIM;
+    if (fixos || fim) {
+      // Unreserved, the other list may have moved while it grew: it is still once finished.
+      RegistroEnsaio* const fonte = fixos ? base : antigos.data();
+      const std::size_t prontos = std::size_t(estado & Progresso::CONTAGEM);
+      for (; movidos < prontos; ++movidos) r.push_back(std::move(fonte[movidos]));
+    }
+    if (fim) break;
+    estado = progresso.esperar(estado);
   }
-  {
-    sql::Comando cmd = c.preparar(SELECIONAR_FAIXA);
-    cmd.vincular(1, meio).vincular(2, maior);
-    ler_ensaios(cmd, r);
-  }
-  if (leitor_antigos.joinable()) leitor_antigos.join();
-  if (antigos_lidos) {
-    r.insert(r.end(), std::make_move_iterator(antigos.begin()),
-             std::make_move_iterator(antigos.end()));
-  } else if (meio >= menor) {
-    sql::Comando cmd = c.preparar(SELECIONAR_FAIXA);
-    cmd.vincular(1, menor - 1).vincular(2, meio);
-    ler_ensaios(cmd, r);
+  leitor_antigos.join();
+  if (estado & Progresso::FALHA) {
+    r.erase(r.begin() + std::ptrdiff_t(desta_parte), r.end());
+    ler_faixa(c, menor - 1, meio, r);
   }
   return r;
 }

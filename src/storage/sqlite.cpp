@@ -211,6 +211,25 @@ std::optional<double> Comando::real_opt(int c) const {
   return real(c);
 }
 
+// Each connection is used by one thread (opened without SQLite's own mutex), so the column's
+// value may be read through the value functions without the statement's lock.
+Valor Comando::valor(int c) const { return Valor(sqlite3_column_value(stmt_, c)); }
+
+// ---- Valor ---------------------------------------------------------------------------------
+
+bool Valor::nulo() const { return sqlite3_value_type(v_) == SQLITE_NULL; }
+
+std::optional<double> Valor::real_opt() const {
+  if (nulo()) return std::nullopt;
+  return sqlite3_value_double(v_);
+}
+
+std::optional<std::string_view> Valor::texto_utf8() const {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v_));
+  if (!t) return std::nullopt;
+  return std::string_view(t, std::size_t(sqlite3_value_bytes(v_)));
+}
+
 // ---- Transacao -----------------------------------------------------------------------------
 
 Transacao::Transacao(Conexao& conexao, Tipo tipo) : conexao_(conexao) {

@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace korva::sql {
 
@@ -30,6 +31,22 @@ class ErroBanco : public std::runtime_error {
 QString identificador(const QString& nome);
 
 class Comando;
+
+// One column of the current row, looked up once. Reading each column of many rows through it
+// costs about half of asking the statement for its type and then its value. Valid until the
+// statement steps again; only on the thread that uses the connection.
+class Valor {
+ public:
+  bool nulo() const;
+  std::optional<double> real_opt() const;
+  // The text's UTF-8 bytes as SQLite holds them, none for null.
+  std::optional<std::string_view> texto_utf8() const;
+
+ private:
+  friend class Comando;
+  explicit Valor(sqlite3_value* v) : v_(v) {}
+  sqlite3_value* v_;
+};
 
 class Conexao {
  public:
@@ -108,6 +125,7 @@ class Comando {
   std::optional<std::string_view> texto_utf8(int c) const;
   std::optional<long long> inteiro_opt(int c) const;
   std::optional<double> real_opt(int c) const;
+  Valor valor(int c) const;
 
  private:
   Conexao* conexao_;

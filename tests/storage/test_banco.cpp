@@ -523,6 +523,34 @@ TEST_F(Banco, ListaDeIdsEspalhadosVoltaInteiraEmOrdem) {
   }
 }
 
+// A long run of ids is read in two parts, the older one taken into the list while its thread is
+// still reading: every test comes back once, newest first, with its own texts, the texts that
+// repeat and the ones that never do.
+TEST_F(Banco, ListaLongaDeIdsSeguidosVoltaInteiraEmOrdem) {
+  banco::criar_banco();
+  constexpr int N = 25000;
+  {
+    sql::Conexao c = banco::conectar();
+    c.executar(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+        "INSERT INTO ensaios (tipo_amostra, numero_amostra, cliente, criado_em, resistencia_mpa) "
+        "SELECT 'CP 10x20', 'N' || i, 'Cliente ' || (i / 7), 'em ' || i, i * 0.5 FROM n");
+  }
+  const std::vector<RegistroEnsaio> lidos = banco::listar_ensaios();
+  ASSERT_EQ(lidos.size(), std::size_t(N));
+  for (int k = 0; k < N; ++k) {
+    const RegistroEnsaio& l = lidos[std::size_t(k)];
+    const int i = N - k;
+    ASSERT_EQ(l.id, i);
+    ASSERT_EQ(l.numero_amostra, QStringLiteral("N%1").arg(i));
+    ASSERT_EQ(l.cliente, QStringLiteral("Cliente %1").arg(i / 7));
+    ASSERT_EQ(l.criado_em, QStringLiteral("em %1").arg(i));
+    ASSERT_EQ(l.resistencia_mpa, i * 0.5);
+    ASSERT_EQ(l.origem, QStringLiteral("LOCAL"));
+    ASSERT_TRUE(l.obra.isNull());
+  }
+}
+
 // The history's rows carry their columns as the full list reads them, nulls as none.
 TEST_F(Banco, LinhasDoHistoricoTrazemSuasColunasComoOArquivo) {
   banco::criar_banco();
