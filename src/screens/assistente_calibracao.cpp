@@ -699,8 +699,12 @@ void AssistenteCalibracao::closeEvent(QCloseEvent* e) {
 }
 
 void AssistenteCalibracao::reject() {
-  // QDialog's Escape hides without a close event; the question belongs to both.
-  close();
+  // Escape goes through the close button's question; once closing was agreed (QDialog's own
+  // close handling ends here too), the dialog is let go.
+  if (fechando_)
+    QDialog::reject();
+  else
+    close();
 }
 
 bool AssistenteCalibracao::eventFilter(QObject* alvo, QEvent* evento) {

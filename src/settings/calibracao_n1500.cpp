@@ -70,7 +70,7 @@ bool restaurar(const QString& caminho, const ConteudoAnterior& c) {
   if (!c.existia) return !QFileInfo(caminho).isFile() || QFile::remove(caminho);
   QSaveFile f(caminho);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(c.bytes) != c.bytes.size()) {
+  if (f.write(c.bytes) != c.bytes.size() || !f.flush()) {
     f.cancelWriting();
     return false;
   }

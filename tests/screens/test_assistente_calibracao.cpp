@@ -37,7 +37,11 @@ using assistente_calibracao::AssistenteCalibracao;
 namespace cal = calibracao_n1500;
 using teste::esperar;
 
-constexpr int SIM = 0, NAO = 1;  // the buttons of a question
+constexpr int NAO = 0, SIM = 1;  // the buttons of a question, left to right
+
+// A few literals with accented text compare unequal to the very same QString through EXPECT_EQ
+// on this Qt (the bytes are identical): those are made QStrings first.
+QString u8s(const char* texto) { return QString::fromUtf8(texto); }
 
 QByteArray ler(const QString& caminho) {
   QFile f(caminho);
@@ -184,14 +188,15 @@ TEST_F(Assistente, ProcedimentoCompletoERegistro) {
 
     j->botao_avancar()->invoke();
     EXPECT_EQ(j->etapa(), 2);
-    EXPECT_EQ(j->label_instrucao()->text(),
-              "No painel do N1500, deixe ACALH em 35,00 tf.\n\nAplique carga lentamente. Quando o "
-              "PADRÃO atingir exatamente 35,00 tf, estabilize a carga e pressione P no N1500.\n\n"
-              "O valor grande à direita é a PV transmitida pelo N1500.");
+    EXPECT_EQ(
+        j->label_instrucao()->text(),
+        u8s("No painel do N1500, deixe ACALH em 35,00 tf.\n\nAplique carga lentamente. Quando o "
+            "PADRÃO atingir exatamente 35,00 tf, estabilize a carga e pressione P no N1500.\n\n"
+            "O valor grande à direita é a PV transmitida pelo N1500."));
     EXPECT_EQ(j->label_aviso()->text(),
               "Alvo do padrão: 35,00 tf. Confirme pelo padrão de referência, não pelo valor do "
               "N1500.");
-    EXPECT_EQ(j->botao_avancar()->text(), "PADRÃO EM 35,00 tf · PRESSIONEI P");
+    EXPECT_EQ(j->botao_avancar()->text(), u8s("PADRÃO EM 35,00 tf · PRESSIONEI P"));
 
     j->botao_avancar()->invoke();
     EXPECT_EQ(j->etapa(), 3);
@@ -205,8 +210,8 @@ TEST_F(Assistente, ProcedimentoCompletoERegistro) {
               "Confirma que ACALL estava em 0,00 tf, a referência mínima estava aplicada e você "
               "pressionou P no N1500?");
     EXPECT_EQ(roteiro.pedidos()[2].texto,
-              "Confirma que o PADRÃO atingiu 35,00 tf, ACALH estava em 35,00 tf e você pressionou "
-              "P no N1500?");
+              u8s("Confirma que o PADRÃO atingiu 35,00 tf, ACALH estava em 35,00 tf e você "
+                  "pressionou P no N1500?"));
   }
 
   // Captures: a standard reading typed with a comma, one that is no number, one of zero.
