@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <exception>
 
 #include "base/caminhos.h"
@@ -485,6 +486,7 @@ void AssistenteCalibracao::iniciar() {
     return;
   }
   const QString responsavel = campo_responsavel_->text().trimmed();
+  campo_responsavel_->setText(responsavel);
   if (responsavel.isEmpty()) {
     avisar(this, QStringLiteral("Responsável"),
            QStringLiteral("Informe o responsável pelo procedimento de calibração."));
@@ -730,6 +732,14 @@ void AssistenteCalibracao::aplicar_layout(int largura) {
   // Stacked, each card takes the height it asks for; side by side, three fifths and two.
   linha_cards_->setStretch(0, lado ? 3 : 0);
   linha_cards_->setStretch(1, lado ? 2 : 0);
+  // Laid out again at once at the height the new arrangement asks for: left to the posted
+  // layout requests, the content kept the old arrangement's height and the wrapped texts of the
+  // stacked cards were cut.
+  QWidget* conteudo = rolagem_->widget();
+  conteudo->layout()->invalidate();
+  conteudo->layout()->activate();
+  const int w = rolagem_->viewport()->width();
+  conteudo->resize(w, std::max(rolagem_->viewport()->height(), conteudo->heightForWidth(w)));
 }
 
 AssistenteCalibracao* abrir_janela(QWidget* pai, N1500HardwareService* servico,

@@ -443,6 +443,10 @@ TEST_F(Assistente, ServicoProprioJanelaETeclado) {
   j->resize(640, 440);
   QCoreApplication::processEvents();
   EXPECT_FALSE(j->lado_a_lado());
+  // The whole stacked content, for a person to look at.
+  if (!qEnvironmentVariableIsEmpty("KORVA_CAPTURAS"))
+    j->rolagem()->widget()->grab().save(qEnvironmentVariable("KORVA_CAPTURAS") +
+                                        "/assistente_calibracao_conteudo_640.png");
   EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(), j->rolagem()->viewport()->width());
   j->resize(1366, 768);
   QCoreApplication::processEvents();
