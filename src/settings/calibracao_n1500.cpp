@@ -225,9 +225,12 @@ LeituraRegistros ler_registros(const QString& caminho) {
     return r;
   }
   QFile f(caminho);
-  if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
-    r.erro = QStringLiteral("não foi possível ler o arquivo (%1)")
-                 .arg(info.isFile() ? f.errorString() : QStringLiteral("não é um arquivo"));
+  if (!info.isFile()) {
+    r.erro = QStringLiteral("não é um arquivo comum");
+    return r;
+  }
+  if (!f.open(QIODevice::ReadOnly)) {
+    r.erro = QStringLiteral("não foi possível abri-lo: %1").arg(f.errorString());
     return r;
   }
   const QByteArray bruto = f.read(TAMANHO_MAXIMO_REGISTROS + 1);
