@@ -88,7 +88,9 @@ bool gravar_json_atomico(const QString& caminho, const Json& dados, int recuo) {
   if (!f.open(QIODevice::WriteOnly)) return false;
   // The file keeps the permissions it had (a rename would give it the new file's).
   if (info.exists()) f.setPermissions(QFile::permissions(caminho));
-  if (f.write(texto.data(), qint64(texto.size())) != qint64(texto.size())) {
+  // The data is buffered: a full disk or a size limit shows only when it is flushed, and
+  // commit() would still rename the truncated file over the good one.
+  if (f.write(texto.data(), qint64(texto.size())) != qint64(texto.size()) || !f.flush()) {
     f.cancelWriting();
     return false;
   }

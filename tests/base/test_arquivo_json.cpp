@@ -1,10 +1,12 @@
 // Settings files: what a bad file gives (nothing, and why), and how a file is written.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "base/arquivo_json.h"
 
@@ -76,6 +78,26 @@ TEST(ArquivoJson, GravacaoInteiraMantemAsPermissoesENaoDeixaRestos) {
   // A folder that cannot be made: false, nothing written.
   escrever(dir.filePath("arquivo"), "x");
   EXPECT_FALSE(gravar_json_atomico(dir.filePath("arquivo/config.json"), Json::object()));
+}
+
+TEST(ArquivoJson, GravacaoCortadaNaoSubstituiOArquivo) {
+  // The text is buffered and only reaches the disk when flushed: a full disk (here a file-size
+  // limit, which root does not bypass) must leave the old file whole and no leftovers.
+  QTemporaryDir dir;
+  const QString p = dir.filePath("config.json");
+  ASSERT_TRUE(gravar_json_atomico(p, Json{{"porta", "COM3"}}));
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+  auto* sinal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limite = original;
+  limite.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const bool gravou = gravar_json_atomico(p, Json{{"porta", std::string(200, 'x')}});
+  setrlimit(RLIMIT_FSIZE, &original);
+  std::signal(SIGXFSZ, sinal);
+  EXPECT_FALSE(gravou);
+  EXPECT_EQ(ler_objeto_json(p), (Json{{"porta", "COM3"}}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.json"});
 }
 
 }  // namespace
