@@ -15,6 +15,8 @@
 #include "base/caminhos.h"
 #include "platform/plataforma.h"
 #include "press/hardware_n1500.h"
+#include "screens/assistente_calibracao.h"
+#include "screens/diagnostico_n1500.h"
 #include "widgets/blocos.h"
 
 namespace {
@@ -73,6 +75,12 @@ int main(int argc, char** argv) {
   korva::caminhos::garantir_estrutura_dados();
   korva::caminhos::migrar_dados_legados();
   korva::aplicar_estilos();
+
+  // The technician's tools also run alone, holding the serial port themselves.
+  if (app.arguments().contains("--diagnostico"))
+    return korva::diagnostico_n1500::executar_diagnostico_sozinho();
+  if (app.arguments().contains("--assistente-calibracao"))
+    return korva::assistente_calibracao::executar_assistente_sozinho();
 
   int codigo = 0;
   {

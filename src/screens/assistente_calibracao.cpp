@@ -713,7 +713,8 @@ bool AssistenteCalibracao::eventFilter(QObject* alvo, QEvent* evento) {
   if (evento->type() == QEvent::Wheel && alvo == rolagem_->viewport()) {
     const int delta = static_cast<QWheelEvent*>(evento)->angleDelta().y();
     QScrollBar* barra = rolagem_->verticalScrollBar();
-    if (delta != 0) barra->setValue(barra->value() + unidades_rolagem(delta) * barra->singleStep());
+    // Whole notches only, truncated toward zero: a touchpad's small steps add up to nothing.
+    barra->setValue(barra->value() + (-delta / 120) * barra->singleStep());
     return true;
   }
   return QDialog::eventFilter(alvo, evento);

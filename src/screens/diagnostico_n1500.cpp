@@ -638,7 +638,8 @@ bool DiagnosticoN1500App::eventFilter(QObject* alvo, QEvent* evento) {
   if (evento->type() == QEvent::Wheel && (alvo == rolagem_->viewport() || alvo == porta_ ||
                                           alvo == baud_ || alvo == paridade_ || alvo == casas_)) {
     const int delta = static_cast<QWheelEvent*>(evento)->angleDelta().y();
-    if (delta != 0) rolar(unidades_rolagem(delta));
+    // Whole notches only, truncated toward zero: a touchpad's small steps add up to nothing.
+    rolar(-delta / 120);
     return true;
   }
   if (alvo == rolagem_->viewport() && evento->type() == QEvent::Resize)

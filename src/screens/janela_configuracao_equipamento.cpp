@@ -1,5 +1,7 @@
 #include "screens/janela_configuracao_equipamento.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,7 +19,10 @@
 #include "base/geometria_ferramenta.h"
 #include "base/numeros.h"
 #include "base/paleta.h"
+#include "screens/assistente_calibracao.h"
+#include "screens/diagnostico_n1500.h"
 #include "screens/secoes_novo_ensaio.h"
+#include "settings/calibracao_n1500.h"
 #include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/dialogos.h"
@@ -90,6 +95,12 @@ JanelaConfiguracaoEquipamento::JanelaConfiguracaoEquipamento(QWidget* pai, AoSal
   setWindowTitle(QStringLiteral("KDX Korva · Configuração do Equipamento"));
   setSizeGripEnabled(true);
   preencher_fundo(this, COR_FUNDO);
+  abrir_diagnostico_ = [](QWidget* pai, N1500HardwareService* s) {
+    diagnostico_n1500::abrir_janela(pai, s);
+  };
+  abrir_assistente_ = [](QWidget* pai, N1500HardwareService* s, AoFinalizarCalibracao f) {
+    assistente_calibracao::abrir_janela(pai, s, std::move(f));
+  };
   montar();
   preencher(ce::carregar_configuracao(caminho_, caminho_comunicacao_));
 }
@@ -321,6 +332,19 @@ void JanelaConfiguracaoEquipamento::atualizar_calibracao(const Json& config) {
       QStringLiteral("Última calibração: %1   ·   Responsável: %2")
           .arg(data.isEmpty() ? QStringLiteral("Não registrada") : data,
                responsavel.isEmpty() ? QStringLiteral("Não informado") : responsavel));
+  // The assistant's records lie beside the configuration.
+  const QString registros = QFileInfo(caminho_).dir().filePath(
+      QString::fromUtf8(calibracao_n1500::ARQUIVO));
+  const std::optional<QString> classe = calibracao_n1500::pior_classe_ultimo_procedimento(registros);
+  if (classe) {
+    pintar(classe_,
+           *classe == QStringLiteral("fora de classe")
+               ? QStringLiteral("Última verificação (ISO 7500-1): fora de classe")
+               : QStringLiteral("Última verificação (ISO 7500-1): pior ponto na classe %1")
+                     .arg(*classe),
+           *classe == QStringLiteral("fora de classe") ? COR_LARANJA : COR_TEXTO_SECUNDARIO);
+  }
+  classe_->setVisible(classe.has_value());
 }
 
 void JanelaConfiguracaoEquipamento::escolher_capacidade(const QString& texto_capacidade) {

@@ -328,7 +328,17 @@ TEST_F(JanelaConfig, FerramentasAbremDepoisDeSalvar) {
   config["responsavel"] = "Bruno";
   config["ultima_calibracao"] = "16/12/2026";
   ASSERT_TRUE(finalizar);
+  EXPECT_FALSE(j->label_classe()->isVisibleTo(j.get()));  // no procedure yet
+  // The records beside the configuration: the last procedure's worst point is in class 2.
+  gravar(tmp_.filePath("ajustes_calibracao_n1500.json"),
+         Json::array({Json{{"verificacao", Json::array({Json{{"erro_pct", 4.0}}})}},
+                      Json{{"verificacao", Json::array({Json{{"erro_pct", 0.2}},
+                                                        Json{{"erro_pct", -1.5}},
+                                                        Json{{"erro_pct", nullptr}}})}}}));
   finalizar(config, Json::object());
+  EXPECT_TRUE(j->label_classe()->isVisibleTo(j.get()));
+  EXPECT_EQ(j->label_classe()->text(),
+            "Última verificação (ISO 7500-1): pior ponto na classe 2");
   EXPECT_EQ(j->label_referencias()->text(),
             "Referência baixa: 0,50 tf   ·   Referência alta: 30,00 tf");
   EXPECT_EQ(j->label_ultima_calibracao()->text(),
