@@ -18,6 +18,7 @@
 #include "base/caminhos.h"
 #include "base/formato.h"
 #include "base/geometria_ferramenta.h"
+#include "press/hardware_n1500.h"
 #include "run/controlador_ensaio.h"
 #include "screens/acesso_admin.h"
 #include "screens/janela_configuracao_equipamento.h"
@@ -25,6 +26,7 @@
 #include "screens/telas_basicas.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "support/pty_par.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/estilos.h"
 
@@ -349,6 +351,35 @@ TEST_F(JanelaConfig, FerramentasAbremDepoisDeSalvar) {
   j.reset();
   finalizar(config, Json::object());
   EXPECT_EQ(salvos, 3);
+}
+
+// The real diagnostics window over this one: the acquisition stops while it holds the port and
+// runs again once it is closed.
+TEST_F(JanelaConfig, DiagnosticoDeVerdadePausaAAquisicao) {
+  gravar(link_, {{"porta", ""}});
+  DependenciasN1500 dep;
+  dep.caminho_config = link_;
+  dep.listador = [] { return std::vector<PortaSerialInfo>{}; };
+  dep.intervalo_sem_config_s = 0.05;
+  N1500HardwareService servico(0.2, 1.5, 4.0, dep);
+  servico.start();
+  auto j = std::make_unique<JanelaConfiguracaoEquipamento>(nullptr, nullptr, &servico, config_,
+                                                           link_);
+  j->show();
+  teste::RoteiroDialogos roteiro;
+  j->abrir_diagnostico();
+  QWidget* diagnostico = nullptr;
+  for (QWidget* w : j->findChildren<QWidget*>())
+    if (w->isWindow() && w->windowTitle() == QStringLiteral("KDX Korva · Diagnóstico N1500"))
+      diagnostico = w;
+  ASSERT_NE(diagnostico, nullptr);
+  EXPECT_TRUE(diagnostico->isVisible());
+  EXPECT_TRUE(diagnostico->isModal());
+  EXPECT_FALSE(servico.worker_vivo());
+  EXPECT_TRUE(roteiro.pedidos().empty());
+  diagnostico->close();
+  EXPECT_TRUE(teste::esperar([&] { return servico.worker_vivo(); }, 5000));
+  servico.stop();
 }
 
 TEST_F(JanelaConfig, TecladoERoda) {
