@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -209,19 +210,25 @@ std::optional<double> ContadoresLink::p95_ms() const {
 }
 
 QString ContadoresLink::texto() const {
-  QString t = QStringLiteral(
-                  "Leituras: %1 · Tempo esgotado: %2 · CRC: %3 · Exceções: %4 · "
-                  "Outras falhas: %5 · ")
-                  .arg(leituras_)
-                  .arg(tempo_esgotado_)
-                  .arg(crc_)
-                  .arg(excecoes_)
-                  .arg(outras_);
-  if (amostras_ms_.empty()) return t + QStringLiteral("Ida e volta: sem medidas");
-  // Tenths: a short line (or a virtual one) answers within a millisecond or two.
-  const auto ms = [](double v) { return formatar_ponto(v, 1) + QStringLiteral(" ms"); };
-  return t + QStringLiteral("Ida e volta: última %1 · mediana %2 · p95 %3")
-                 .arg(ms(*ultima_ms()), ms(*mediana_ms()), ms(*p95_ms()));
+  QStringList grupos = {
+      QStringLiteral("Leituras: %1").arg(leituras_),
+      QStringLiteral("Tempo esgotado: %1").arg(tempo_esgotado_),
+      QStringLiteral("CRC: %1").arg(crc_),
+      QStringLiteral("Exceções: %1").arg(excecoes_),
+      QStringLiteral("Outras falhas: %1").arg(outras_),
+  };
+  if (amostras_ms_.empty()) {
+    grupos << QStringLiteral("Ida e volta: sem medidas");
+  } else {
+    // Tenths: a short line (or a virtual one) answers within a millisecond or two.
+    const auto ms = [](double v) { return formatar_ponto(v, 1) + QStringLiteral(" ms"); };
+    grupos << QStringLiteral("Ida e volta: última %1").arg(ms(*ultima_ms()))
+           << QStringLiteral("mediana %1").arg(ms(*mediana_ms()))
+           << QStringLiteral("p95 %1").arg(ms(*p95_ms()));
+  }
+  // The line wraps only between groups, never between a figure and its unit.
+  for (QString& g : grupos) g.replace(QLatin1Char(' '), QChar(0x00A0));
+  return grupos.join(QStringLiteral(" · "));
 }
 
 // ---- Log file ------------------------------------------------------------------------------

@@ -164,7 +164,13 @@ TEST(Portas, ConversorPrimeiroDepoisPorNome) {
 
 TEST(Contadores, ContagensEIdaEVolta) {
   ContadoresLink c;
-  EXPECT_EQ(c.texto(),
+  // Blanks inside a group do not break: the line wraps only at the separators.
+  const auto com_espacos = [](const ContadoresLink& k) {
+    QString t = k.texto();
+    EXPECT_FALSE(t.contains(QStringLiteral(" ms"))) << t.toStdString();
+    return t.replace(QChar(0x00A0), QLatin1Char(' '));
+  };
+  EXPECT_EQ(com_espacos(c),
             "Leituras: 0 · Tempo esgotado: 0 · CRC: 0 · Exceções: 0 · Outras falhas: 0 · "
             "Ida e volta: sem medidas");
   for (int ms = 1; ms <= 20; ++ms) c.registrar(TipoFalhaN1500::Nenhuma, ms / 1000.0);
@@ -181,7 +187,7 @@ TEST(Contadores, ContagensEIdaEVolta) {
   EXPECT_DOUBLE_EQ(*c.ultima_ms(), 30.0);
   EXPECT_DOUBLE_EQ(*c.mediana_ms(), 11.0);
   EXPECT_DOUBLE_EQ(*c.p95_ms(), 20.0);  // rank ceil(0.95 * 21) = 20
-  EXPECT_EQ(c.texto(),
+  EXPECT_EQ(com_espacos(c),
             "Leituras: 20 · Tempo esgotado: 1 · CRC: 1 · Exceções: 1 · Outras falhas: 1 · "
             "Ida e volta: última 30.0 ms · mediana 11.0 ms · p95 20.0 ms");
 
