@@ -26,6 +26,7 @@
 #include "widgets/botao_arredondado.h"
 #include "widgets/dialogos.h"
 #include "widgets/geometria_janela.h"
+#include "widgets/lista_fixa.h"
 #include "widgets/rotulos.h"
 
 namespace korva::diagnostico_n1500 {
@@ -48,30 +49,10 @@ QLabel* texto_quebravel(QWidget* pai, const QString& texto, const QFont& f, cons
   return l;
 }
 
-QComboBox* lista(QWidget* pai, const QStringList& valores) {
-  auto* c = new QComboBox(pai);
-  c->setEditable(false);
-  c->setFont(fonte(10));
-  c->addItems(valores);
-  c->setMinimumContentsLength(8);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setFocusPolicy(Qt::StrongFocus);
-  return c;
-}
 
 // A one-line input in the look of every form of the program.
 QLineEdit* entrada(QWidget* pai) { return formulario::entrada(pai, 12); }
 
-// Shows `texto` in a read-only list, adding it when the list lacks it (a value saved outside the
-// choices is still shown as it is).
-void mostrar_na_lista(QComboBox* c, const QString& texto) {
-  int i = c->findText(texto);
-  if (i < 0) {
-    c->addItem(texto);
-    i = c->count() - 1;
-  }
-  c->setCurrentIndex(i);
-}
 
 // A caption over its control.
 QWidget* campo(QWidget* pai, const QString& texto, QWidget* controle, QWidget* abaixo = nullptr) {
@@ -213,13 +194,13 @@ QWidget* DiagnosticoN1500App::montar_parametros(QWidget* pai) {
   QFrame* c = card(pai, QStringLiteral("PARÂMETROS DE COMUNICAÇÃO"), g);
   QWidget* miolo = g->parentWidget();
 
-  porta_ = lista(miolo, {});
+  porta_ = lista_fixa(miolo, {});
   porta_->setMinimumContentsLength(14);
   atualizar_ = botao_korva(
       miolo, QStringLiteral("ATUALIZAR PORTAS"), [this] { atualizar_portas(false); }, false, 18);
-  baud_ = lista(miolo, BAUDS);
-  paridade_ = lista(miolo, PARIDADES);
-  casas_ = lista(miolo, DP_POS_OPCOES);
+  baud_ = lista_fixa(miolo, BAUDS);
+  paridade_ = lista_fixa(miolo, PARIDADES);
+  casas_ = lista_fixa(miolo, DP_POS_OPCOES);
   endereco_ = entrada(miolo);
   endereco_->setText(QStringLiteral("1"));
   timeout_ = entrada(miolo);

@@ -28,6 +28,7 @@
 #include "widgets/dialogos.h"
 #include "widgets/estilos.h"
 #include "widgets/geometria_janela.h"
+#include "widgets/lista_fixa.h"
 #include "widgets/rotulos.h"
 
 namespace korva {
@@ -51,27 +52,7 @@ QString texto(const Json& config, const char* chave) {
   return QString::fromStdString(v.dump());
 }
 
-QComboBox* lista(QWidget* pai, const QStringList& valores) {
-  auto* c = new QComboBox(pai);
-  c->setEditable(false);
-  c->setFont(fonte(10));
-  c->addItems(valores);
-  c->setMinimumContentsLength(10);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setFocusPolicy(Qt::StrongFocus);  // the wheel scrolls the window, not the value
-  return c;
-}
 
-// Shows `texto` in a read-only list, adding it when the list lacks it (a stored value outside the
-// list is still shown as it is).
-void mostrar_na_lista(QComboBox* c, const QString& texto) {
-  int i = c->findText(texto);
-  if (i < 0) {
-    c->addItem(texto);
-    i = c->count() - 1;
-  }
-  c->setCurrentIndex(i);
-}
 
 // A reference of the calibration card: two decimals, decimal comma; the default when unset.
 QString referencia(const Json& config, const char* chave, double padrao) {
@@ -197,10 +178,12 @@ void JanelaConfiguracaoEquipamento::montar() {
                      "fisicamente no N1500."));
   QGridLayout* g1 = grade_linhas(q1);
   identificacao_ = formulario::entrada(conteudo, 18);
-  capacidade_ = lista(conteudo, CAPACIDADES);
-  in_type_ = lista(conteudo, {QStringLiteral("4-20 mA")});
-  mascara_ = lista(conteudo, {ce::mascara_casas(0), ce::mascara_casas(1), ce::mascara_casas(2),
-                              ce::mascara_casas(3)});
+  capacidade_ = lista_fixa(conteudo, CAPACIDADES, 10);
+  in_type_ = lista_fixa(conteudo, {QStringLiteral("4-20 mA")}, 10);
+  mascara_ = lista_fixa(conteudo,
+                        {ce::mascara_casas(0), ce::mascara_casas(1), ce::mascara_casas(2),
+                         ce::mascara_casas(3)},
+                        10);
   in_lol_ = formulario::entrada(conteudo, 10);
   in_kil_ = formulario::entrada(conteudo, 10);
   linha(g1, QStringLiteral("Identificação da prensa"), identificacao_);
@@ -222,7 +205,7 @@ void JanelaConfiguracaoEquipamento::montar() {
   q2->addSpacing(6);
   QGridLayout* g2 = grade_linhas(q2);
   a_z_ran_ = formulario::entrada(conteudo, 10);
-  f_func_ = lista(conteudo, ce::OPCOES_F_FUNC());
+  f_func_ = lista_fixa(conteudo, ce::OPCOES_F_FUNC(), 10);
   linha(g2, QStringLiteral("A.Z.RAN — faixa de zeramento (%)"), a_z_ran_);
   linha(g2, QStringLiteral("F FUNC"), f_func_);
   nota_card(q2, QStringLiteral("A.Z.RAN pode ser configurado até 2% do fundo de escala. O Korva "

@@ -24,6 +24,7 @@
 #include "widgets/botao_arredondado.h"
 #include "widgets/dialogos.h"
 #include "widgets/geometria_janela.h"
+#include "widgets/lista_fixa.h"
 #include "widgets/rotulos.h"
 
 namespace korva {
@@ -58,26 +59,7 @@ QLabel* texto_quebravel(QWidget* pai, const QString& texto, const QFont& f, cons
   return l;
 }
 
-QComboBox* lista(QWidget* pai, const QStringList& valores) {
-  auto* c = new QComboBox(pai);
-  c->setEditable(false);  // a value can only be picked from the list
-  c->setFont(fonte(10));
-  c->addItems(valores);
-  c->setMinimumContentsLength(8);
-  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  return c;
-}
 
-// Shows `texto` in a read-only list, adding it when the list lacks it (a stored value outside
-// the list is still shown as it is).
-void mostrar_na_lista(QComboBox* c, const QString& texto) {
-  int i = c->findText(texto);
-  if (i < 0) {
-    c->addItem(texto);
-    i = c->count() - 1;
-  }
-  c->setCurrentIndex(i);
-}
 
 BotaoArredondado* botao(QWidget* pai, const QString& texto, std::function<void()> comando,
                         bool primario, int largura) {
@@ -256,8 +238,8 @@ void JanelaPerfilEquipamento::montar() {
   QStringList modelos;
   for (const ModeloPrensa& m : MODELOS) modelos << QString::fromUtf8(m.nome);
   fabricante_ = entrada();
-  modelo_ = lista(conteudo, modelos);
-  capacidade_ = lista(conteudo, CAPACIDADES_PERFIL);
+  modelo_ = lista_fixa(conteudo, modelos);
+  capacidade_ = lista_fixa(conteudo, CAPACIDADES_PERFIL);
   serie_ = entrada();
   ano_ = entrada();
   identificacao_ = entrada();
