@@ -662,7 +662,33 @@ double DocumentoPdf::largura_util() const {
   return mm(pagina_.largura_mm - pagina_.margem_esquerda_mm - pagina_.margem_direita_mm);
 }
 
+GravacaoPdf::GravacaoPdf(std::unique_ptr<QSaveFile> arquivo, QString caminho, int paginas)
+    : arquivo_(std::move(arquivo)), caminho_(std::move(caminho)), paginas_(paginas) {}
+GravacaoPdf::GravacaoPdf(GravacaoPdf&&) noexcept = default;
+GravacaoPdf& GravacaoPdf::operator=(GravacaoPdf&&) noexcept = default;
+GravacaoPdf::~GravacaoPdf() = default;  // an uncommitted QSaveFile removes what it wrote
+
+namespace {
+ErroPdf erro_gravacao(const QString& caminho, const QSaveFile& arquivo) {
+  return ErroPdf(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
+                     .arg(caminho, arquivo.errorString())
+                     .toStdString());
+}
+}  // namespace
+
+void GravacaoPdf::confirmar() {
+  if (!arquivo_) return;
+  if (!arquivo_->commit()) throw erro_gravacao(caminho_, *arquivo_);
+  arquivo_.reset();
+}
+
 int DocumentoPdf::gerar(const QString& caminho) {
+  GravacaoPdf gravacao = preparar(caminho);
+  gravacao.confirmar();
+  return gravacao.paginas();
+}
+
+GravacaoPdf DocumentoPdf::preparar(const QString& caminho) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   int paginas = 1;
@@ -760,13 +786,11 @@ int DocumentoPdf::gerar(const QString& caminho) {
   }
 
   const QByteArray bytes = com_informacoes(buffer.data(), titulo_, autor_);
-  QSaveFile arquivo(caminho);
-  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit()) {
-    throw ErroPdf(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                      .arg(caminho, arquivo.errorString())
-                      .toStdString());
-  }
-  return paginas;
+  auto arquivo = std::make_unique<QSaveFile>(caminho);
+  if (!arquivo->open(QIODevice::WriteOnly) || arquivo->write(bytes) != bytes.size() ||
+      !arquivo->flush())
+    throw erro_gravacao(caminho, *arquivo);
+  return GravacaoPdf(std::move(arquivo), caminho, paginas);
 }
 
 }  // namespace korva::pdf

@@ -64,6 +64,26 @@ QString PASTA_LAUDOS() {
   return pasta;
 }
 
+QString emitir_documento_numerado(
+    const QString& tipo_relatorio, const std::vector<long long>& ids,
+    const std::function<DocumentoNumerado(const RegistroRelatorio&)>& montar) {
+  // Each lost race means another number was taken meanwhile; a handful is already implausible.
+  constexpr int TENTATIVAS = 8;
+  for (int tentativa = 1;; ++tentativa) {
+    const RegistroRelatorio proposta = registro_relatorios::propor_numero(tipo_relatorio, ids);
+    DocumentoNumerado d = montar(proposta);
+    pdf::GravacaoPdf gravacao = d.documento.preparar(d.caminho);
+    if (registro_relatorios::confirmar_numero(proposta)) {
+      gravacao.confirmar();
+      return d.caminho;
+    }
+    if (tentativa == TENTATIVAS)
+      throw registro_relatorios::ErroRegistroRelatorio(
+          "Não foi possível reservar um número para o relatório: outros relatórios estão sendo "
+          "emitidos ao mesmo tempo. Tente novamente.");
+  }
+}
+
 const Estilos& ESTILOS() {
   static const Estilos e = [] {
     Estilos s;

@@ -299,6 +299,48 @@ TEST_F(LaudoIndividual, SemPerfilDaEmpresaUsaOEmissorPadrao) {
   EXPECT_TRUE(qr.contains(QStringLiteral("\nEMPRESA=KDX Zezadodid\nCNPJ=-\nAMOSTRAS=-\n"))) << qr.toStdString();
 }
 
+// A long sample number with accents still gives a file: its part of the name is cut, the document
+// keeps the whole number.
+TEST_F(LaudoIndividual, NumeroDeAmostraLongoCabeNoNomeDoArquivo) {
+  QString numero;
+  while (numero.size() < 300)
+    numero += QStringLiteral("Concretagem da laje térrea, pilar São João ");
+  numero = numero.trimmed();
+  const long long id = banco::salvar_ensaio(ensaio_cp(numero), curva(30, 12));
+  const QString caminho = gerar_laudo_individual(id);
+  ASSERT_TRUE(QFileInfo::exists(caminho));
+  const auto registro =
+      registro_relatorios::obter_ou_criar_numero(TIPO_INDIVIDUAL, std::vector<long long>{id});
+  const QString nome = QFileInfo(caminho).fileName();
+  EXPECT_EQ(nome, registro_relatorios::numero_para_arquivo(registro.numero_relatorio) +
+                      "_Relatorio_" + parte_nome_arquivo(numero) + ".pdf");
+  EXPECT_LT(nome.toUtf8().size(), 220);
+  EXPECT_TRUE(nome.contains(QStringLiteral("Concretagem_da_laje_térrea,_pilar_São_João")));
+  EXPECT_EQ(executar("qpdf", {"--check", caminho}).codigo, 0);
+  EXPECT_TRUE(
+      texto_pdf(caminho).simplified().contains(QStringLiteral("Concretagem da laje térrea")));
+}
+
+// A report that cannot be written takes no number: the next document gets it.
+TEST_F(LaudoIndividual, ArquivoQueNaoPodeSerGravadoNaoGastaNumero) {
+  registro_relatorios::definir_relogio([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); });
+  const long long a = banco::salvar_ensaio(ensaio_cp(QStringLiteral("CP-A")), curva(30, 12));
+  const long long b = banco::salvar_ensaio(ensaio_cp(QStringLiteral("CP-B")), curva(30, 12));
+  const QString laudos = caminhos::PASTA_DADOS() + "/laudos";
+  QDir(laudos).removeRecursively();
+  {
+    QFile ocupa(laudos);  // the folder's name taken by a file: nothing can be written there
+    ASSERT_TRUE(ocupa.open(QIODevice::WriteOnly));
+  }
+  EXPECT_THROW(gerar_laudo_individual(a), pdf::ErroPdf);
+  EXPECT_EQ(banco_.contar("SELECT COUNT(*) FROM relatorios_emitidos"), 0);
+  ASSERT_TRUE(QFile::remove(laudos));
+
+  EXPECT_TRUE(QFileInfo(gerar_laudo_individual(b)).fileName().startsWith("REL_2026_000001_"));
+  EXPECT_TRUE(QFileInfo(gerar_laudo_individual(a)).fileName().startsWith("REL_2026_000002_"));
+  registro_relatorios::definir_relogio({});
+}
+
 TEST_F(LaudoIndividual, EnsaioInexistente) {
   registro_relatorios::criar_tabela();
   try {
