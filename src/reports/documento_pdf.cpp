@@ -255,9 +255,54 @@ class Paragrafo : public Bloco {
     }
     if (l.fim > l.inicio) linhas_.push_back(l);
     if (linhas_.empty()) linhas_.push_back(Linha{});  // an empty paragraph still takes a line
+    if (estilo_.max_linhas > 0 && linhas_.size() > static_cast<std::size_t>(estilo_.max_linhas))
+      elidir(d, largura, normal, negrito);
     largura_cache_ = largura;
     cache_valido_ = true;
     return linhas_;
+  }
+
+  // Keeps the first `max_linhas` lines, the last one ending in "…" within the width.
+  void elidir(QPaintDevice* d, double largura, const QFont& normal, const QFont& negrito) {
+    static const QString RETICENCIAS(QChar(0x2026));
+    linhas_.resize(static_cast<std::size_t>(estilo_.max_linhas));
+    Linha& ultima = linhas_.back();
+    pecas_cortadas_.resize(ultima.fim);
+    quebras_.resize(ultima.fim);
+    auto largura_linha = [&] {
+      double w = 0;
+      for (std::size_t i = ultima.inicio; i < ultima.fim; ++i) {
+        if (i > ultima.inicio) w += espaco_;
+        for (const Peca& peca : pecas_cortadas_[i])
+          w += medir(d, peca.negrito ? negrito : normal, peca.texto);
+      }
+      return w;
+    };
+    while (ultima.fim > ultima.inicio) {
+      std::vector<Peca>& palavra = pecas_cortadas_[ultima.fim - 1];
+      const QFont& f = palavra.back().negrito ? negrito : normal;
+      const double w = largura_linha();
+      if (w + medir(d, f, RETICENCIAS) <= largura + FOLGA) {
+        palavra.back().texto += RETICENCIAS;
+        ultima.largura = w + medir(d, f, RETICENCIAS);
+        return;
+      }
+      // One character off the end at a time, a surrogate pair as one.
+      QString& t = palavra.back().texto;
+      t.chop(t.size() >= 2 && t.back().isLowSurrogate() && t[t.size() - 2].isHighSurrogate() ? 2
+                                                                                             : 1);
+      if (t.isEmpty()) palavra.pop_back();
+      if (palavra.empty()) {
+        pecas_cortadas_.pop_back();
+        quebras_.pop_back();
+        --ultima.fim;
+      }
+    }
+    // Not even one character fits beside it: the mark alone.
+    pecas_cortadas_.push_back({Peca{RETICENCIAS, false}});
+    quebras_.push_back(false);
+    ultima.fim = pecas_cortadas_.size();
+    ultima.largura = medir(d, normal, RETICENCIAS);
   }
 
   std::vector<Palavra> palavras_;
@@ -775,8 +820,11 @@ GravacaoPdf DocumentoPdf::preparar(const QString& caminho) {
         fila.push_front(b);
         continue;
       }
-      // Taller than a page and indivisible: drawn as it is, running past the margin.
+      // Taller than a page and indivisible: cut at the margins, so it never covers the footer.
+      pintor.save();
+      pintor.setClipRect(QRectF(0, topo, info.largura, base - topo));
       b->desenhar(ctx, bx, y, largura);
+      pintor.restore();
       y += h + b->espaco_depois();
       no_topo = false;
     }

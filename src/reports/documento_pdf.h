@@ -45,6 +45,10 @@ struct Estilo {
   Alinhamento alinhamento = Alinhamento::esquerda;
   double espaco_antes = 0;
   double espaco_depois = 0;
+  // Lines at most (0: as many as the text needs); the last one shown ends in "…". For texts in
+  // boxes that cannot break across pages (table cells), so no typed text makes one taller than a
+  // page.
+  int max_linhas = 0;
 };
 
 // The face of a standard font name at a size, for the device the layout measures against.

@@ -176,6 +176,29 @@ TEST_F(LaudoConjuntoPdf, LoteLongoCabeNoNomeDoArquivo) {
   EXPECT_TRUE(simplificado(texto_pdf(caminho)).contains(QStringLiteral("Traço ção-ê 1:2,5:3")));
 }
 
+// Fields of 10,000 characters stay inside their boxes in the group report too: no word in the
+// bottom margin, none drawn over another.
+TEST_F(LaudoConjuntoPdf, CamposEnormesFicamDentroDasCaixas) {
+  QString frase;
+  while (frase.size() < 10000) frase += QStringLiteral("Obra residencial torre norte ");
+  frase.truncate(10000);
+  std::vector<long long> ids;
+  for (int i = 0; i < 3; ++i) {
+    RegistroSalvar r = ensaio_grupo("CP 10x20", QString::number(i) + frase, 25.0 + i);
+    r.ensaio.cliente = frase;
+    r.ensaio.obra = frase;
+    r.ensaio.lote_traco = frase;
+    r.ensaio.observacoes = frase;
+    ids.push_back(salvar(r));
+  }
+  const QString caminho = gerar_laudo_conjunto(ids[0]);
+  teste::capturar_pdf(caminho, "laudo_conjunto_campos_enormes");
+  EXPECT_EQ(rodar("qpdf", {"--check", caminho}).codigo, 0);
+  const QStringList defeitos = teste::defeitos_de_paginacao(caminho);
+  EXPECT_TRUE(defeitos.isEmpty()) << defeitos.join('\n').toStdString();
+  EXPECT_TRUE(texto_pdf(caminho).contains(QStringLiteral("…")));
+}
+
 TEST_F(LaudoConjuntoPdf, CincoCilindrosSemDesvioEArquivadoMudaONumero) {
   std::vector<long long> ids;
   for (int i = 0; i < 6; ++i) {

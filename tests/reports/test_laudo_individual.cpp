@@ -341,6 +341,40 @@ TEST_F(LaudoIndividual, ArquivoQueNaoPodeSerGravadoNaoGastaNumero) {
   registro_relatorios::definir_relogio({});
 }
 
+// Fields of 10,000 characters (the issuer's name and address, client, works, batch, sample, the
+// responsible person) stay inside their boxes: the header never reaches the footer or the body,
+// and a text cut short ends in "…".
+TEST_F(LaudoIndividual, CamposEnormesFicamDentroDasCaixas) {
+  QString frase;
+  while (frase.size() < 10000) frase += QStringLiteral("Concreto bombeado de alta resistência ");
+  frase.truncate(10000);
+  const QString sem_brancos(10000, QChar(0x00C7));  // one word wider than any line
+  perfil_empresa::garantir_pastas();
+  ASSERT_TRUE(gravar_json_atomico(perfil_empresa::caminho_perfil(),
+                                  Json{{"nome_fantasia", frase.toStdString()},
+                                       {"endereco", frase.toStdString()},
+                                       {"cidade", sem_brancos.toStdString()},
+                                       {"responsavel", frase.toStdString()}}));
+  RegistroSalvar r = ensaio_cp(frase);
+  r.ensaio.cliente = sem_brancos;
+  r.ensaio.obra = frase;
+  r.ensaio.lote_traco = frase;
+  r.ensaio.observacoes = frase;  // a paragraph of its own: it flows over the pages, whole
+  const long long id = banco::salvar_ensaio(r, curva(30, 12));
+
+  const QString caminho = gerar_laudo_individual(id);
+  capturar_pdf(caminho, "laudo_individual_campos_enormes");
+  EXPECT_EQ(executar("qpdf", {"--check", caminho}).codigo, 0);
+  const QStringList defeitos = teste::defeitos_de_paginacao(caminho);
+  EXPECT_TRUE(defeitos.isEmpty()) << defeitos.join('\n').toStdString();
+  const QString texto = texto_pdf(caminho);
+  EXPECT_TRUE(texto.contains(QStringLiteral("…")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("1. IDENTIFICAÇÃO DA AMOSTRA")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("ASSINATURA DO RESPONSÁVEL")));
+  const int paginas = info_pdf(caminho, "Pages").toInt();
+  EXPECT_TRUE(texto.contains(QStringLiteral(" - Página %1 - KDX Korva").arg(paginas)));
+}
+
 TEST_F(LaudoIndividual, EnsaioInexistente) {
   registro_relatorios::criar_tabela();
   try {
