@@ -375,6 +375,33 @@ TEST_F(LaudoIndividual, CamposEnormesFicamDentroDasCaixas) {
   EXPECT_TRUE(texto.contains(QStringLiteral(" - Página %1 - KDX Korva").arg(paginas)));
 }
 
+// Another issue takes the number while the document is being written: it is laid out again with
+// the next number, and only that file is left.
+TEST_F(LaudoIndividual, NumeroTomadoDuranteAGravacaoRefazODocumento) {
+  registro_relatorios::definir_relogio([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); });
+  const QString pasta = PASTA_LAUDOS();
+  QStringList numeros;
+  const QString caminho =
+      emitir_documento_numerado(TIPO_INDIVIDUAL, {41}, [&](const RegistroRelatorio& registro) {
+        numeros << registro.numero_relatorio;
+        if (numeros.size() == 1)  // meanwhile, elsewhere
+          registro_relatorios::obter_ou_criar_numero("CONJUNTO", std::vector<long long>{7, 8});
+        DocumentoNumerado d;
+        d.caminho = pasta + "/" +
+                    registro_relatorios::numero_para_arquivo(registro.numero_relatorio) + ".pdf";
+        d.documento.adicionar(p(registro.numero_relatorio, ESTILOS().normal));
+        return d;
+      });
+  EXPECT_EQ(numeros, (QStringList{"REL-2026-000001", "REL-2026-000002"}));
+  EXPECT_EQ(QFileInfo(caminho).fileName(), "REL_2026_000002.pdf");
+  EXPECT_TRUE(texto_pdf(caminho).contains("REL-2026-000002"));
+  EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"REL_2026_000002.pdf"});
+  EXPECT_EQ(registro_relatorios::obter_ou_criar_numero(TIPO_INDIVIDUAL, std::vector<long long>{41})
+                .numero_relatorio,
+            "REL-2026-000002");
+  registro_relatorios::definir_relogio({});
+}
+
 TEST_F(LaudoIndividual, EnsaioInexistente) {
   registro_relatorios::criar_tabela();
   try {
