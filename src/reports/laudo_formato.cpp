@@ -70,7 +70,8 @@ QString valor_unidade(const Json& valor, const QString& unidade, int casas) {
 namespace {
 // Characters a file name never carries: the C0 controls and DEL (Windows refuses them, and a NUL
 // would end the name early at the system call) and the bidirectional embeddings, overrides and
-// isolates (they make a name display in another order than it has: "…fdp.exe" for "…exe.pdf").
+// isolates (they make a name display in another order than it has: one ending in U+202E and
+// "fdp.exe" reads as "…exe.pdf").
 bool _invisivel_no_nome(char16_t c) {
   return c < 0x20 || c == 0x7F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }

@@ -199,6 +199,33 @@ TEST_F(LaudoConjuntoPdf, CamposEnormesFicamDentroDasCaixas) {
   EXPECT_TRUE(texto_pdf(caminho).contains(QStringLiteral("…")));
 }
 
+// A group report that cannot be written takes no number.
+TEST_F(LaudoConjuntoPdf, ArquivoQueNaoPodeSerGravadoNaoGastaNumero) {
+  std::vector<long long> ids;
+  for (int i = 0; i < 2; ++i)
+    ids.push_back(salvar(ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i)));
+  const QString laudos = QDir(pasta_.pasta_dados).filePath("laudos");
+  const QString guardada = laudos + ".guardada";
+  ASSERT_TRUE(!QFileInfo::exists(laudos) || QDir().rename(laudos, guardada));
+  {
+    QFile ocupa(laudos);  // the folder's name taken by a file
+    ASSERT_TRUE(ocupa.open(QIODevice::WriteOnly));
+  }
+  EXPECT_THROW(gerar_laudo_conjunto(ids[0]), pdf::ErroPdf);
+  ASSERT_TRUE(QFile::remove(laudos));
+  if (QFileInfo::exists(guardada)) {
+    ASSERT_TRUE(QDir().rename(guardada, laudos));
+  }
+  registro_relatorios::criar_tabela();
+  {
+    sql::Conexao c = banco::conectar();
+    auto sel = c.preparar("SELECT COUNT(*) FROM relatorios_emitidos");
+    sel.passo();
+    EXPECT_EQ(sel.inteiro(0), 0);
+  }
+  EXPECT_TRUE(QFileInfo(gerar_laudo_conjunto(ids[0])).fileName().startsWith("REL_2026_000001_"));
+}
+
 TEST_F(LaudoConjuntoPdf, CincoCilindrosSemDesvioEArquivadoMudaONumero) {
   std::vector<long long> ids;
   for (int i = 0; i < 6; ++i) {
