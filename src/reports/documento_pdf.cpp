@@ -255,9 +255,54 @@ class Paragrafo : public Bloco {
     }
     if (l.fim > l.inicio) linhas_.push_back(l);
     if (linhas_.empty()) linhas_.push_back(Linha{});  // an empty paragraph still takes a line
+    if (estilo_.max_linhas > 0 && linhas_.size() > static_cast<std::size_t>(estilo_.max_linhas))
+      elidir(d, largura, normal, negrito);
     largura_cache_ = largura;
     cache_valido_ = true;
     return linhas_;
+  }
+
+  // Keeps the first `max_linhas` lines, the last one ending in "…" within the width.
+  void elidir(QPaintDevice* d, double largura, const QFont& normal, const QFont& negrito) {
+    static const QString RETICENCIAS(QChar(0x2026));
+    linhas_.resize(static_cast<std::size_t>(estilo_.max_linhas));
+    Linha& ultima = linhas_.back();
+    pecas_cortadas_.resize(ultima.fim);
+    quebras_.resize(ultima.fim);
+    auto largura_linha = [&] {
+      double w = 0;
+      for (std::size_t i = ultima.inicio; i < ultima.fim; ++i) {
+        if (i > ultima.inicio) w += espaco_;
+        for (const Peca& peca : pecas_cortadas_[i])
+          w += medir(d, peca.negrito ? negrito : normal, peca.texto);
+      }
+      return w;
+    };
+    while (ultima.fim > ultima.inicio) {
+      std::vector<Peca>& palavra = pecas_cortadas_[ultima.fim - 1];
+      const QFont& f = palavra.back().negrito ? negrito : normal;
+      const double w = largura_linha();
+      if (w + medir(d, f, RETICENCIAS) <= largura + FOLGA) {
+        palavra.back().texto += RETICENCIAS;
+        ultima.largura = w + medir(d, f, RETICENCIAS);
+        return;
+      }
+      // One character off the end at a time, a surrogate pair as one.
+      QString& t = palavra.back().texto;
+      t.chop(t.size() >= 2 && t.back().isLowSurrogate() && t[t.size() - 2].isHighSurrogate() ? 2
+                                                                                             : 1);
+      if (t.isEmpty()) palavra.pop_back();
+      if (palavra.empty()) {
+        pecas_cortadas_.pop_back();
+        quebras_.pop_back();
+        --ultima.fim;
+      }
+    }
+    // Not even one character fits beside it: the mark alone.
+    pecas_cortadas_.push_back({Peca{RETICENCIAS, false}});
+    quebras_.push_back(false);
+    ultima.fim = pecas_cortadas_.size();
+    ultima.largura = medir(d, normal, RETICENCIAS);
   }
 
   std::vector<Palavra> palavras_;
@@ -662,7 +707,33 @@ double DocumentoPdf::largura_util() const {
   return mm(pagina_.largura_mm - pagina_.margem_esquerda_mm - pagina_.margem_direita_mm);
 }
 
+GravacaoPdf::GravacaoPdf(std::unique_ptr<QSaveFile> arquivo, QString caminho, int paginas)
+    : arquivo_(std::move(arquivo)), caminho_(std::move(caminho)), paginas_(paginas) {}
+GravacaoPdf::GravacaoPdf(GravacaoPdf&&) noexcept = default;
+GravacaoPdf& GravacaoPdf::operator=(GravacaoPdf&&) noexcept = default;
+GravacaoPdf::~GravacaoPdf() = default;  // an uncommitted QSaveFile removes what it wrote
+
+namespace {
+ErroPdf erro_gravacao(const QString& caminho, const QSaveFile& arquivo) {
+  return ErroPdf(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
+                     .arg(caminho, arquivo.errorString())
+                     .toStdString());
+}
+}  // namespace
+
+void GravacaoPdf::confirmar() {
+  if (!arquivo_) return;
+  if (!arquivo_->commit()) throw erro_gravacao(caminho_, *arquivo_);
+  arquivo_.reset();
+}
+
 int DocumentoPdf::gerar(const QString& caminho) {
+  GravacaoPdf gravacao = preparar(caminho);
+  gravacao.confirmar();
+  return gravacao.paginas();
+}
+
+GravacaoPdf DocumentoPdf::preparar(const QString& caminho) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   int paginas = 1;
@@ -749,8 +820,11 @@ int DocumentoPdf::gerar(const QString& caminho) {
         fila.push_front(b);
         continue;
       }
-      // Taller than a page and indivisible: drawn as it is, running past the margin.
+      // Taller than a page and indivisible: cut at the margins, so it never covers the footer.
+      pintor.save();
+      pintor.setClipRect(QRectF(0, topo, info.largura, base - topo));
       b->desenhar(ctx, bx, y, largura);
+      pintor.restore();
       y += h + b->espaco_depois();
       no_topo = false;
     }
@@ -760,13 +834,11 @@ int DocumentoPdf::gerar(const QString& caminho) {
   }
 
   const QByteArray bytes = com_informacoes(buffer.data(), titulo_, autor_);
-  QSaveFile arquivo(caminho);
-  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit()) {
-    throw ErroPdf(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                      .arg(caminho, arquivo.errorString())
-                      .toStdString());
-  }
-  return paginas;
+  auto arquivo = std::make_unique<QSaveFile>(caminho);
+  if (!arquivo->open(QIODevice::WriteOnly) || arquivo->write(bytes) != bytes.size() ||
+      !arquivo->flush())
+    throw erro_gravacao(caminho, *arquivo);
+  return GravacaoPdf(std::move(arquivo), caminho, paginas);
 }
 
 }  // namespace korva::pdf

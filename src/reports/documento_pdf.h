@@ -19,6 +19,7 @@
 #include <vector>
 
 class QPainter;
+class QSaveFile;
 class QPaintDevice;
 class QFont;
 
@@ -44,6 +45,10 @@ struct Estilo {
   Alinhamento alinhamento = Alinhamento::esquerda;
   double espaco_antes = 0;
   double espaco_depois = 0;
+  // Lines at most (0: as many as the text needs); the last one shown ends in "…". For texts in
+  // boxes that cannot break across pages (table cells), so no typed text makes one taller than a
+  // page.
+  int max_linhas = 0;
 };
 
 // The face of a standard font name at a size, for the device the layout measures against.
@@ -154,6 +159,25 @@ struct InfoPagina {
   double largura = 0, altura = 0;  // of the page, in points
 };
 
+// A document written beside its final name and not yet in place: `confirmar` puts it there;
+// dropped unconfirmed, it leaves no file behind (and an existing one untouched).
+class GravacaoPdf {
+ public:
+  GravacaoPdf(GravacaoPdf&&) noexcept;
+  GravacaoPdf& operator=(GravacaoPdf&&) noexcept;
+  ~GravacaoPdf();
+  int paginas() const { return paginas_; }
+  // Replaces the file of the final name with the written one. Throws ErroPdf.
+  void confirmar();
+
+ private:
+  friend class DocumentoPdf;
+  GravacaoPdf(std::unique_ptr<QSaveFile> arquivo, QString caminho, int paginas);
+  std::unique_ptr<QSaveFile> arquivo_;
+  QString caminho_;
+  int paginas_ = 0;
+};
+
 class DocumentoPdf {
  public:
   explicit DocumentoPdf(Pagina pagina = {});
@@ -172,6 +196,9 @@ class DocumentoPdf {
   // Lays out and writes the file, replacing an existing one only once the new one is complete.
   // Returns the number of pages. Throws ErroPdf.
   int gerar(const QString& caminho);
+  // Lays out and writes the whole file beside `caminho`, for the caller to put in place once
+  // what depends on it is settled. Throws ErroPdf when it cannot be written there.
+  GravacaoPdf preparar(const QString& caminho);
 
  private:
   Pagina pagina_;

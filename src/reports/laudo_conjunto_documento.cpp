@@ -153,75 +153,76 @@ QString gerar_laudo_conjunto(long long id_ensaio) {
   std::vector<std::optional<Json>> distintos;
   for (const GrupoEquipamento& g : equipamentos) distintos.push_back(g.dados);
 
-  const RegistroRelatorio registro =
-      registro_relatorios::obter_ou_criar_numero(TIPO_RELATORIO_CONJUNTO, grupo.ids());
-  const QString caminho = PASTA_LAUDOS() + QLatin1Char('/') +
-                          registro_relatorios::numero_para_arquivo(registro.numero_relatorio) +
-                          QLatin1Char('_') + classificacao.tipo_arquivo + QLatin1Char('_') +
-                          limpar_nome_arquivo(base.lote_traco) + QStringLiteral(".pdf");
   const Json emissor = carregar_dados_emissor();
+  auto montar = [&](const RegistroRelatorio& registro) {
+    DocumentoNumerado d;
+    d.caminho = PASTA_LAUDOS() + QLatin1Char('/') +
+                registro_relatorios::numero_para_arquivo(registro.numero_relatorio) +
+                QLatin1Char('_') + classificacao.tipo_arquivo + QLatin1Char('_') +
+                parte_nome_arquivo(base.lote_traco) + QStringLiteral(".pdf");
 
-  pdf::DocumentoPdf doc;
-  doc.definir_titulo(registro.numero_relatorio + QStringLiteral(" - ") +
-                     titulo_capitalizado(classificacao.titulo));
-  doc.definir_autor(texto(emissor.value("nome_fantasia", Json())));
-  doc.definir_desenhador_pagina(criar_desenhador_rodape(registro.numero_relatorio));
+    pdf::DocumentoPdf& doc = d.documento;
+    doc.definir_titulo(registro.numero_relatorio + QStringLiteral(" - ") +
+                       titulo_capitalizado(classificacao.titulo));
+    doc.definir_autor(texto(emissor.value("nome_fantasia", Json())));
+    doc.definir_desenhador_pagina(criar_desenhador_rodape(registro.numero_relatorio));
 
-  // A short section keeps its heading; a long list lets it lead the first rows.
-  auto secao_curta = [&doc](const QString& titulo, pdf::Blocos conteudo) {
-    doc.adicionar(pdf::espaco(mm(3)));
-    conteudo.insert(conteudo.begin(), secao(titulo));
-    doc.adicionar(pdf::grupo(std::move(conteudo), true));
-  };
-  auto secao_lista = [&doc](const QString& titulo, pdf::Blocos conteudo) {
-    doc.adicionar(pdf::espaco(mm(3)));
-    doc.adicionar(secao(titulo));
-    doc.adicionar(conteudo);
-  };
+    // A short section keeps its heading; a long list lets it lead the first rows.
+    auto secao_curta = [&doc](const QString& titulo, pdf::Blocos conteudo) {
+      doc.adicionar(pdf::espaco(mm(3)));
+      conteudo.insert(conteudo.begin(), secao(titulo));
+      doc.adicionar(pdf::grupo(std::move(conteudo), true));
+    };
+    auto secao_lista = [&doc](const QString& titulo, pdf::Blocos conteudo) {
+      doc.adicionar(pdf::espaco(mm(3)));
+      doc.adicionar(secao(titulo));
+      doc.adicionar(conteudo);
+    };
 
-  doc.adicionar(criar_cabecalho(classificacao.titulo, registro));
-  secao_curta(QStringLiteral("1. IDENTIFICAÇÃO DO LOTE / GRUPO"), {identificacao});
-  secao_lista(QStringLiteral("2. RESULTADOS INDIVIDUAIS"), {resultados});
+    doc.adicionar(criar_cabecalho(classificacao.titulo, registro));
+    secao_curta(QStringLiteral("1. IDENTIFICAÇÃO DO LOTE / GRUPO"), {identificacao});
+    secao_lista(QStringLiteral("2. RESULTADOS INDIVIDUAIS"), {resultados});
 
-  pdf::Blocos bloco_resumo{resumo};
-  const QString nota = nota_pos_resumo(grupo);
-  if (!nota.isEmpty()) {
-    bloco_resumo.push_back(pdf::espaco(mm(1.5)));
-    bloco_resumo.push_back(grupo.tipo == TipoGrupo::Geral ? criar_nota_estatistica()
-                                                          : p(nota, ESTILOS().normal));
-  }
-  secao_curta(QStringLiteral("3. RESUMO DOS RESULTADOS"), bloco_resumo);
-
-  pdf::Blocos tabelas_equipamento;
-  for (const GrupoEquipamento& g : equipamentos) {
-    if (!tabelas_equipamento.empty()) tabelas_equipamento.push_back(pdf::espaco(mm(2)));
-    tabelas_equipamento.push_back(criar_tabela_equipamento(g.dados, g.amostras));
-  }
-  secao_lista(QStringLiteral("4. EQUIPAMENTO UTILIZADO"), tabelas_equipamento);
-
-  int secao_seguinte = 5;
-  if (tem_rastreabilidade(grupo))
-    secao_lista(QStringLiteral("%1. RASTREABILIDADE DO CARREGAMENTO").arg(secao_seguinte++),
-                {criar_tabela_rastreabilidade_grupo(grupo), pdf::espaco(mm(1.5)),
-                 p(NOTA_RASTREABILIDADE, ESTILOS().normal)});
-
-  const std::vector<ObservacaoAmostra> observacoes = observacoes_grupo(grupo);
-  if (!observacoes.empty()) {
-    pdf::Blocos paragrafos;
-    for (const ObservacaoAmostra& o : observacoes) {
-      if (!paragrafos.empty()) paragrafos.push_back(pdf::espaco(mm(1)));
-      paragrafos.push_back(pdf::paragrafo(QStringLiteral("<b>%1</b> %2")
-                                              .arg(pdf::escapar(o.rotulo), pdf::escapar(o.texto)),
-                                          ESTILOS().normal));
+    pdf::Blocos bloco_resumo{resumo};
+    const QString nota = nota_pos_resumo(grupo);
+    if (!nota.isEmpty()) {
+      bloco_resumo.push_back(pdf::espaco(mm(1.5)));
+      bloco_resumo.push_back(grupo.tipo == TipoGrupo::Geral ? criar_nota_estatistica()
+                                                            : p(nota, ESTILOS().normal));
     }
-    secao_lista(QStringLiteral("%1. OBSERVAÇÕES").arg(secao_seguinte), paragrafos);
-  }
+    secao_curta(QStringLiteral("3. RESUMO DOS RESULTADOS"), bloco_resumo);
 
-  doc.adicionar(pdf::espaco(mm(3)));
-  doc.adicionar(criar_bloco_autenticacao(registro, TIPO_RELATORIO_CONJUNTO, amostras_grupo(grupo),
-                                         equipamento_autenticacao(distintos)));
-  doc.gerar(caminho);
-  return caminho;
+    pdf::Blocos tabelas_equipamento;
+    for (const GrupoEquipamento& g : equipamentos) {
+      if (!tabelas_equipamento.empty()) tabelas_equipamento.push_back(pdf::espaco(mm(2)));
+      tabelas_equipamento.push_back(criar_tabela_equipamento(g.dados, g.amostras));
+    }
+    secao_lista(QStringLiteral("4. EQUIPAMENTO UTILIZADO"), tabelas_equipamento);
+
+    int secao_seguinte = 5;
+    if (tem_rastreabilidade(grupo))
+      secao_lista(QStringLiteral("%1. RASTREABILIDADE DO CARREGAMENTO").arg(secao_seguinte++),
+                  {criar_tabela_rastreabilidade_grupo(grupo), pdf::espaco(mm(1.5)),
+                   p(NOTA_RASTREABILIDADE, ESTILOS().normal)});
+
+    const std::vector<ObservacaoAmostra> observacoes = observacoes_grupo(grupo);
+    if (!observacoes.empty()) {
+      pdf::Blocos paragrafos;
+      for (const ObservacaoAmostra& o : observacoes) {
+        if (!paragrafos.empty()) paragrafos.push_back(pdf::espaco(mm(1)));
+        paragrafos.push_back(pdf::paragrafo(
+            QStringLiteral("<b>%1</b> %2").arg(pdf::escapar(o.rotulo), pdf::escapar(o.texto)),
+            ESTILOS().normal));
+      }
+      secao_lista(QStringLiteral("%1. OBSERVAÇÕES").arg(secao_seguinte), paragrafos);
+    }
+
+    doc.adicionar(pdf::espaco(mm(3)));
+    doc.adicionar(criar_bloco_autenticacao(registro, TIPO_RELATORIO_CONJUNTO, amostras_grupo(grupo),
+                                           equipamento_autenticacao(distintos)));
+    return d;
+  };
+  return emitir_documento_numerado(TIPO_RELATORIO_CONJUNTO, grupo.ids(), montar);
 }
 
 }  // namespace korva::laudo

@@ -64,6 +64,26 @@ QString PASTA_LAUDOS() {
   return pasta;
 }
 
+QString emitir_documento_numerado(
+    const QString& tipo_relatorio, const std::vector<long long>& ids,
+    const std::function<DocumentoNumerado(const RegistroRelatorio&)>& montar) {
+  // Each lost race means another number was taken meanwhile; a handful is already implausible.
+  constexpr int TENTATIVAS = 8;
+  for (int tentativa = 1;; ++tentativa) {
+    const RegistroRelatorio proposta = registro_relatorios::propor_numero(tipo_relatorio, ids);
+    DocumentoNumerado d = montar(proposta);
+    pdf::GravacaoPdf gravacao = d.documento.preparar(d.caminho);
+    if (registro_relatorios::confirmar_numero(proposta)) {
+      gravacao.confirmar();
+      return d.caminho;
+    }
+    if (tentativa == TENTATIVAS)
+      throw registro_relatorios::ErroRegistroRelatorio(
+          "Não foi possível reservar um número para o relatório: outros relatórios estão sendo "
+          "emitidos ao mesmo tempo. Tente novamente.");
+  }
+}
+
 const Estilos& ESTILOS() {
   static const Estilos e = [] {
     Estilos s;
@@ -79,6 +99,15 @@ const Estilos& ESTILOS() {
     s.tabela_negrito_centro = estilo("Helvetica-Bold", 7.5, 9, Qt::black, Alinhamento::centro);
     s.valor_resultado = estilo("Helvetica-Bold", 12.5, 15, Qt::black, Alinhamento::centro);
     s.meta = estilo("Helvetica", 7.5, 9, QColor(0x55, 0x55, 0x55), Alinhamento::centro);
+    // Text in boxes that cannot break across pages (the header's cells, table cells) is cut
+    // with "…" after a few lines, so no typed text makes a box taller than a page or pushes
+    // the header onto the footer; a long list of sample numbers still fits whole.
+    s.titulo.max_linhas = 2;
+    s.subtitulo.max_linhas = 3;
+    for (pdf::Estilo* e :
+         {&s.tabela, &s.tabela_negrito, &s.cabecalho_escuro, &s.tabela_negrito_centro, &s.meta})
+      e->max_linhas = 40;
+    s.valor_resultado.max_linhas = 3;
     return s;
   }();
   return e;
@@ -166,8 +195,9 @@ pdf::BlocoPtr criar_cabecalho(const QString& titulo_relatorio, const RegistroRel
     esquerda.push_back(p(linhas[i], i == 0 ? s.titulo : s.subtitulo));
 
   pdf::Blocos direita;
-  direita.push_back(p(titulo_relatorio, estilo("Helvetica-Bold", 12.2, 14, Qt::black,
-                                                  Alinhamento::centro)));
+  pdf::Estilo titulo = estilo("Helvetica-Bold", 12.2, 14, Qt::black, Alinhamento::centro);
+  titulo.max_linhas = 6;
+  direita.push_back(p(titulo_relatorio, titulo));
   direita.push_back(pdf::espaco(mm(1.2)));
   direita.push_back(pdf::paragrafo(
       QStringLiteral("<b>RELATÓRIO Nº %1</b>").arg(pdf::escapar(texto(registro.numero_relatorio))),

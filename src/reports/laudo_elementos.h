@@ -33,6 +33,21 @@ class ErroLaudo : public std::runtime_error {
 // The reports folder ("laudos" in the data folder), created when missing.
 QString PASTA_LAUDOS();
 
+// A document laid out for the number it is given, and the path that number names it by.
+struct DocumentoNumerado {
+  QString caminho;
+  pdf::DocumentoPdf documento;
+};
+// Numbers and writes a document of the kind for the tests: `montar` lays it out for a number;
+// that number is registered only once the whole file is written beside its final name, so a
+// document that cannot be written takes no number (and a later issue gets it). When another
+// issue takes the number meanwhile, the document is laid out again with the next one. Returns
+// the path. Throws what `montar`, the register (ErroRegistroRelatorio, sql::ErroBanco) and the
+// file (pdf::ErroPdf) throw.
+QString emitir_documento_numerado(
+    const QString& tipo_relatorio, const std::vector<long long>& ids,
+    const std::function<DocumentoNumerado(const RegistroRelatorio&)>& montar);
+
 // Colours shared by all reports.
 inline const QColor COR_REGRA_CABECALHO{0xE6, 0xB8, 0x00};
 inline const QColor COR_CABECALHO_ESCURO{0x33, 0x33, 0x33};

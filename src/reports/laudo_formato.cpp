@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <cmath>
 
 #include "base/formato.h"
@@ -66,13 +67,60 @@ QString valor_unidade(const Json& valor, const QString& unidade, int casas) {
   return _com_unidade(numero_br(valor, casas), unidade);
 }
 
+namespace {
+// Characters a file name never carries: the C0 controls and DEL (Windows refuses them, and a NUL
+// would end the name early at the system call) and the bidirectional embeddings, overrides and
+// isolates (they make a name display in another order than it has: one ending in U+202E and
+// "fdp.exe" reads as "…exe.pdf").
+bool _invisivel_no_nome(char16_t c) {
+  return c < 0x20 || c == 0x7F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+}  // namespace
+
 QString limpar_nome_arquivo(const QString& nome) {
   static const QRegularExpression proibidos(QStringLiteral(R"([<>:"/\\|?*])"));
   static const QRegularExpression brancos(QStringLiteral(R"(\s+)"));
-  QString t = texto(nome);
+  QString visivel;
+  visivel.reserve(nome.size());
+  for (const QChar ch : nome) {
+    if (!_invisivel_no_nome(ch.unicode()))
+      visivel += ch;
+    else if (ch.isSpace())  // a tab or line break still separates words
+      visivel += QLatin1Char(' ');
+  }
+  QString t = texto(visivel);
   t.replace(proibidos, QStringLiteral("_"));
   t.replace(brancos, QStringLiteral("_"));
   return t;
+}
+
+QString parte_nome_arquivo(const QString& nome) {
+  const QString limpo = limpar_nome_arquivo(nome);
+  // The longest prefix within both limits, cut between code points (never inside a surrogate
+  // pair, so never inside a UTF-8 sequence either).
+  qsizetype corte = 0, pontos = 0, bytes = 0;
+  while (corte < limpo.size()) {
+    const bool par = limpo[corte].isHighSurrogate() && corte + 1 < limpo.size() &&
+                     limpo[corte + 1].isLowSurrogate();
+    const char32_t c = par ? QChar::surrogateToUcs4(limpo[corte], limpo[corte + 1])
+                           : char32_t(limpo[corte].unicode());
+    const int tamanho = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (pontos + 1 > LIMITE_PARTE_NOME_CARACTERES || bytes + tamanho > LIMITE_PARTE_NOME_BYTES)
+      break;
+    ++pontos;
+    bytes += tamanho;
+    corte += par ? 2 : 1;
+  }
+  if (corte == limpo.size()) return limpo;
+  // Back to the last boundary between whole characters as a reader sees them (an accent typed
+  // as a combining mark stays with its letter), unless that leaves nothing.
+  QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, limpo);
+  limites.setPosition(corte);
+  if (!limites.isAtBoundary()) {
+    const qsizetype anterior = limites.toPreviousBoundary();
+    if (anterior > 0) corte = anterior;
+  }
+  return limpo.left(corte);
 }
 
 QString formatar_emissao(const QString& valor_iso) {

@@ -29,8 +29,18 @@ QString valor_unidade(double valor, const QString& unidade, int casas = 2);
 QString valor_unidade(const QString& valor, const QString& unidade, int casas = 2);
 QString valor_unidade(const Json& valor, const QString& unidade, int casas = 2);
 
-// A file-name part: the characters Windows refuses become "_", and so does every run of blanks.
+// A file-name part: the characters Windows refuses become "_", and so does every run of blanks;
+// control characters and bidirectional controls are dropped (a tab or line break counts as a
+// blank).
 QString limpar_nome_arquivo(const QString& nome);
+
+// What a typed text may take of a report's file name: at most this many characters and UTF-8
+// bytes, so that the number, the kind and ".pdf" around it stay far below the 255 bytes (or
+// UTF-16 units) a file name may have.
+inline constexpr int LIMITE_PARTE_NOME_CARACTERES = 80;
+inline constexpr int LIMITE_PARTE_NOME_BYTES = 160;
+// `limpar_nome_arquivo`, cut to those limits on a character boundary.
+QString parte_nome_arquivo(const QString& nome);
 
 // An ISO 8601 date-time as dd/mm/yyyy HH:MM; anything unreadable as `texto` gives it.
 QString formatar_emissao(const QString& valor_iso);

@@ -375,8 +375,6 @@ QString gerar_laudo_individual(long long id_ensaio) {
   const std::vector<PontoCurva> pontos = banco::buscar_pontos_ensaio(e.id);
   const bool tem_taxa = e.taxa_media_mpa_s.has_value();
   const auto classificacao = documentos_ensaio::avaliar_completude(e, especificos, tem_taxa);
-  const RegistroRelatorio registro =
-      registro_relatorios::obter_ou_criar_numero(TIPO_INDIVIDUAL, std::vector<long long>{e.id});
   const std::optional<Json> equipamento = obter_equipamento(e.id);
   const Json emissor = carregar_dados_emissor();
 
@@ -399,37 +397,43 @@ QString gerar_laudo_individual(long long id_ensaio) {
   }
 
   const QString amostra_arquivo = limpar_nome_arquivo(e.numero_amostra);
-  const QString caminho = PASTA_LAUDOS() + QLatin1Char('/') +
-                          registro_relatorios::numero_para_arquivo(registro.numero_relatorio) + QLatin1Char('_') +
-                          classificacao.prefixo_arquivo + QLatin1Char('_') + amostra_arquivo +
-                          QStringLiteral(".pdf");
+  auto montar = [&](const RegistroRelatorio& registro) {
+    DocumentoNumerado d;
+    d.caminho = PASTA_LAUDOS() + QLatin1Char('/') +
+                registro_relatorios::numero_para_arquivo(registro.numero_relatorio) +
+                QLatin1Char('_') + classificacao.prefixo_arquivo + QLatin1Char('_') +
+                parte_nome_arquivo(e.numero_amostra) + QStringLiteral(".pdf");
 
-  pdf::DocumentoPdf doc;
-  doc.definir_titulo(registro.numero_relatorio + QStringLiteral(" - ") + titulo_capitalizado(classificacao.titulo) +
-                     QLatin1Char(' ') + amostra_arquivo);
-  doc.definir_autor(texto(emissor.value("nome_fantasia", Json())));
-  doc.definir_desenhador_pagina(criar_desenhador_rodape(registro.numero_relatorio));
+    pdf::DocumentoPdf& doc = d.documento;
+    doc.definir_titulo(registro.numero_relatorio + QStringLiteral(" - ") +
+                       titulo_capitalizado(classificacao.titulo) + QLatin1Char(' ') +
+                       amostra_arquivo);
+    doc.definir_autor(texto(emissor.value("nome_fantasia", Json())));
+    doc.definir_desenhador_pagina(criar_desenhador_rodape(registro.numero_relatorio));
 
-  // A heading stays on the page of what it introduces.
-  auto secao_com = [&doc](const QString& titulo, pdf::BlocoPtr conteudo) {
+    // A heading stays on the page of what it introduces.
+    auto secao_com = [&doc](const QString& titulo, pdf::BlocoPtr conteudo) {
+      doc.adicionar(pdf::espaco(mm(3)));
+      doc.adicionar(pdf::grupo({secao(titulo), std::move(conteudo)}, true));
+    };
+    doc.adicionar(criar_cabecalho(classificacao.titulo, registro));
+    secao_com(QStringLiteral("1. IDENTIFICAÇÃO DA AMOSTRA"), identificacao);
+    secao_com(QStringLiteral("2. RESULTADO DO ENSAIO"), resultado);
+    secao_com(QStringLiteral("3. EQUIPAMENTO UTILIZADO"),
+              criar_tabela_equipamento(equipamento, QStringList{texto(e.numero_amostra)}));
+    int n = 4;
+    if (tem_taxa)
+      secao_com(QStringLiteral("%1. RASTREABILIDADE DO CARREGAMENTO").arg(n++),
+                criar_tabela_carregamento(e));
+    secao_com(QStringLiteral("%1. CURVA DO ENSAIO").arg(n++), criar_grafico_curva(pontos));
+    if (!e.observacoes.trimmed().isEmpty())
+      secao_com(QStringLiteral("%1. OBSERVAÇÕES").arg(n++), p(e.observacoes, ESTILOS().normal));
     doc.adicionar(pdf::espaco(mm(3)));
-    doc.adicionar(pdf::grupo({secao(titulo), std::move(conteudo)}, true));
+    doc.adicionar(criar_bloco_autenticacao(registro, TIPO_INDIVIDUAL, QStringList{e.numero_amostra},
+                                           equipamento));
+    return d;
   };
-  doc.adicionar(criar_cabecalho(classificacao.titulo, registro));
-  secao_com(QStringLiteral("1. IDENTIFICAÇÃO DA AMOSTRA"), identificacao);
-  secao_com(QStringLiteral("2. RESULTADO DO ENSAIO"), resultado);
-  secao_com(QStringLiteral("3. EQUIPAMENTO UTILIZADO"),
-            criar_tabela_equipamento(equipamento, QStringList{texto(e.numero_amostra)}));
-  int n = 4;
-  if (tem_taxa) secao_com(QStringLiteral("%1. RASTREABILIDADE DO CARREGAMENTO").arg(n++), criar_tabela_carregamento(e));
-  secao_com(QStringLiteral("%1. CURVA DO ENSAIO").arg(n++), criar_grafico_curva(pontos));
-  if (!e.observacoes.trimmed().isEmpty())
-    secao_com(QStringLiteral("%1. OBSERVAÇÕES").arg(n++), p(e.observacoes, ESTILOS().normal));
-  doc.adicionar(pdf::espaco(mm(3)));
-  doc.adicionar(criar_bloco_autenticacao(registro, TIPO_INDIVIDUAL, QStringList{e.numero_amostra}, equipamento));
-
-  doc.gerar(caminho);
-  return caminho;
+  return emitir_documento_numerado(TIPO_INDIVIDUAL, {e.id}, montar);
 }
 
 }  // namespace korva::laudo

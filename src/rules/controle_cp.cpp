@@ -160,7 +160,8 @@ ResultadoControle calcular_fck_parcial(const std::vector<RegistroEnsaio>& ensaio
   for (const auto& e : r.exemplares) r.valores_ordenados.push_back(*e.resistencia_exemplar);
   std::sort(r.valores_ordenados.begin(), r.valores_ordenados.end());
   r.disponivel = true;
-  r.condicao_preparo = condicao_preparo;
+  // The condition ψ6 is looked up with is the one the result reports.
+  r.condicao_preparo = normalizar_condicao(condicao_preparo);
   const auto& v = r.valores_ordenados;
   if (r.n < LIMITE_AMOSTRA_GRANDE) {
     r.metodo = METODO_PARCIAL_6_A_19;
@@ -174,7 +175,7 @@ ResultadoControle calcular_fck_parcial(const std::vector<RegistroEnsaio>& ensaio
     r.fm = v[m - 1];
     r.f1 = v.front();
     r.fck_expressao = 2.0 * media(v, m - 1) - *r.fm;
-    r.psi6 = calcular_psi6(r.n, condicao_preparo);
+    r.psi6 = calcular_psi6(r.n, r.condicao_preparo);
     r.limite_psi = *r.psi6 * *r.f1;
     r.fck_estimado = std::max(*r.fck_expressao, *r.limite_psi);
   } else {

@@ -263,8 +263,10 @@ ResultadoSalvar salvar_resultado_ensaio(ControladorEnsaio& controlador, const Ga
       try {
         caminho_pdf = g.gerar_laudo_individual(id);
       } catch (const std::exception& e) {
-        escrever(g, QStringLiteral("Aviso: ensaio salvo; o PDF será completado no Cloud em uma "
-                                   "próxima sincronização: %1")
+        // Nothing makes the PDF later on its own: the operator issues it again from the test
+        // screen or the history, and the cloud gets the result without it.
+        escrever(g, QStringLiteral("Aviso: ensaio salvo, mas o PDF do laudo não foi gerado; "
+                                   "emita-o novamente pelo histórico: %1")
                         .arg(texto_erro(e)));
       }
     }

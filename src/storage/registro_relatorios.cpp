@@ -75,54 +75,62 @@ RegistroRelatorio obter_ou_criar_numero(const QString& tipo_relatorio,
   return obter_ou_criar_numero(tipo_relatorio, ids);
 }
 
-RegistroRelatorio obter_ou_criar_numero(const QString& tipo_relatorio,
-                                        const std::vector<long long>& ids_ensaios) {
+namespace {
+
+struct Documento {
+  QString tipo, lista, chave;
+};
+
+Documento documento(const QString& tipo_relatorio, const std::vector<long long>& ids_ensaios) {
   std::vector<long long> ids = ids_ensaios;
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   if (ids.empty())
     throw ErroRegistroRelatorio("Nenhum ID de ensaio válido foi informado para o relatório.");
 
-  QString tipo = tipo_relatorio.trimmed().toUpper();
-  if (tipo.isEmpty()) tipo = QStringLiteral("RELATORIO");
+  Documento d;
+  d.tipo = tipo_relatorio.trimmed().toUpper();
+  if (d.tipo.isEmpty()) d.tipo = QStringLiteral("RELATORIO");
   QStringList partes;
   partes.reserve(qsizetype(ids.size()));
   for (long long id : ids) partes << QString::number(id);
-  const QString lista = partes.join(QLatin1Char(','));
-  const QString chave = tipo + QLatin1Char(':') + lista;
+  d.lista = partes.join(QLatin1Char(','));
+  d.chave = d.tipo + QLatin1Char(':') + d.lista;
+  return d;
+}
 
-  sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
-  c.executar(CRIAR_TABELA);
-  // The write lock is taken before the lookup, so two allocations (the UI, the sync worker,
-  // another instance of the program) can never both see the same highest sequence.
-  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
-  {
-    auto sel = c.preparar("SELECT * FROM relatorios_emitidos WHERE chave_documento = ?1");
-    sel.vincular(1, chave);
-    if (sel.passo()) {
-      RegistroRelatorio existente = ler_registro(sel);
-      t.confirmar();
-      return existente;
-    }
-  }
+std::optional<RegistroRelatorio> buscar(sql::Conexao& c, const QString& chave) {
+  auto sel = c.preparar("SELECT * FROM relatorios_emitidos WHERE chave_documento = ?1");
+  sel.vincular(1, chave);
+  if (!sel.passo()) return std::nullopt;
+  return ler_registro(sel);
+}
 
+long long proximo_sequencial(sql::Conexao& c, int ano) {
+  auto sel = c.preparar(
+      "SELECT COALESCE(MAX(sequencial_ano), 0) FROM relatorios_emitidos WHERE ano_emissao = ?1");
+  sel.vincular(1, ano);
+  sel.passo();
+  return sel.inteiro(0) + 1;
+}
+
+// The next number of the current year for the document, not stored.
+RegistroRelatorio novo_registro(sql::Conexao& c, const Documento& d) {
   const QDateTime quando = agora();
   RegistroRelatorio r;
-  r.chave_documento = chave;
-  r.tipo_relatorio = tipo;
+  r.chave_documento = d.chave;
+  r.tipo_relatorio = d.tipo;
   r.ano_emissao = quando.date().year();
-  r.ids_ensaios = lista;
+  r.ids_ensaios = d.lista;
   r.criado_em = iso_local(quando);
-  {
-    auto sel = c.preparar(
-        "SELECT COALESCE(MAX(sequencial_ano), 0) FROM relatorios_emitidos WHERE ano_emissao = ?1");
-    sel.vincular(1, r.ano_emissao);
-    sel.passo();
-    r.sequencial_ano = sel.inteiro(0) + 1;
-  }
+  r.sequencial_ano = proximo_sequencial(c, r.ano_emissao);
   r.numero_relatorio = QStringLiteral("REL-%1-%2")
                            .arg(r.ano_emissao)
                            .arg(r.sequencial_ano, 6, 10, QLatin1Char('0'));
+  return r;
+}
+
+void inserir(sql::Conexao& c, const RegistroRelatorio& r) {
   c.preparar(
        "INSERT INTO relatorios_emitidos (chave_documento, tipo_relatorio, ano_emissao, "
        "sequencial_ano, numero_relatorio, ids_ensaios, criado_em) "
@@ -130,8 +138,52 @@ RegistroRelatorio obter_ou_criar_numero(const QString& tipo_relatorio,
       .vincular_todos(r.chave_documento, r.tipo_relatorio, r.ano_emissao, r.sequencial_ano,
                       r.numero_relatorio, r.ids_ensaios, r.criado_em)
       .executar();
+}
+
+}  // namespace
+
+RegistroRelatorio obter_ou_criar_numero(const QString& tipo_relatorio,
+                                        const std::vector<long long>& ids_ensaios) {
+  const Documento d = documento(tipo_relatorio, ids_ensaios);
+  sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
+  c.executar(CRIAR_TABELA);
+  // The write lock is taken before the lookup, so two allocations (the UI, the sync worker,
+  // another instance of the program) can never both see the same highest sequence.
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  if (std::optional<RegistroRelatorio> existente = buscar(c, d.chave)) {
+    t.confirmar();
+    return *existente;
+  }
+  const RegistroRelatorio r = novo_registro(c, d);
+  inserir(c, r);
   t.confirmar();
   return r;
+}
+
+RegistroRelatorio propor_numero(const QString& tipo_relatorio,
+                                const std::vector<long long>& ids_ensaios) {
+  const Documento d = documento(tipo_relatorio, ids_ensaios);
+  sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
+  c.executar(CRIAR_TABELA);
+  if (std::optional<RegistroRelatorio> existente = buscar(c, d.chave)) return *existente;
+  return novo_registro(c, d);
+}
+
+bool confirmar_numero(const RegistroRelatorio& proposta) {
+  sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
+  c.executar(CRIAR_TABELA);
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  if (const std::optional<RegistroRelatorio> existente = buscar(c, proposta.chave_documento)) {
+    t.confirmar();
+    return existente->numero_relatorio == proposta.numero_relatorio;
+  }
+  // Proposed as new (or its row is gone): stored only while its number is still the next one.
+  if (proximo_sequencial(c, proposta.ano_emissao) != proposta.sequencial_ano) return false;
+  RegistroRelatorio r = proposta;
+  r.id.reset();
+  inserir(c, r);
+  t.confirmar();
+  return true;
 }
 
 QString numero_para_arquivo(const QString& numero) {

@@ -48,6 +48,18 @@ RegistroRelatorio obter_ou_criar_numero(const QString& tipo_relatorio,
 RegistroRelatorio obter_ou_criar_numero(const QString& tipo_relatorio,
                                         const std::vector<long long>& ids_ensaios);
 
+// The record a document is to bear before it is written: its registered one when it was issued
+// before (`id` present), otherwise the next number of the current year with the time now, not
+// registered (`id` absent). Ids are normalised and checked as above.
+RegistroRelatorio propor_numero(const QString& tipo_relatorio,
+                                const std::vector<long long>& ids_ensaios);
+
+// Registers a proposal, under the write lock, once its document has been written: true when the
+// document now holds the proposal's number (registered now, or before); false when another issue
+// came first (the document got another number, or that number went to another document) and
+// nothing was stored: propose again and lay the document out anew.
+bool confirmar_numero(const RegistroRelatorio& proposta);
+
 // "REL-2026-000001" → "REL_2026_000001"; "RELATORIO" for an empty number. Report file names
 // start with it.
 QString numero_para_arquivo(const QString& numero);

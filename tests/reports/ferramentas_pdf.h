@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 namespace korva::teste {
 
@@ -42,6 +44,74 @@ inline QString texto_pdf(const QString& arquivo, int pagina = 0) {
   if (pagina > 0) args << "-f" << QString::number(pagina) << "-l" << QString::number(pagina);
   args << arquivo << QStringLiteral("-");
   return executar(QStringLiteral("pdftotext"), args).texto;
+}
+
+// A word as poppler places it: its box in points from the page's top left.
+struct PalavraPdf {
+  QString texto;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+struct PaginaPdf {
+  double largura = 0, altura = 0;
+  std::vector<PalavraPdf> palavras;
+};
+
+// Every page with its words (pdftotext -bbox).
+inline std::vector<PaginaPdf> palavras_pdf(const QString& arquivo) {
+  const QString html = executar(QStringLiteral("pdftotext"), {"-bbox", arquivo, "-"}).texto;
+  static const QRegularExpression re_pagina(
+      QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+  static const QRegularExpression re_palavra(QStringLiteral(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+  std::vector<PaginaPdf> paginas;
+  for (const QString& trecho : html.split(QStringLiteral("</page>"))) {
+    const auto m = re_pagina.match(trecho);
+    if (!m.hasMatch()) continue;
+    PaginaPdf p;
+    p.largura = m.captured(1).toDouble();
+    p.altura = m.captured(2).toDouble();
+    for (auto it = re_palavra.globalMatch(trecho); it.hasNext();) {
+      const auto w = it.next();
+      p.palavras.push_back({w.captured(5), w.captured(1).toDouble(), w.captured(2).toDouble(),
+                            w.captured(3).toDouble(), w.captured(4).toDouble()});
+    }
+    paginas.push_back(std::move(p));
+  }
+  return paginas;
+}
+
+// What a reader would see wrong in the layout: a word of the body in the bottom margin (only the
+// footer lives there, 14 mm and less above the edge), or two words drawn over each other. Each
+// problem as one line, with its page; none when the pages are clean.
+inline QStringList defeitos_de_paginacao(const QString& arquivo) {
+  constexpr double PONTOS_MM = 72.0 / 25.4;
+  QStringList defeitos;
+  const std::vector<PaginaPdf> paginas = palavras_pdf(arquivo);
+  if (paginas.empty()) defeitos << QStringLiteral("nenhuma página lida");
+  for (std::size_t n = 0; n < paginas.size(); ++n) {
+    const PaginaPdf& p = paginas[n];
+    const double fim_corpo = p.altura - 22 * PONTOS_MM, inicio_rodape = p.altura - 14 * PONTOS_MM;
+    const auto& w = p.palavras;
+    for (const PalavraPdf& a : w)
+      if (a.y1 > fim_corpo + 1 && a.y0 < inicio_rodape)
+        defeitos << QStringLiteral("p. %1: \"%2\" na margem inferior (%3 pt)")
+                        .arg(n + 1)
+                        .arg(a.texto)
+                        .arg(a.y1);
+    for (std::size_t i = 0; i < w.size(); ++i)
+      for (std::size_t j = i + 1; j < w.size(); ++j) {
+        const double dx = std::min(w[i].x1, w[j].x1) - std::max(w[i].x0, w[j].x0);
+        const double dy = std::min(w[i].y1, w[j].y1) - std::max(w[i].y0, w[j].y0);
+        // Boxes of neighbouring lines touch (a box is taller than the leading); text drawn over
+        // text covers half of it.
+        const double menor = std::min(w[i].y1 - w[i].y0, w[j].y1 - w[j].y0);
+        if (dx > 0.5 && dy > 0.5 * menor)
+          defeitos << QStringLiteral("p. %1: \"%2\" sobre \"%3\"")
+                          .arg(n + 1)
+                          .arg(w[i].texto, w[j].texto);
+      }
+  }
+  return defeitos;
 }
 
 // A field of pdfinfo ("Pages", "Title", "Author", "Page size").

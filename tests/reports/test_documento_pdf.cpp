@@ -138,6 +138,52 @@ TEST(DocumentoPdf, ParagrafoQuebraLinhasEImagemSemPerdas) {
   EXPECT_TRUE(imagens.contains("image")) << imagens.toStdString();
 }
 
+// A paragraph with a line limit shows that many lines, the last one ending in "…" inside the
+// cell's width, whether the text has blanks, is one long word or ends in bold.
+TEST(DocumentoPdf, ParagrafoComLimiteDeLinhasTerminaEmReticencias) {
+  QString frase;
+  for (int i = 0; i < 200; ++i) frase += QStringLiteral("palavra%1 ").arg(i);
+  const std::pair<const char*, QString> casos[] = {
+      {"frase", frase},
+      {"palavra única", QString(2000, QLatin1Char('W'))},
+      {"negrito no fim", QStringLiteral("início <b>") + frase + QStringLiteral("</b>")},
+  };
+  for (const auto& [nome, marcacao] : casos) {
+    SCOPED_TRACE(nome);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath("limite.pdf");
+    Estilo e = estilo_texto(8);
+    e.max_linhas = 3;
+    Tabela t;
+    t.larguras_mm = {60};
+    t.grade_pt = 0.4;
+    t.linhas.push_back({celula(marcacao, e)});
+    t.linhas.push_back({celula(QStringLiteral("depois"), estilo_texto())});
+    DocumentoPdf doc;
+    doc.adicionar(tabela(std::move(t)));
+    ASSERT_EQ(doc.gerar(arquivo), 1);
+    const auto paginas = teste::palavras_pdf(arquivo);
+    ASSERT_EQ(paginas.size(), 1u);
+    std::vector<double> linhas;
+    double direita = 0, base_depois = 0;
+    QString ultima;
+    for (const auto& w : paginas[0].palavras) {
+      if (w.texto == QLatin1String("depois")) {
+        base_depois = w.y0;
+        continue;
+      }
+      if (linhas.empty() || std::abs(linhas.back() - w.y0) > 1) linhas.push_back(w.y0);
+      direita = std::max(direita, w.x1);
+      ultima = w.texto;
+    }
+    EXPECT_EQ(linhas.size(), 3u);
+    EXPECT_TRUE(ultima.endsWith(QChar(0x2026))) << ultima.toStdString();
+    EXPECT_LE(direita, mm(18) + (595.276 - mm(36) - mm(60)) / 2 + mm(60) - 6 +
+                           0.5);  // cell, less its margin
+    EXPECT_GT(base_depois, linhas.back());
+  }
+}
+
 TEST(DocumentoPdf, FalhaAoGravarDizOndeENaoDeixaArquivoPelaMetade) {
   QTemporaryDir pasta;
   DocumentoPdf doc;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <limits>
+#include <string_view>
 
 #include "reports/laudo_autenticacao.h"
 #include "reports/laudo_formato.h"
@@ -95,6 +96,57 @@ TEST(FormatoLaudo, NomeDeArquivoEEmissao) {
   };
   for (const auto& [iso, esperado] : datas)
     EXPECT_EQ(formatar_emissao(QString::fromUtf8(iso)), QString::fromUtf8(esperado)) << iso;
+}
+
+// Control characters and bidirectional controls never reach a file name; a NUL no longer ends
+// it; tabs and line breaks are blanks like any other.
+TEST(FormatoLaudo, NomeDeArquivoSemCaracteresDeControle) {
+  using namespace std::literals;
+  const std::pair<std::u16string_view, const char*> casos[] = {
+      {u"CP\0 01"sv, "CP_01"},
+      {u"A\0B"sv, "AB"},
+      {u"L-07\tlote\r\n2"sv, "L-07_lote_2"},
+      {u"x\x01y\x1Fz\x7F"sv, "xyz"},
+      {u"laudo\u202Efdp.exe"sv, "laudofdp.exe"},
+      {u"\u202A\u202B\u202C\u202Dok\u2066\u2067\u2068\u2069"sv, "ok"},
+      {u"\0\u202E \x07"sv, "-"},
+      {u"São\u200BJosé"sv, "São\u200BJosé"},  // an invisible character that is not a control
+  };
+  for (const auto& [nome, esperado] : casos) {
+    const QString entrada = QStringView(nome.data(), qsizetype(nome.size())).toString();
+    EXPECT_EQ(limpar_nome_arquivo(entrada), QString::fromUtf8(esperado)) << entrada.toStdString();
+  }
+}
+
+// A typed text takes at most 80 characters and 160 UTF-8 bytes of a file name, cut between
+// whole characters.
+TEST(FormatoLaudo, ParteDoNomeDeArquivoLimitada) {
+  const QString e_acento = QStringLiteral("e") + QChar(0x0301);  // é typed as a combining mark
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // outside the BMP: a surrogate pair
+  struct Caso {
+    const char* nome;
+    QString entrada;
+    qsizetype unidades;  // UTF-16 units kept
+  } casos[] = {
+      {"curto", QStringLiteral("CP 10/2"), 7},
+      {"ascii", QString(300, QLatin1Char('a')), 80},
+      {"acentos", QString(300, QChar(0x00E7)), 80},     // ç: 2 bytes, both limits at once
+      {"tres bytes", QString(300, QChar(0x20AC)), 53},  // €: 3 bytes, the byte limit first
+      {"par substituto", emoji.repeated(100), 80},      // 40 characters of 4 bytes
+      {"par no limite", QStringLiteral("a") + emoji.repeated(100), 79},
+      {"marca combinante", QStringLiteral("x") + e_acento.repeated(100), 79},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString parte = parte_nome_arquivo(c.entrada);
+    EXPECT_EQ(parte.size(), c.unidades);
+    EXPECT_TRUE(limpar_nome_arquivo(c.entrada).startsWith(parte));
+    EXPECT_LE(parte.toUtf8().size(), LIMITE_PARTE_NOME_BYTES);
+    EXPECT_LE(parte.toUcs4().size(), LIMITE_PARTE_NOME_CARACTERES);
+    EXPECT_EQ(QString::fromUtf8(parte.toUtf8()), parte);  // no half of a pair left
+  }
+  EXPECT_TRUE(parte_nome_arquivo(QStringLiteral("x") + e_acento.repeated(100)).endsWith(e_acento));
+  EXPECT_EQ(parte_nome_arquivo(QStringLiteral("  ")), "-");
 }
 
 TEST(EmissorLaudo, PadraoEPerfilConfigurado) {

@@ -11,6 +11,7 @@
 #include "ferramentas_pdf.h"
 #include "grupo_teste.h"
 #include "reports/laudo_conjunto.h"
+#include "reports/laudo_formato.h"
 #include "storage/gerenciamento_historico.h"
 #include "storage/registro_relatorios.h"
 
@@ -150,6 +151,79 @@ TEST_F(LaudoConjuntoPdf, CilindrosEmDuasPrensasEQrDoGrupo) {
   EXPECT_TRUE(qr.contains("AMOSTRAS=CP-1,CP-2,CP-3,CP-4,CP-5,CP-6\n")) << qr.toStdString();
   EXPECT_TRUE(qr.contains("EQUIPAMENTO=Múltiplos equipamentos\nSERIE=S-100, S-200\n"))
       << qr.toStdString();
+}
+
+// A batch long enough to overflow a file name still gives the group report: its part of the name
+// is cut, the document keeps the whole batch.
+TEST_F(LaudoConjuntoPdf, LoteLongoCabeNoNomeDoArquivo) {
+  QString lote;
+  while (lote.size() < 400) lote += QStringLiteral("Traço ção-ê 1:2,5:3 fck 30 MPa usinado ");
+  lote = lote.trimmed();
+  std::vector<long long> ids;
+  for (int i = 0; i < 2; ++i) {
+    RegistroSalvar r = ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i);
+    r.ensaio.lote_traco = lote;
+    ids.push_back(salvar(r));
+  }
+  const QString caminho = gerar_laudo_conjunto(ids[0]);
+  ASSERT_TRUE(QFileInfo::exists(caminho));
+  const QString nome = QFileInfo(caminho).fileName();
+  EXPECT_TRUE(nome.startsWith("REL_2026_000001_Relatorio_Conjunto_Traço_ção-ê_1_2,5_3_fck_30"))
+      << nome.toStdString();
+  EXPECT_TRUE(nome.endsWith(parte_nome_arquivo(lote) + ".pdf"));
+  EXPECT_LT(nome.toUtf8().size(), 220);
+  EXPECT_EQ(rodar("qpdf", {"--check", caminho}).codigo, 0);
+  EXPECT_TRUE(simplificado(texto_pdf(caminho)).contains(QStringLiteral("Traço ção-ê 1:2,5:3")));
+}
+
+// Fields of 10,000 characters stay inside their boxes in the group report too: no word in the
+// bottom margin, none drawn over another.
+TEST_F(LaudoConjuntoPdf, CamposEnormesFicamDentroDasCaixas) {
+  QString frase;
+  while (frase.size() < 10000) frase += QStringLiteral("Obra residencial torre norte ");
+  frase.truncate(10000);
+  std::vector<long long> ids;
+  for (int i = 0; i < 3; ++i) {
+    RegistroSalvar r = ensaio_grupo("CP 10x20", QString::number(i) + frase, 25.0 + i);
+    r.ensaio.cliente = frase;
+    r.ensaio.obra = frase;
+    r.ensaio.lote_traco = frase;
+    r.ensaio.observacoes = frase;
+    ids.push_back(salvar(r));
+  }
+  const QString caminho = gerar_laudo_conjunto(ids[0]);
+  teste::capturar_pdf(caminho, "laudo_conjunto_campos_enormes");
+  EXPECT_EQ(rodar("qpdf", {"--check", caminho}).codigo, 0);
+  const QStringList defeitos = teste::defeitos_de_paginacao(caminho);
+  EXPECT_TRUE(defeitos.isEmpty()) << defeitos.join('\n').toStdString();
+  EXPECT_TRUE(texto_pdf(caminho).contains(QStringLiteral("…")));
+}
+
+// A group report that cannot be written takes no number.
+TEST_F(LaudoConjuntoPdf, ArquivoQueNaoPodeSerGravadoNaoGastaNumero) {
+  std::vector<long long> ids;
+  for (int i = 0; i < 2; ++i)
+    ids.push_back(salvar(ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i)));
+  const QString laudos = QDir(pasta_.pasta_dados).filePath("laudos");
+  const QString guardada = laudos + ".guardada";
+  ASSERT_TRUE(!QFileInfo::exists(laudos) || QDir().rename(laudos, guardada));
+  {
+    QFile ocupa(laudos);  // the folder's name taken by a file
+    ASSERT_TRUE(ocupa.open(QIODevice::WriteOnly));
+  }
+  EXPECT_THROW(gerar_laudo_conjunto(ids[0]), pdf::ErroPdf);
+  ASSERT_TRUE(QFile::remove(laudos));
+  if (QFileInfo::exists(guardada)) {
+    ASSERT_TRUE(QDir().rename(guardada, laudos));
+  }
+  registro_relatorios::criar_tabela();
+  {
+    sql::Conexao c = banco::conectar();
+    auto sel = c.preparar("SELECT COUNT(*) FROM relatorios_emitidos");
+    sel.passo();
+    EXPECT_EQ(sel.inteiro(0), 0);
+  }
+  EXPECT_TRUE(QFileInfo(gerar_laudo_conjunto(ids[0])).fileName().startsWith("REL_2026_000001_"));
 }
 
 TEST_F(LaudoConjuntoPdf, CincoCilindrosSemDesvioEArquivadoMudaONumero) {

@@ -299,6 +299,109 @@ TEST_F(LaudoIndividual, SemPerfilDaEmpresaUsaOEmissorPadrao) {
   EXPECT_TRUE(qr.contains(QStringLiteral("\nEMPRESA=KDX Zezadodid\nCNPJ=-\nAMOSTRAS=-\n"))) << qr.toStdString();
 }
 
+// A long sample number with accents still gives a file: its part of the name is cut, the document
+// keeps the whole number.
+TEST_F(LaudoIndividual, NumeroDeAmostraLongoCabeNoNomeDoArquivo) {
+  QString numero;
+  while (numero.size() < 300)
+    numero += QStringLiteral("Concretagem da laje térrea, pilar São João ");
+  numero = numero.trimmed();
+  const long long id = banco::salvar_ensaio(ensaio_cp(numero), curva(30, 12));
+  const QString caminho = gerar_laudo_individual(id);
+  ASSERT_TRUE(QFileInfo::exists(caminho));
+  const auto registro =
+      registro_relatorios::obter_ou_criar_numero(TIPO_INDIVIDUAL, std::vector<long long>{id});
+  const QString nome = QFileInfo(caminho).fileName();
+  EXPECT_EQ(nome, registro_relatorios::numero_para_arquivo(registro.numero_relatorio) +
+                      "_Relatorio_" + parte_nome_arquivo(numero) + ".pdf");
+  EXPECT_LT(nome.toUtf8().size(), 220);
+  EXPECT_TRUE(nome.contains(QStringLiteral("Concretagem_da_laje_térrea,_pilar_São_João")));
+  EXPECT_EQ(executar("qpdf", {"--check", caminho}).codigo, 0);
+  EXPECT_TRUE(
+      texto_pdf(caminho).simplified().contains(QStringLiteral("Concretagem da laje térrea")));
+}
+
+// A report that cannot be written takes no number: the next document gets it.
+TEST_F(LaudoIndividual, ArquivoQueNaoPodeSerGravadoNaoGastaNumero) {
+  registro_relatorios::definir_relogio([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); });
+  const long long a = banco::salvar_ensaio(ensaio_cp(QStringLiteral("CP-A")), curva(30, 12));
+  const long long b = banco::salvar_ensaio(ensaio_cp(QStringLiteral("CP-B")), curva(30, 12));
+  const QString laudos = caminhos::PASTA_DADOS() + "/laudos";
+  QDir(laudos).removeRecursively();
+  {
+    QFile ocupa(laudos);  // the folder's name taken by a file: nothing can be written there
+    ASSERT_TRUE(ocupa.open(QIODevice::WriteOnly));
+  }
+  EXPECT_THROW(gerar_laudo_individual(a), pdf::ErroPdf);
+  EXPECT_EQ(banco_.contar("SELECT COUNT(*) FROM relatorios_emitidos"), 0);
+  ASSERT_TRUE(QFile::remove(laudos));
+
+  EXPECT_TRUE(QFileInfo(gerar_laudo_individual(b)).fileName().startsWith("REL_2026_000001_"));
+  EXPECT_TRUE(QFileInfo(gerar_laudo_individual(a)).fileName().startsWith("REL_2026_000002_"));
+  registro_relatorios::definir_relogio({});
+}
+
+// Fields of 10,000 characters (the issuer's name and address, client, works, batch, sample, the
+// responsible person) stay inside their boxes: the header never reaches the footer or the body,
+// and a text cut short ends in "…".
+TEST_F(LaudoIndividual, CamposEnormesFicamDentroDasCaixas) {
+  QString frase;
+  while (frase.size() < 10000) frase += QStringLiteral("Concreto bombeado de alta resistência ");
+  frase.truncate(10000);
+  const QString sem_brancos(10000, QChar(0x00C7));  // one word wider than any line
+  perfil_empresa::garantir_pastas();
+  ASSERT_TRUE(gravar_json_atomico(perfil_empresa::caminho_perfil(),
+                                  Json{{"nome_fantasia", frase.toStdString()},
+                                       {"endereco", frase.toStdString()},
+                                       {"cidade", sem_brancos.toStdString()},
+                                       {"responsavel", frase.toStdString()}}));
+  RegistroSalvar r = ensaio_cp(frase);
+  r.ensaio.cliente = sem_brancos;
+  r.ensaio.obra = frase;
+  r.ensaio.lote_traco = frase;
+  r.ensaio.observacoes = frase;  // a paragraph of its own: it flows over the pages, whole
+  const long long id = banco::salvar_ensaio(r, curva(30, 12));
+
+  const QString caminho = gerar_laudo_individual(id);
+  capturar_pdf(caminho, "laudo_individual_campos_enormes");
+  EXPECT_EQ(executar("qpdf", {"--check", caminho}).codigo, 0);
+  const QStringList defeitos = teste::defeitos_de_paginacao(caminho);
+  EXPECT_TRUE(defeitos.isEmpty()) << defeitos.join('\n').toStdString();
+  const QString texto = texto_pdf(caminho);
+  EXPECT_TRUE(texto.contains(QStringLiteral("…")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("1. IDENTIFICAÇÃO DA AMOSTRA")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("ASSINATURA DO RESPONSÁVEL")));
+  const int paginas = info_pdf(caminho, "Pages").toInt();
+  EXPECT_TRUE(texto.contains(QStringLiteral(" - Página %1 - KDX Korva").arg(paginas)));
+}
+
+// Another issue takes the number while the document is being written: it is laid out again with
+// the next number, and only that file is left.
+TEST_F(LaudoIndividual, NumeroTomadoDuranteAGravacaoRefazODocumento) {
+  registro_relatorios::definir_relogio([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); });
+  const QString pasta = PASTA_LAUDOS();
+  QStringList numeros;
+  const QString caminho =
+      emitir_documento_numerado(TIPO_INDIVIDUAL, {41}, [&](const RegistroRelatorio& registro) {
+        numeros << registro.numero_relatorio;
+        if (numeros.size() == 1)  // meanwhile, elsewhere
+          registro_relatorios::obter_ou_criar_numero("CONJUNTO", std::vector<long long>{7, 8});
+        DocumentoNumerado d;
+        d.caminho = pasta + "/" +
+                    registro_relatorios::numero_para_arquivo(registro.numero_relatorio) + ".pdf";
+        d.documento.adicionar(p(registro.numero_relatorio, ESTILOS().normal));
+        return d;
+      });
+  EXPECT_EQ(numeros, (QStringList{"REL-2026-000001", "REL-2026-000002"}));
+  EXPECT_EQ(QFileInfo(caminho).fileName(), "REL_2026_000002.pdf");
+  EXPECT_TRUE(texto_pdf(caminho).contains("REL-2026-000002"));
+  EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"REL_2026_000002.pdf"});
+  EXPECT_EQ(registro_relatorios::obter_ou_criar_numero(TIPO_INDIVIDUAL, std::vector<long long>{41})
+                .numero_relatorio,
+            "REL-2026-000002");
+  registro_relatorios::definir_relogio({});
+}
+
 TEST_F(LaudoIndividual, EnsaioInexistente) {
   registro_relatorios::criar_tabela();
   try {

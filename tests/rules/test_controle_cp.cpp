@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "rules/controle_cp.h"
 
@@ -177,6 +178,20 @@ TEST(ControleCp, ParcialDeSeisASeteEVinte) {
     EXPECT_NEAR(*r.fck_estimado, 19.869, 5e-4);
     EXPECT_FALSE(r.m);
     EXPECT_FALSE(r.psi6);
+  }
+}
+
+// The condition is reported as ψ6 read it, whatever the caller's spelling.
+TEST(ControleCp, ParcialDevolveACondicaoNormalizada) {
+  const auto a = exemplares_com({25, 26, 27, 28, 29, 30});
+  const std::tuple<const char*, const char*, double> casos[] = {
+      {"b", "B", 0.89}, {" c ", "C", 0.89}, {"a", "A", 0.92}, {"D", "A", 0.92}, {"", "A", 0.92}};
+  for (const auto& [escrita, normalizada, psi6] : casos) {
+    SCOPED_TRACE(escrita);
+    const auto r = calcular_fck_parcial(a.ensaios, a.mapa, QString::fromUtf8(escrita));
+    ASSERT_TRUE(r.disponivel);
+    EXPECT_EQ(r.condicao_preparo, QString::fromUtf8(normalizada));
+    EXPECT_DOUBLE_EQ(*r.psi6, psi6);
   }
 }
 

@@ -359,11 +359,12 @@ TEST_F(SalvarResultado, GanchosQueFalhamSoDeixamAviso) {
   romper(*c, d);
   const ResultadoSalvar r = salvar_resultado_ensaio(*c, ganchos_);
   ASSERT_TRUE(r.concluido);
-  EXPECT_EQ(linhas_,
-            (QStringList{"Aviso: ensaio salvo, mas o vínculo com a agenda falhou: agenda",
-                         "Aviso: ensaio salvo; o PDF será completado no Cloud em uma próxima "
-                         "sincronização: sem impressora PDF",
-                         "Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: fila cheia"}));
+  EXPECT_EQ(
+      linhas_,
+      (QStringList{"Aviso: ensaio salvo, mas o vínculo com a agenda falhou: agenda",
+                   "Aviso: ensaio salvo, mas o PDF do laudo não foi gerado; emita-o "
+                   "novamente pelo histórico: sem impressora PDF",
+                   "Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: fila cheia"}));
   EXPECT_TRUE(r.resumo.contains("\nAgenda de amostras: vínculo pendente de revisão"));
 }
 

@@ -84,6 +84,48 @@ TEST_F(RegistroRelatorios, AnoNovoRecomecaEm000001) {
             "REL-2025-000154");
 }
 
+// A number is proposed before its document is written and stored only when confirmed; a
+// confirmation that lost the number to another issue stores nothing.
+TEST_F(RegistroRelatorios, PropostaSoConstaDepoisDeConfirmada) {
+  definir_relogio([] { return QDateTime(QDate(2026, 3, 4), QTime(8, 9, 10)); });
+  const auto a = propor_numero("INDIVIDUAL", {7});
+  const auto b = propor_numero("CONJUNTO", {7, 8});
+  EXPECT_FALSE(a.id.has_value());
+  EXPECT_EQ(a.numero_relatorio, "REL-2026-000001");
+  EXPECT_EQ(a.criado_em, "2026-03-04T08:09:10");
+  EXPECT_EQ(b.numero_relatorio, "REL-2026-000001");  // nothing stored yet
+  EXPECT_EQ(banco_.contar("SELECT COUNT(*) FROM relatorios_emitidos"), 0);
+
+  EXPECT_TRUE(confirmar_numero(b));
+  EXPECT_FALSE(confirmar_numero(a));  // 000001 went to the group
+  EXPECT_EQ(banco_.contar("SELECT COUNT(*) FROM relatorios_emitidos"), 1);
+  const auto a2 = propor_numero("INDIVIDUAL", {7});
+  EXPECT_EQ(a2.numero_relatorio, "REL-2026-000002");
+  EXPECT_TRUE(confirmar_numero(a2));
+  EXPECT_TRUE(confirmar_numero(a2));  // confirmed twice: still one row
+
+  // Issued again: the stored record, confirmed as it is.
+  const auto de_novo = propor_numero(" individual ", {7, 7});
+  EXPECT_TRUE(de_novo.id.has_value());
+  EXPECT_EQ(de_novo.numero_relatorio, "REL-2026-000002");
+  EXPECT_TRUE(confirmar_numero(de_novo));
+
+  // Two issues of one document: the later one learns the number the first one stored.
+  const auto x1 = propor_numero("INDIVIDUAL", {9});
+  const auto x2 = propor_numero("INDIVIDUAL", {9});
+  auto outro = propor_numero("INDIVIDUAL", {10});
+  ASSERT_TRUE(confirmar_numero(outro));  // takes 000003 first
+  EXPECT_FALSE(confirmar_numero(x1));
+  const auto x3 = propor_numero("INDIVIDUAL", {9});
+  EXPECT_EQ(x3.numero_relatorio, "REL-2026-000004");
+  EXPECT_TRUE(confirmar_numero(x3));
+  EXPECT_FALSE(confirmar_numero(x2));  // proposed 000003, the document holds 000004
+  EXPECT_EQ(banco_.contar("SELECT COUNT(*) FROM relatorios_emitidos"), 4);
+  EXPECT_EQ(obter_ou_criar_numero("INDIVIDUAL", std::vector<long long>{9}).numero_relatorio,
+            "REL-2026-000004");
+  EXPECT_THROW(propor_numero("INDIVIDUAL", {}), ErroRegistroRelatorio);
+}
+
 TEST_F(RegistroRelatorios, SemIdLegivelNaoNumeraNada) {
   const std::vector<QString> casos[] = {{}, {"abc", " ", "1,2", "3.5"}};
   for (const auto& ids : casos) {
