@@ -241,12 +241,19 @@ QString resolver_caminho_imagem(const QString& caminho, const QString& pasta_dad
                                 const QString& pasta_recursos) {
   const QString c = caminho.trimmed();
   if (c.isEmpty()) return {};
-  // Paths imported on Windows are stored with backslashes.
-  const QString normal = QDir::fromNativeSeparators(QString(c).replace('\\', '/'));
-  if (QDir::isAbsolutePath(normal)) return QFileInfo(normal).isFile() ? normal : QString();
-  for (const QString& base : {pasta_dados, pasta_recursos}) {
-    if (base.isEmpty()) continue;
-    const QString candidato = QDir(base).absoluteFilePath(normal);
+  // Only the forms the program writes: a bare name or "assets/{nome}" (backslash on Windows).
+  // Anything else could make a report embed any file of the computer.
+  const QStringList partes = QString(c).replace(QLatin1Char('\\'), QLatin1Char('/')).split('/');
+  const bool em_assets =
+      partes.size() == 2 && partes[0].compare(QLatin1String("assets"), Qt::CaseInsensitive) == 0;
+  if (partes.size() != 1 && !em_assets) return {};
+  const QString nome = partes.constLast();
+  if (!caminhos::nome_simples(nome)) return {};
+  for (const QString& pasta :
+       {pasta_dados.isEmpty() ? QString() : pasta_assets_usuario(pasta_dados),
+        pasta_recursos.isEmpty() ? QString() : pasta_recursos + "/assets"}) {
+    if (pasta.isEmpty()) continue;
+    const QString candidato = QDir(pasta).absoluteFilePath(nome);
     if (QFileInfo(candidato).isFile()) return QDir::cleanPath(candidato);
   }
   return {};

@@ -87,8 +87,10 @@ CampoCnpj mascarar_cnpj_digitado(const QString& texto, int cursor);
 bool perfil_configurado(const Json& perfil = Json(),
                         const QString& pasta_dados = caminhos::PASTA_DADOS());
 
-// The usable absolute path of a stored image path: an absolute path when the file exists; a
-// relative one tried under the data folder, then under the resources folder. Empty otherwise.
+// The usable absolute path of a stored image path. Only a bare file name or "assets/{nome}" (either
+// slash) is accepted, and that name is looked for in the user assets folder ("assets" of the data
+// folder), then in the "assets" folder of the resources. Anything else (an absolute or UNC path,
+// "..", another folder) and a name found in neither folder give empty.
 QString resolver_caminho_imagem(const QString& caminho, const QString& pasta_dados,
                                 const QString& pasta_recursos);
 QString caminho_logo_absoluto(const Json& perfil,

@@ -177,10 +177,13 @@ QStringList pastas_imagens_modelos() {
 
 QString caminho_imagem_modelo(const QString& modelo_dado, const QStringList& pastas) {
   const QString modelo = modelo_dado.trimmed();
-  if (modelo.isEmpty()) return {};
+  // The name comes from a settings file (and the cloud): it may name a picture of these folders,
+  // never a path out of them.
+  if (modelo.isEmpty() || !caminhos::nome_simples(modelo)) return {};
   const QStringList candidatos = arquivos_imagem_modelo(modelo);
   for (const QString& pasta : pastas)
     for (const QString& nome : candidatos) {
+      if (!caminhos::nome_simples(nome)) continue;
       const QString caminho = QDir(pasta).filePath(nome);
       if (QFileInfo(caminho).isFile()) return caminho;
     }

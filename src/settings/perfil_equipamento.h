@@ -108,7 +108,8 @@ QString normalizar_nome_modelo(const QString& texto);
 QStringList pastas_imagens_modelos();
 // The model's picture: the first candidate found folder by folder, else the first picture file
 // (.bmp .jpg .jpeg .webp .png, any case) of a folder, in listing order, whose base name
-// normalises as the model does. Empty when there is none (or the model is blank).
+// normalises as the model does. Empty when there is none, or the model is blank or is not a plain
+// name (a folder part, a drive: "../../x" finds nothing).
 QString caminho_imagem_modelo(const QString& modelo,
                               const QStringList& pastas = pastas_imagens_modelos());
 // The model's picture cropped to its non-transparent pixels and fitted into max_w x max_h (never

@@ -233,6 +233,28 @@ TEST(PerfilEquipamento, BuscaDaImagem) {
   EXPECT_EQ(caminho_imagem_modelo(" Minha Prensa ", pastas), recursos.filePath("Minha Prensa.png"));
 }
 
+// The model name comes from a settings file: it finds pictures of the two folders by name only,
+// never a file elsewhere on the computer, even one that is there.
+TEST(PerfilEquipamento, NomeDoModeloNaoSaiDasPastas) {
+  QTemporaryDir raiz;
+  const QString recursos = raiz.filePath("recursos"), prensas = recursos + "/prensas";
+  const QStringList pastas = {prensas, recursos};
+  QDir().mkpath(prensas);
+  escrever(raiz.filePath("fora/x.png"), "x");
+  escrever(raiz.filePath("x.png"), "x");
+  escrever(prensas + "/x.png", "x");  // a model of that name inside: found by "x" alone
+  const QString fora = raiz.filePath("fora/x");
+  for (const QString& modelo :
+       {QStringLiteral("../fora/x"), QStringLiteral("../../x"), QStringLiteral("..\\..\\x"),
+        QStringLiteral("prensas/../../fora/x"), fora, QDir::toNativeSeparators(fora),
+        QStringLiteral("\\\\servidor\\publico\\x"), QStringLiteral("//servidor/publico/x"),
+        QStringLiteral("C:x"), QStringLiteral("..")}) {
+    EXPECT_EQ(caminho_imagem_modelo(modelo, pastas), "") << modelo.toStdString();
+    EXPECT_TRUE(carregar_imagem_modelo(modelo, 480, 300, pastas).isNull()) << modelo.toStdString();
+  }
+  EXPECT_EQ(caminho_imagem_modelo("x", pastas), prensas + "/x.png");
+}
+
 TEST(PerfilEquipamento, ImagemAjustadaSemAmpliar) {
   QTemporaryDir recursos;
   struct Caso {
