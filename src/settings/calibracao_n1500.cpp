@@ -263,6 +263,12 @@ LeituraRegistros ler_registros(const QString& caminho) {
   return r;
 }
 
+std::optional<ArquivoIlegivel> registros_ilegiveis(const QString& caminho) {
+  const LeituraRegistros l = ler_registros(caminho);
+  if (!l.existe || l.lista) return std::nullopt;
+  return ArquivoIlegivel{caminho, l.erro};
+}
+
 Json carregar_registros(const QString& caminho) {
   LeituraRegistros l = ler_registros(caminho);
   return l.lista ? std::move(*l.lista) : Json::array();

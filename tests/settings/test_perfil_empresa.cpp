@@ -95,7 +95,21 @@ TEST(PerfilEmpresa, ArquivoAusenteOuQuebradoDaOsPadroesSemMexerNele) {
     escrever(caminho_perfil(tmp.path()), conteudo);
     EXPECT_EQ(carregar_perfil(tmp.path()), PERFIL_PADRAO()) << conteudo;
     EXPECT_EQ(ler(caminho_perfil(tmp.path())), QByteArray(conteudo)) << conteudo;
+    EXPECT_TRUE(ler_perfil(tmp.path()).ilegivel) << conteudo;
   }
+
+  // The operator's save replaces it, keeping the original beside it; a failed save keeps both.
+  const QByteArray quebrado = "{\"nome_fantasia\": ";
+  escrever(caminho_perfil(tmp.path()), quebrado);
+  const ResultadoSalvar r =
+      salvar_perfil(montar_perfil({{"nome_fantasia", "Obra"}}), {}, tmp.path());
+  ASSERT_TRUE(r.perfil);
+  EXPECT_TRUE(r.copia_preservada.startsWith(caminho_perfil(tmp.path()) + "."))
+      << r.copia_preservada.toStdString();
+  EXPECT_TRUE(r.copia_preservada.endsWith(".corrompido"));
+  EXPECT_EQ(ler(r.copia_preservada), quebrado);
+  EXPECT_EQ(texto_campo(carregar_perfil(tmp.path()), "nome_fantasia"), "Obra");
+  EXPECT_FALSE(ler_perfil(tmp.path()).ilegivel);
 }
 
 TEST(PerfilEmpresa, SalvarERecarregarComAcentos) {

@@ -176,6 +176,31 @@ TEST(PerfilEquipamento, FalhaNaGravacaoPreservaOArquivo) {
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"perfil_equipamento.json"});
 }
 
+// The operator's save over a profile that cannot be read keeps the original beside it first; the
+// loader says what was wrong so the start-up can tell.
+TEST(PerfilEquipamento, SalvarSobreArquivoIlegivelGuardaOOriginal) {
+  QTemporaryDir tmp;
+  const QString p = tmp.filePath("perfil_equipamento.json");
+  Relogio relogio(QDateTime(QDate(2026, 8, 11), QTime(14, 3, 27)));
+  const QByteArray truncado = R"({"modelo": "TRL 100t", "numero_serie": "KDX-7)";
+  escrever(p, truncado);
+  const Carregado<Json> lido = ler_perfil_equipamento(p);
+  EXPECT_EQ(lido.dados, PERFIL_PADRAO());
+  ASSERT_TRUE(lido.ilegivel);
+  EXPECT_EQ(lido.ilegivel->mensagem(),
+            "O arquivo perfil_equipamento.json não pôde ser lido: o conteúdo não é JSON válido.");
+  Json perfil = PERFIL_PADRAO();
+  perfil["numero_serie"] = "KDX-7";
+  salvar_perfil(perfil, p);
+  EXPECT_EQ(ler(p + ".20260811-140327.corrompido"), truncado);
+  EXPECT_EQ(carregar_perfil(p)["numero_serie"], "KDX-7");
+  EXPECT_FALSE(ler_perfil_equipamento(p).ilegivel);
+  // No copy can be made (one of that name is there): nothing is written.
+  escrever(p, truncado);
+  EXPECT_THROW(salvar_perfil(perfil, p), PerfilEquipamentoErro);
+  EXPECT_EQ(ler(p), truncado);
+}
+
 TEST(PerfilEquipamento, Resumo) {
   struct Caso {
     Json perfil;
