@@ -46,8 +46,8 @@ QString mensagem_arquivos_ilegiveis(const std::vector<ArquivoIlegivel>& arquivos
   for (const ArquivoIlegivel& a : arquivos)
     texto += QStringLiteral("\n• %1: %2").arg(a.nome(), a.causa);
   texto += QStringLiteral(
-      "\n\nO KDX Korva está usando os valores padrão no lugar deles e não vai sobrescrevê-los. "
-      "Corrija cada arquivo ou restaure-o a partir de uma cópia de segurança.");
+      "\n\nO KDX Korva está usando os valores padrão no lugar deles e não os sobrescreve por "
+      "conta própria. Corrija cada arquivo ou restaure-o a partir de uma cópia de segurança.");
   return texto;
 }
 

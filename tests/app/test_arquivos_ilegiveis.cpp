@@ -14,6 +14,7 @@
 #include "screens/telas_basicas.h"
 #include "support/dialogos_teste.h"
 #include "widgets/blocos.h"
+#include "widgets/dialogos.h"
 
 namespace korva {
 namespace {
@@ -84,9 +85,15 @@ TEST(ArquivosIlegiveis, AvisadosUmaVezNoInicioEDeixadosComoEstavam) {
   EXPECT_EQ(p.texto,
             QStringLiteral("7 arquivos de configuração da pasta %1 existem, mas não puderam ser "
                            "lidos:\n%2\n\nO KDX Korva está usando os valores padrão no lugar "
-                           "deles e não vai sobrescrevê-los. Corrija cada arquivo ou restaure-o "
-                           "a partir de uma cópia de segurança.")
+                           "deles e não os sobrescreve por conta própria. Corrija cada arquivo ou "
+                           "restaure-o a partir de uma cópia de segurança.")
                 .arg(QDir::toNativeSeparators(dados), linhas));
+  if (const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS"); !pasta.isEmpty()) {
+    DialogoKorva dialogo(nullptr, p);
+    dialogo.show();
+    QCoreApplication::processEvents();
+    dialogo.grab().save(pasta + "/arquivos_ilegiveis_inicio.png");
+  }
   for (const auto& q : QUEBRADOS) EXPECT_EQ(ler(dados + "/" + q.arquivo), q.conteudo) << q.arquivo;
   EXPECT_TRUE(QDir(dados).entryList({"*.corrompido", "*.tmp"}).isEmpty());
 

@@ -487,6 +487,7 @@ TEST_F(JanelaConfig, ArquivoIlegivelSoESubstituidoComConfirmacao) {
       "O arquivo configuracao_equipamento.json não pôde ser lido: o conteúdo não é JSON válido."))
       << j->label_arquivo_ilegivel()->text().toStdString();
   EXPECT_EQ(j->label_arquivo_ilegivel()->textFormat(), Qt::PlainText);
+  teste::capturar(j.get(), "configuracao_equipamento_ilegivel");
 
   teste::RoteiroDialogos roteiro;
   QTest::mouseClick(j->botao_diagnostico(), Qt::LeftButton);
