@@ -7,10 +7,12 @@
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdio>
 #include <exception>
 
+#include "app/arquivos_ilegiveis.h"
 #include "base/caminhos.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
@@ -346,6 +348,15 @@ void JanelaPrincipal::iniciar() {
   sincronizar_status_hardware_n1500();
   controlador_->iniciar_loop();
   for (auto* t : tarefas_) t->iniciar();
+  // Once the window is up, so the dialog has a window to stand on.
+  QTimer::singleShot(0, this, [this] { relatar_arquivos_ilegiveis(); });
+}
+
+std::vector<ArquivoIlegivel> JanelaPrincipal::relatar_arquivos_ilegiveis() {
+  std::vector<ArquivoIlegivel> arquivos = arquivos_configuracao_ilegiveis();
+  if (!arquivos.empty())
+    avisar(this, QStringLiteral("Arquivos de configuração"), mensagem_arquivos_ilegiveis(arquivos));
+  return arquivos;
 }
 
 QWidget* JanelaPrincipal::tela_atual() const { return telas_->currentWidget(); }

@@ -48,6 +48,9 @@ class JanelaPrincipal : public QWidget {
   // Applies the safe geometry while hidden, shows the window, starts the acquisition service,
   // the test-run loop and the periodic tasks.
   void iniciar();
+  // Tells the operator, in one dialog, of every settings file that is there but cannot be read
+  // (the start-up does this once, just after the window is shown). Returns them.
+  std::vector<ArquivoIlegivel> relatar_arquivos_ilegiveis();
 
   // Screen switching. Leaving the test screen while a run is under way or its result is not
   // saved asks the operator first (and stays put on "no"); otherwise the run ends silently.

@@ -37,13 +37,43 @@ int profundidade_json(const QByteArray& texto) {
 
 }  // namespace
 
+QString ArquivoIlegivel::nome() const { return QFileInfo(caminho).fileName(); }
+
+QString ArquivoIlegivel::mensagem() const {
+  return QStringLiteral("O arquivo %1 não pôde ser lido: %2.").arg(nome(), causa);
+}
+
+std::optional<ArquivoIlegivel> LeituraJson::como_ilegivel() const {
+  if (!ilegivel()) return std::nullopt;
+  return ArquivoIlegivel{caminho, erro};
+}
+
+std::optional<ArquivoIlegivel> arquivo_json_ilegivel(const QString& caminho) {
+  return ler_arquivo_json(caminho).como_ilegivel();
+}
+
+std::optional<QString> preservar_arquivo_corrompido(const QString& caminho,
+                                                    const QDateTime& agora) {
+  const QString copia = QStringLiteral("%1.%2.corrompido")
+                            .arg(caminho, agora.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+  if (!QFileInfo(caminho).isFile() || QFileInfo::exists(copia) || !QFile::copy(caminho, copia))
+    return std::nullopt;
+  return copia;
+}
+
 LeituraJson ler_arquivo_json(const QString& caminho) {
   LeituraJson r;
+  r.caminho = caminho;
   QFile f(caminho);
   r.existe = f.exists();
   if (!r.existe) return r;
   if (!f.open(QIODevice::ReadOnly)) {
-    r.erro = QStringLiteral("não foi possível ler o arquivo (%1)").arg(f.errorString());
+    // Qt's own reason is English; the operator gets the likely one in Portuguese.
+    const QFileInfo info(caminho);
+    r.erro = QStringLiteral("não foi possível ler o arquivo (%1)")
+                 .arg(info.isDir()         ? QStringLiteral("há uma pasta com esse nome")
+                      : !info.isReadable() ? QStringLiteral("sem permissão de leitura")
+                                           : QStringLiteral("falha ao abrir"));
     return r;
   }
   // Read one byte past the limit: a file that grows while being read is caught too.

@@ -119,6 +119,15 @@ int copiar_dados_ausentes(const QString& origem, const QString& destino) {
   return copiados;
 }
 
+bool nome_simples(const QString& nome) {
+  if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String("..")) return false;
+  for (const QChar c : nome)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+        c.unicode() < 0x20)
+      return false;
+  return true;
+}
+
 void migrar_dados_legados() {
   if (!plataforma::build_instalado()) return;
   copiar_dados_ausentes(de_caminho(plataforma::pasta_executavel() / "dados"), PASTA_DADOS());

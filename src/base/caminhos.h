@@ -24,6 +24,11 @@ QString PASTA_DADOS();
 QString PASTA_ASSETS_USUARIO();
 QString CAMINHO_BANCO();
 
+// Whether `nome` names a file of the folder it is looked up in and nothing else: no folder part
+// (either slash), no drive or stream (":"), not "." or "..", not empty. A name read from a
+// settings file or a peer must pass this before it is joined to a folder.
+bool nome_simples(const QString& nome);
+
 // Creates the data folder with its parents; an existing folder is fine.
 bool garantir_estrutura_dados();
 

@@ -1,5 +1,6 @@
 #include "press/diagnostico_link.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -57,7 +58,15 @@ Json carregar_config_local(const QString& caminho) {
 }
 
 bool salvar_config_local(const Json& dados, const QString& caminho) {
-  return gravar_json_atomico(caminho, dados, 2);
+  // A file that could not be read is kept whole beside the new one (nothing written otherwise).
+  std::optional<QString> copia;
+  if (arquivo_json_ilegivel(caminho)) {
+    copia = preservar_arquivo_corrompido(caminho, QDateTime::currentDateTime());
+    if (!copia) return false;
+  }
+  const bool ok = gravar_json_atomico(caminho, dados, 2);
+  if (!ok && copia) QFile::remove(*copia);
+  return ok;
 }
 
 // ---- The window's fields -------------------------------------------------------------------

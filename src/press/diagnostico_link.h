@@ -32,7 +32,8 @@ inline const QStringList DP_POS_OPCOES = {"0", "1", "2", "3"};
 // defaults.
 Json carregar_config_local(const QString& caminho = caminho_config_n1500());
 // Writes `dados` whole (two-space indent, UTF-8 as it is) through a ".tmp" file and an atomic
-// replace, creating the folder when needed. False when that failed (the old file stays).
+// replace, creating the folder when needed. False when that failed (the old file stays). A file
+// there that cannot be read is first kept as "{caminho}.{AAAAMMDD-HHMMSS}.corrompido".
 bool salvar_config_local(const Json& dados, const QString& caminho = caminho_config_n1500());
 
 // ---- The window's fields -------------------------------------------------------------------

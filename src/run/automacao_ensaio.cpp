@@ -1,5 +1,6 @@
 #include "run/automacao_ensaio.h"
 
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,15 @@ ResultadoSalvarAutomacao salvar_configuracao(const ConfigAutomacaoEnsaio& config
                                              const QString& caminho) {
   ResultadoSalvarAutomacao r;
   r.config = normalizar(config);
+  // A file that could not be read may hold settings the operator chose: kept whole beside the
+  // new one, and nothing written when that copy cannot be made.
+  std::optional<QString> copia;
+  if (arquivo_json_ilegivel(caminho)) {
+    copia = preservar_arquivo_corrompido(caminho, QDateTime::currentDateTime());
+    if (!copia) return r;
+  }
   r.gravado = gravar_json_atomico(caminho, para_json(r.config));
+  if (!r.gravado && copia) QFile::remove(*copia);
   return r;
 }
 

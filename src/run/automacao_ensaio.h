@@ -59,7 +59,8 @@ struct ResultadoSalvarAutomacao {
   bool gravado = false;          // false: the old file is untouched
 };
 // Normalises and writes the whole object through "{caminho}.tmp" (flushed, synced, atomic
-// rename). Creates the data folder when missing.
+// rename). Creates the data folder when missing. A file there that cannot be read is first kept
+// beside itself as "{caminho}.{AAAAMMDD-HHMMSS}.corrompido" (nothing written if that fails).
 ResultadoSalvarAutomacao salvar_configuracao(const ConfigAutomacaoEnsaio& config,
                                              const QString& caminho = caminho_automacao_ensaio());
 

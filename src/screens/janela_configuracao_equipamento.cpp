@@ -83,7 +83,19 @@ JanelaConfiguracaoEquipamento::JanelaConfiguracaoEquipamento(QWidget* pai, AoSal
     assistente_calibracao::abrir_janela(pai, s, std::move(f));
   };
   montar();
-  preencher(ce::carregar_configuracao(caminho_, caminho_comunicacao_));
+  const Carregado<Json> lida = ce::ler_configuracao(caminho_, caminho_comunicacao_);
+  preencher(lida.dados);
+  mostrar_ilegivel(lida.ilegivel);
+}
+
+void JanelaConfiguracaoEquipamento::mostrar_ilegivel(const std::optional<ArquivoIlegivel>& i) {
+  // The fields show the defaults: the operator must know they are not what the file holds.
+  if (i)
+    aviso_arquivo_->setText(i->mensagem() +
+                            QStringLiteral(" Os campos mostram os valores padrão; salvar "
+                                           "substituirá o arquivo e manterá uma cópia do "
+                                           "original."));
+  aviso_arquivo_->setVisible(i.has_value());
 }
 
 void JanelaConfiguracaoEquipamento::definir_abridores(AbrirDiagnostico diagnostico,
@@ -111,6 +123,11 @@ void JanelaConfiguracaoEquipamento::montar() {
       "instalado. O software não grava estes ajustes diretamente no indicador físico."));
   textos_longos_.push_back(nota);
   cv->addWidget(nota);
+  aviso_arquivo_ = rotulo_quebravel(cabecalho, fonte(9, true), COR_LARANJA);
+  aviso_arquivo_->setTextFormat(Qt::PlainText);
+  aviso_arquivo_->hide();
+  textos_longos_.push_back(aviso_arquivo_);
+  cv->addWidget(aviso_arquivo_);
   v->addWidget(cabecalho);
 
   rolagem_ = criar_area_rolagem(this, Qt::ScrollBarAsNeeded);
@@ -383,10 +400,29 @@ std::optional<Json> JanelaConfiguracaoEquipamento::salvar(bool fechar, bool conf
   config["responsavel"] = do_arquivo("responsavel", "");
   config["ultima_calibracao"] = do_arquivo("ultima_calibracao", "");
 
+  // Only the operator's own save may replace a file that cannot be read, once told so; and only
+  // that save moves the acquisition's scale.
+  const bool explicito = fechar || confirmar;
+  const std::optional<ArquivoIlegivel> ilegivel = arquivo_json_ilegivel(caminho_);
+  if (ilegivel) {
+    mostrar_ilegivel(ilegivel);
+    if (!explicito || !perguntar(this, TITULO_MENSAGENS, ce::pergunta_substituir(*ilegivel),
+                                 QStringLiteral("Salvar"), QStringLiteral("Cancelar")))
+      return std::nullopt;
+  }
   Json gravado;
+  QString copia;
   try {
-    gravado = ce::salvar_configuracao(config, ce::CasasNaComunicacao::Copiar, caminho_,
-                                      caminho_comunicacao_);
+    const auto casas = explicito ? ce::CasasNaComunicacao::Copiar : ce::CasasNaComunicacao::Manter;
+    if (ilegivel) {
+      ce::ResultadoSubstituicao r =
+          ce::substituir_configuracao(config, casas, caminho_, caminho_comunicacao_);
+      gravado = std::move(r.gravado);
+      copia = r.copia;
+      mostrar_ilegivel(std::nullopt);
+    } else {
+      gravado = ce::salvar_configuracao(config, casas, caminho_, caminho_comunicacao_);
+    }
   } catch (const std::exception& e) {
     avisar(this, TITULO_MENSAGENS,
            QStringLiteral("Não foi possível salvar a configuração.\n\nErro: %1")
@@ -402,19 +438,34 @@ std::optional<Json> JanelaConfiguracaoEquipamento::salvar(bool fechar, bool conf
     }
   }
   if (confirmar) {
-    avisar(this, TITULO_MENSAGENS, QStringLiteral("Configuração do equipamento salva com sucesso."),
-           TipoDialogo::Informacao);
+    QString texto = QStringLiteral("Configuração do equipamento salva com sucesso.");
+    if (!copia.isEmpty())
+      texto += QStringLiteral("\n\nO arquivo original foi mantido como %1.")
+                   .arg(QFileInfo(copia).fileName());
+    avisar(this, TITULO_MENSAGENS, texto, TipoDialogo::Informacao);
   }
   if (fechar) accept();
   return gravado;
 }
 
 void JanelaConfiguracaoEquipamento::abrir_diagnostico() {
-  if (!salvar(false, false)) return;
+  // Over a file that cannot be read there is no silent save; the link can still be checked.
+  if (!arquivo_json_ilegivel(caminho_) && !salvar(false, false)) return;
   if (abrir_diagnostico_) abrir_diagnostico_(this, servico_);
 }
 
 void JanelaConfiguracaoEquipamento::abrir_assistente() {
+  // The assistant writes its references into this file: a procedure over a file that cannot be
+  // read could never be registered.
+  if (const std::optional<ArquivoIlegivel> ilegivel = arquivo_json_ilegivel(caminho_)) {
+    mostrar_ilegivel(ilegivel);
+    avisar(this, TITULO_MENSAGENS,
+           ilegivel->mensagem() +
+               QStringLiteral(" O assistente grava as referências de calibração nesse arquivo: "
+                              "salve a configuração (uma cópia do original será mantida) ou "
+                              "corrija o arquivo antes de calibrar."));
+    return;
+  }
   if (!salvar(false, false)) return;
   if (!abrir_assistente_) return;
   QPointer<JanelaConfiguracaoEquipamento> eu(this);
@@ -447,10 +498,11 @@ bool JanelaConfiguracaoEquipamento::eventFilter(QObject* alvo, QEvent* evento) {
 }
 
 void JanelaConfiguracaoEquipamento::keyPressEvent(QKeyEvent* evento) {
-  // Return in a field saves, as the primary button does; on a button it presses that button.
+  // Return in a field does nothing: saving (and closing) is the operator's click or Return on
+  // "SALVAR CONFIGURAÇÃO", never the end of typing a value. On a button it presses that button.
   if ((evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) &&
       !qobject_cast<BotaoArredondado*>(focusWidget())) {
-    salvar(true, true);
+    evento->accept();
     return;
   }
   QDialog::keyPressEvent(evento);

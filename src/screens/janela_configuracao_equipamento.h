@@ -64,6 +64,8 @@ class JanelaConfiguracaoEquipamento : public QDialog {
   QLabel* label_referencias() const { return referencias_; }
   QLabel* label_ultima_calibracao() const { return ultima_calibracao_; }
   QLabel* label_classe() const { return classe_; }
+  // The line that says the file could not be read (hidden when it could).
+  QLabel* label_arquivo_ilegivel() const { return aviso_arquivo_; }
   BotaoArredondado* botao_assistente() const { return assistente_; }
   BotaoArredondado* botao_diagnostico() const { return diagnostico_; }
   BotaoArredondado* botao_cancelar() const { return cancelar_; }
@@ -81,6 +83,7 @@ class JanelaConfiguracaoEquipamento : public QDialog {
  private:
   void montar();
   void preencher(const Json& config);
+  void mostrar_ilegivel(const std::optional<ArquivoIlegivel>& ilegivel);
   void rolar(int unidades);
 
   AoSalvar ao_salvar_;
@@ -105,6 +108,7 @@ class JanelaConfiguracaoEquipamento : public QDialog {
   QLabel* referencias_ = nullptr;
   QLabel* ultima_calibracao_ = nullptr;
   QLabel* classe_ = nullptr;
+  QLabel* aviso_arquivo_ = nullptr;
   BotaoArredondado* assistente_ = nullptr;
   BotaoArredondado* diagnostico_ = nullptr;
   BotaoArredondado* cancelar_ = nullptr;

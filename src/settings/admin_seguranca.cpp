@@ -217,8 +217,17 @@ SituacaoArquivo situacao_arquivo() {
   SituacaoArquivo s;
   s.estado = a.estado;
   if (a.estado == EstadoArquivo::Valido) s.dados = std::move(a.dados);
-  if (a.estado == EstadoArquivo::Danificado) s.mensagem = mensagem_danificado(a.causa);
+  if (a.estado == EstadoArquivo::Danificado) {
+    s.mensagem = mensagem_danificado(a.causa);
+    s.causa = a.causa;
+  }
   return s;
+}
+
+std::optional<ArquivoIlegivel> arquivo_ilegivel() {
+  const SituacaoArquivo s = situacao_arquivo();
+  if (s.estado != EstadoArquivo::Danificado) return std::nullopt;
+  return ArquivoIlegivel{caminho_arquivo(), s.causa};
 }
 
 bool senha_configurada() {

@@ -52,10 +52,13 @@ struct SituacaoArquivo {
   EstadoArquivo estado = EstadoArquivo::Ausente;
   Json dados = Json::object();  // the file's object when valid
   QString mensagem;             // why it is damaged, in the operator's words; empty otherwise
+  QString causa;                // the reason alone ("o conteúdo não é JSON válido")
 };
 // Reads and checks the file. A damaged file's message begins "O arquivo de segurança
 // administrativa está danificado" and names the file and what to do.
 SituacaoArquivo situacao_arquivo();
+// The file when it is there but damaged (so access stays blocked), for the start-up report.
+std::optional<ArquivoIlegivel> arquivo_ilegivel();
 
 // Whether a password, or a recovery code, is configured. A damaged file answers true to both:
 // it is never taken for a fresh installation.

@@ -263,6 +263,12 @@ LeituraRegistros ler_registros(const QString& caminho) {
   return r;
 }
 
+std::optional<ArquivoIlegivel> registros_ilegiveis(const QString& caminho) {
+  const LeituraRegistros l = ler_registros(caminho);
+  if (!l.existe || l.lista) return std::nullopt;
+  return ArquivoIlegivel{caminho, l.erro};
+}
+
 Json carregar_registros(const QString& caminho) {
   LeituraRegistros l = ler_registros(caminho);
   return l.lista ? std::move(*l.lista) : Json::array();
@@ -282,16 +288,14 @@ ResultadoAnexo anexar_registro(const Json& registro, const QString& caminho) {
     r.registros = std::move(*leitura.lista);
   } else {
     // Kept whole beside the new list: the history it held is the laboratory's, not ours to drop.
-    const QFileInfo info(caminho);
-    const QString copia = QStringLiteral("%1.%2.corrompido")
-                              .arg(caminho, agora().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    if (!info.isFile() || QFileInfo::exists(copia) || !QFile::copy(caminho, copia))
+    const std::optional<QString> copia = preservar_arquivo_corrompido(caminho, agora());
+    if (!copia)
       throw ErroRegistroCalibracao(
           QStringLiteral("O arquivo %1 existe, mas não pode ser lido como lista de registros (%2), "
                          "e não foi possível preservá-lo em uma cópia. Nada foi gravado.")
               .arg(nome_arquivo(caminho), leitura.erro)
               .toStdString());
-    r.copia_preservada = copia;
+    r.copia_preservada = *copia;
     r.registros = Json::array();
   }
   r.registros.push_back(registro);

@@ -124,6 +124,9 @@ struct LeituraRegistros {
 };
 LeituraRegistros ler_registros(const QString& caminho = caminho_registros());
 
+// The records file when it is there but is not a readable list.
+std::optional<ArquivoIlegivel> registros_ilegiveis(const QString& caminho = caminho_registros());
+
 // The records as a list: a missing file, or one that is not a readable list, reads as empty.
 Json carregar_registros(const QString& caminho = caminho_registros());
 

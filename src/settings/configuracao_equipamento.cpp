@@ -1,5 +1,6 @@
 #include "settings/configuracao_equipamento.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -76,21 +77,73 @@ QString caminho_configuracao() {
 }
 
 Json carregar_configuracao(const QString& caminho, const QString& caminho_comunicacao) {
+  return ler_configuracao(caminho, caminho_comunicacao).dados;
+}
+
+Carregado<Json> ler_configuracao(const QString& caminho, const QString& caminho_comunicacao) {
   const LeituraJson leitura = ler_arquivo_json(caminho);
-  if (leitura.objeto) return sobre_padrao(*leitura.objeto);
-  if (leitura.existe) return CONFIG_PADRAO();
+  if (leitura.objeto) return {sobre_padrao(*leitura.objeto), std::nullopt};
+  if (leitura.existe) return {CONFIG_PADRAO(), leitura.como_ilegivel()};
   Json novo = CONFIG_PADRAO();
   if (const std::optional<int> casas = casas_da_comunicacao(caminho_comunicacao))
     novo["casas_decimais"] = *casas;
   try {
-    return salvar_configuracao(novo, CasasNaComunicacao::Manter, caminho, caminho_comunicacao);
+    return {salvar_configuracao(novo, CasasNaComunicacao::Manter, caminho, caminho_comunicacao),
+            std::nullopt};
   } catch (const ErroConfiguracao&) {
-    return novo;  // a read-only folder: the program still runs on the defaults
+    return {novo, std::nullopt};  // a read-only folder: the program still runs on the defaults
   }
 }
 
+namespace {
+
+Json gravar(const Json& config, CasasNaComunicacao casas, const QString& caminho,
+            const QString& caminho_comunicacao);
+
+}  // namespace
+
 Json salvar_configuracao(const Json& config, CasasNaComunicacao casas, const QString& caminho,
                          const QString& caminho_comunicacao) {
+  if (const std::optional<ArquivoIlegivel> ilegivel = arquivo_json_ilegivel(caminho))
+    throw ErroConfiguracao(
+        (ilegivel->mensagem() + QStringLiteral(" Nada foi gravado.")).toStdString());
+  return gravar(config, casas, caminho, caminho_comunicacao);
+}
+
+ResultadoSubstituicao substituir_configuracao(const Json& config, CasasNaComunicacao casas,
+                                              const QString& caminho,
+                                              const QString& caminho_comunicacao) {
+  ResultadoSubstituicao r;
+  if (const std::optional<ArquivoIlegivel> ilegivel = arquivo_json_ilegivel(caminho)) {
+    const std::optional<QString> copia = preservar_arquivo_corrompido(caminho, relogio().agora());
+    if (!copia)
+      throw ErroConfiguracao(
+          (ilegivel->mensagem() +
+           QStringLiteral(" Não foi possível guardar uma cópia do original; nada foi gravado."))
+              .toStdString());
+    r.copia = *copia;
+  }
+  try {
+    r.gravado = gravar(config, casas, caminho, caminho_comunicacao);
+  } catch (const ErroConfiguracao&) {
+    // The original is still in place: its copy would only be clutter.
+    if (!r.copia.isEmpty()) QFile::remove(r.copia);
+    throw;
+  }
+  return r;
+}
+
+QString pergunta_substituir(const ArquivoIlegivel& ilegivel) {
+  return QStringLiteral(
+             "O arquivo %1 não pôde ser lido: %2. Salvar substituirá o arquivo; uma cópia do "
+             "original será mantida.")
+      .arg(ilegivel.nome(), ilegivel.causa);
+}
+
+namespace {
+
+Json gravar(const Json& config, CasasNaComunicacao casas, const QString& caminho,
+            const QString& caminho_comunicacao) {
   Json r = sobre_padrao(config);
   r["casas_decimais"] = casas_decimais(r);
   r["ultima_alteracao"] =
@@ -102,6 +155,8 @@ Json salvar_configuracao(const Json& config, CasasNaComunicacao casas, const QSt
     sincronizar_casas_comunicacao(r["casas_decimais"].get<int>(), caminho_comunicacao);
   return r;
 }
+
+}  // namespace
 
 bool sincronizar_casas_comunicacao(int casas, const QString& caminho_comunicacao) {
   if (!QFileInfo::exists(caminho_comunicacao)) return false;

@@ -39,6 +39,10 @@ class ErroConfiguracao : public std::runtime_error {
 // is left as it is.
 Json carregar_configuracao(const QString& caminho = caminho_configuracao(),
                            const QString& caminho_comunicacao = caminho_config_n1500());
+// The same, and whether the file exists but could not be read (then nothing may write over it
+// unasked).
+Carregado<Json> ler_configuracao(const QString& caminho = caminho_configuracao(),
+                                 const QString& caminho_comunicacao = caminho_config_n1500());
 
 // Who writes the file: only the configuration window's own save may change the decimal places of
 // the link settings; the calibration assistant, the equipment profile and the cloud rewrite the
@@ -49,10 +53,27 @@ enum class CasasNaComunicacao { Manter, Copiar };
 // "ultima_alteracao" = now (DD/MM/YYYY HH:MM:SS), indented by four spaces through a temporary file
 // and an atomic replace. With `Copiar`, then copies the decimal places into the link settings when
 // that file exists (its failure is ignored). Returns the record written; throws ErroConfiguracao
-// when the file cannot be written.
+// when the file cannot be written, and when it exists but cannot be read: the laboratory's
+// parameters in it are never replaced by a writer that started from the defaults.
 Json salvar_configuracao(const Json& config, CasasNaComunicacao casas,
                          const QString& caminho = caminho_configuracao(),
                          const QString& caminho_comunicacao = caminho_config_n1500());
+
+// The configuration window's save after the operator was told the file cannot be read and
+// confirmed: the original is first kept beside itself as "{arquivo}.{AAAAMMDD-HHMMSS}.corrompido"
+// (nothing is written when that copy cannot be made), then `config` is saved as
+// salvar_configuracao does. A readable or missing file is simply saved. Throws ErroConfiguracao.
+struct ResultadoSubstituicao {
+  Json gravado;
+  QString copia;  // where the original was kept; "" when there was nothing to keep
+};
+ResultadoSubstituicao substituir_configuracao(
+    const Json& config, CasasNaComunicacao casas, const QString& caminho = caminho_configuracao(),
+    const QString& caminho_comunicacao = caminho_config_n1500());
+
+// "O arquivo configuracao_equipamento.json não pôde ser lido: {causa}. Salvar substituirá o
+// arquivo; uma cópia do original será mantida."
+QString pergunta_substituir(const ArquivoIlegivel& ilegivel);
 
 // The link settings' "casas_decimais" set to `casas` (a JSON integer), every other key kept; only
 // when the file exists and holds an object. Returns whether it was written.

@@ -82,11 +82,14 @@ bool garantir_pastas(const QString& pasta_dados) {
   return QDir().mkpath(pasta_dados) && QDir().mkpath(pasta_assets_usuario(pasta_dados));
 }
 
-Json carregar_perfil(const QString& pasta_dados) {
+Json carregar_perfil(const QString& pasta_dados) { return ler_perfil(pasta_dados).dados; }
+
+Carregado<Json> ler_perfil(const QString& pasta_dados) {
+  const LeituraJson leitura = ler_arquivo_json(caminho_perfil(pasta_dados));
   Json perfil = PERFIL_PADRAO();
-  if (const std::optional<Json> lido = ler_objeto_json(caminho_perfil(pasta_dados)))
-    for (const auto& [chave, valor] : lido->items()) perfil[chave] = valor;
-  return perfil;
+  if (leitura.objeto)
+    for (const auto& [chave, valor] : leitura.objeto->items()) perfil[chave] = valor;
+  return {perfil, leitura.como_ilegivel()};
 }
 
 QString texto_campo(const Json& perfil, const char* campo) {
@@ -134,8 +137,8 @@ ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImport
     for (const auto& [chave, valor] : perfil.items()) registro[chave] = valor;
   const QString agora = agora_iso_local();
   QString criado;
-  if (const std::optional<Json> atual = ler_objeto_json(arquivo))
-    criado = texto_campo(*atual, "criado_em").trimmed();
+  const LeituraJson atual = ler_arquivo_json(arquivo);
+  if (atual.objeto) criado = texto_campo(*atual.objeto, "criado_em").trimmed();
   registro["criado_em"] = (criado.isEmpty() ? agora : criado).toStdString();
   registro["atualizado_em"] = agora.toStdString();
 
@@ -153,6 +156,22 @@ ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImport
                          std::move(png));
   }
 
+  // A file that could not be read is the laboratory's: kept whole beside the new one.
+  if (const std::optional<ArquivoIlegivel> ilegivel = atual.como_ilegivel()) {
+    const std::optional<QString> copia =
+        preservar_arquivo_corrompido(arquivo, QDateTime::currentDateTime());
+    if (!copia) {
+      r.erro = ilegivel->mensagem() +
+               QStringLiteral(" Não foi possível guardar uma cópia do original; nada foi gravado.");
+      return r;
+    }
+    r.copia_preservada = *copia;
+  }
+  const auto desistir = [&r] {
+    if (!r.copia_preservada.isEmpty()) QFile::remove(r.copia_preservada);
+    r.copia_preservada.clear();
+  };
+
   std::vector<CopiaAnterior> anteriores;
   for (const auto& [destino, png] : imagens) {
     CopiaAnterior copia{destino, std::nullopt};
@@ -160,6 +179,7 @@ ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImport
       QFile antigo(destino);
       if (!antigo.open(QIODevice::ReadOnly)) {
         restaurar(anteriores);
+        desistir();
         r.erro = QStringLiteral("Não foi possível ler a imagem atual \"%1\" (%2).")
                      .arg(destino, antigo.errorString());
         return r;
@@ -168,6 +188,7 @@ ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImport
     }
     if (!gravar_bytes_atomico(destino, png)) {
       restaurar(anteriores);
+      desistir();
       r.erro = QStringLiteral("Não foi possível gravar a imagem \"%1\".").arg(destino);
       return r;
     }
@@ -176,6 +197,7 @@ ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImport
 
   if (!gravar_json_atomico(arquivo, registro)) {
     restaurar(anteriores);
+    desistir();
     r.erro = QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(arquivo);
     return r;
   }
@@ -241,12 +263,19 @@ QString resolver_caminho_imagem(const QString& caminho, const QString& pasta_dad
                                 const QString& pasta_recursos) {
   const QString c = caminho.trimmed();
   if (c.isEmpty()) return {};
-  // Paths imported on Windows are stored with backslashes.
-  const QString normal = QDir::fromNativeSeparators(QString(c).replace('\\', '/'));
-  if (QDir::isAbsolutePath(normal)) return QFileInfo(normal).isFile() ? normal : QString();
-  for (const QString& base : {pasta_dados, pasta_recursos}) {
-    if (base.isEmpty()) continue;
-    const QString candidato = QDir(base).absoluteFilePath(normal);
+  // Only the forms the program writes: a bare name or "assets/{nome}" (backslash on Windows).
+  // Anything else could make a report embed any file of the computer.
+  const QStringList partes = QString(c).replace(QLatin1Char('\\'), QLatin1Char('/')).split('/');
+  const bool em_assets =
+      partes.size() == 2 && partes[0].compare(QLatin1String("assets"), Qt::CaseInsensitive) == 0;
+  if (partes.size() != 1 && !em_assets) return {};
+  const QString nome = partes.constLast();
+  if (!caminhos::nome_simples(nome)) return {};
+  for (const QString& pasta :
+       {pasta_dados.isEmpty() ? QString() : pasta_assets_usuario(pasta_dados),
+        pasta_recursos.isEmpty() ? QString() : pasta_recursos + "/assets"}) {
+    if (pasta.isEmpty()) continue;
+    const QString candidato = QDir(pasta).absoluteFilePath(nome);
     if (QFileInfo(candidato).isFile()) return QDir::cleanPath(candidato);
   }
   return {};

@@ -32,6 +32,8 @@ bool garantir_pastas(const QString& pasta_dados = caminhos::PASTA_DADOS());
 // The defaults overlaid with every key of the file. A missing, unreadable or malformed file gives
 // the defaults and is left as it is. Never fails.
 Json carregar_perfil(const QString& pasta_dados = caminhos::PASTA_DADOS());
+// The same, and whether the file is there but could not be read.
+Carregado<Json> ler_perfil(const QString& pasta_dados = caminhos::PASTA_DADOS());
 
 enum class TipoImagem { logo, assinatura };
 
@@ -53,12 +55,14 @@ QString caminho_relativo_imagem(TipoImagem tipo);
 struct ResultadoSalvar {
   std::optional<Json> perfil;  // the written mapping, when the save went through
   QString erro;                // why it did not, in Portuguese
+  QString copia_preservada;    // where a stored file that could not be read was kept; "" if none
 };
 
 // Writes the defaults overlaid with `perfil` (`criado_em` kept from the current file or set to
 // now, `atualizado_em` = now), and stores each pending picture as PNG at its fixed path. All or
 // nothing: on any failure the previous profile file and pictures are left byte for byte as they
-// were.
+// were. A stored profile that cannot be read is first kept beside itself as
+// "{arquivo}.{AAAAMMDD-HHMMSS}.corrompido" (nothing is written when that copy fails).
 ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImportada>& pendentes = {},
                               const QString& pasta_dados = caminhos::PASTA_DADOS());
 
@@ -87,8 +91,10 @@ CampoCnpj mascarar_cnpj_digitado(const QString& texto, int cursor);
 bool perfil_configurado(const Json& perfil = Json(),
                         const QString& pasta_dados = caminhos::PASTA_DADOS());
 
-// The usable absolute path of a stored image path: an absolute path when the file exists; a
-// relative one tried under the data folder, then under the resources folder. Empty otherwise.
+// The usable absolute path of a stored image path. Only a bare file name or "assets/{nome}" (either
+// slash) is accepted, and that name is looked for in the user assets folder ("assets" of the data
+// folder), then in the "assets" folder of the resources. Anything else (an absolute or UNC path,
+// "..", another folder) and a name found in neither folder give empty.
 QString resolver_caminho_imagem(const QString& caminho, const QString& pasta_dados,
                                 const QString& pasta_recursos);
 QString caminho_logo_absoluto(const Json& perfil,

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -43,9 +44,12 @@ QString texto_perfil(const Json& perfil, const char* campo) {
   return QString::fromStdString(it->dump());
 }
 
-Json carregar_perfil(const QString& caminho) {
+Json carregar_perfil(const QString& caminho) { return ler_perfil_equipamento(caminho).dados; }
+
+Carregado<Json> ler_perfil_equipamento(const QString& caminho) {
+  const LeituraJson leitura = ler_arquivo_json(caminho);
   Json perfil = PERFIL_PADRAO();
-  if (const std::optional<Json> lido = ler_objeto_json(caminho)) {
+  if (const std::optional<Json>& lido = leitura.objeto) {
     for (auto& [chave, valor] : perfil.items()) {
       const auto it = lido->find(chave);
       if (it != lido->end()) valor = *it;
@@ -57,7 +61,7 @@ Json carregar_perfil(const QString& caminho) {
     perfil["modelo"] = legado.atual;
     perfil["capacidade_tf"] = capacidade_modelo(QString::fromUtf8(legado.atual)).value_or(100.0);
   }
-  return perfil;
+  return {perfil, leitura.como_ilegivel()};
 }
 
 std::optional<double> capacidade_modelo(const QString& modelo) {
@@ -88,7 +92,8 @@ RelogioSubstituivel& relogio() {
 void definir_relogio_perfil(std::function<QDateTime()> r) { relogio().definir(std::move(r)); }
 
 Json salvar_perfil(const Json& perfil, const QString& caminho) {
-  const Json armazenado = carregar_perfil(caminho);
+  const Carregado<Json> lido = ler_perfil_equipamento(caminho);
+  const Json& armazenado = lido.dados;
   Json registro = PERFIL_PADRAO();
   if (perfil.is_object()) {
     for (auto& [chave, valor] : registro.items()) {
@@ -100,9 +105,21 @@ Json salvar_perfil(const Json& perfil, const QString& caminho) {
   const QString criado = texto_perfil(armazenado, "criado_em");
   registro["criado_em"] = (criado.isEmpty() ? agora : criado).toStdString();
   registro["atualizado_em"] = agora.toStdString();
-  if (!gravar_json_atomico(caminho, registro))
+  // A file that could not be read is the laboratory's: kept whole beside the new one.
+  QString copia;
+  if (lido.ilegivel) {
+    const std::optional<QString> c = preservar_arquivo_corrompido(caminho, relogio().agora());
+    if (!c)
+      throw PerfilEquipamentoErro(
+          lido.ilegivel->mensagem() +
+          QStringLiteral(" Não foi possível guardar uma cópia do original; nada foi gravado."));
+    copia = *c;
+  }
+  if (!gravar_json_atomico(caminho, registro)) {
+    if (!copia.isEmpty()) QFile::remove(copia);
     throw PerfilEquipamentoErro(
         QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(caminho)));
+  }
   return registro;
 }
 
@@ -177,10 +194,13 @@ QStringList pastas_imagens_modelos() {
 
 QString caminho_imagem_modelo(const QString& modelo_dado, const QStringList& pastas) {
   const QString modelo = modelo_dado.trimmed();
-  if (modelo.isEmpty()) return {};
+  // The name comes from a settings file (and the cloud): it may name a picture of these folders,
+  // never a path out of them.
+  if (modelo.isEmpty() || !caminhos::nome_simples(modelo)) return {};
   const QStringList candidatos = arquivos_imagem_modelo(modelo);
   for (const QString& pasta : pastas)
     for (const QString& nome : candidatos) {
+      if (!caminhos::nome_simples(nome)) continue;
       const QString caminho = QDir(pasta).filePath(nome);
       if (QFileInfo(caminho).isFile()) return caminho;
     }

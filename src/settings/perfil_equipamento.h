@@ -59,6 +59,8 @@ std::optional<double> capacidade_modelo(const QString& modelo);
 // the default otherwise; a legacy model name becomes the current one with that model's capacity.
 // A missing, unreadable or malformed file gives the defaults. Never fails.
 Json carregar_perfil(const QString& caminho = caminho_perfil_equipamento());
+// The same, and whether the file is there but could not be read.
+Carregado<Json> ler_perfil_equipamento(const QString& caminho = caminho_perfil_equipamento());
 
 // A copy of the profile for traceability: every field of PERFIL_PADRAO in its order (the
 // profile's value, or the default when missing) plus `capturado_em` = now, local ISO 8601 to the
@@ -69,6 +71,8 @@ Json snapshot_perfil(const Json& perfil);
 // PERFIL_PADRAO (other keys dropped; keys not given take their defaults, so pass a whole record),
 // `criado_em` kept from the stored file (now when it had none), `atualizado_em` = now. The file
 // is replaced atomically: on failure PerfilEquipamentoErro is thrown and the old file is intact.
+// A stored file that cannot be read is first kept beside itself as
+// "{arquivo}.{AAAAMMDD-HHMMSS}.corrompido" (nothing is written when that copy fails).
 // Returns the record as stored.
 Json salvar_perfil(const Json& perfil, const QString& caminho = caminho_perfil_equipamento());
 
@@ -108,7 +112,8 @@ QString normalizar_nome_modelo(const QString& texto);
 QStringList pastas_imagens_modelos();
 // The model's picture: the first candidate found folder by folder, else the first picture file
 // (.bmp .jpg .jpeg .webp .png, any case) of a folder, in listing order, whose base name
-// normalises as the model does. Empty when there is none (or the model is blank).
+// normalises as the model does. Empty when there is none, or the model is blank or is not a plain
+// name (a folder part, a drive: "../../x" finds nothing).
 QString caminho_imagem_modelo(const QString& modelo,
                               const QStringList& pastas = pastas_imagens_modelos());
 // The model's picture cropped to its non-transparent pixels and fitted into max_w x max_h (never

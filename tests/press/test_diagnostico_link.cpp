@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -72,6 +73,18 @@ TEST(ConfigLocal, SalvarEscreveOObjetoInteiroAtomicamente) {
   const QString pasta = dir.filePath("ocupado.json");
   ASSERT_TRUE(QDir().mkpath(pasta));
   EXPECT_FALSE(salvar_config_local(dados, pasta));
+
+  // Over a file that cannot be read, the original is kept beside the new one first.
+  QFile quebrado(caminho);
+  ASSERT_TRUE(quebrado.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  quebrado.write(R"({"porta": "COM3", "casas_decimais": "1",)");
+  quebrado.close();
+  ASSERT_TRUE(salvar_config_local(dados, caminho));
+  const QStringList copias = QFileInfo(caminho).dir().entryList({"*.corrompido"});
+  ASSERT_EQ(copias.size(), 1);
+  EXPECT_EQ(ler_bytes(QFileInfo(caminho).dir().filePath(copias[0])),
+            R"({"porta": "COM3", "casas_decimais": "1",)");
+  EXPECT_EQ(carregar_config_local(caminho), dados);
 }
 
 TEST(Campos, LeituraEMensagens) {

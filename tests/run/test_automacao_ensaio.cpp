@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -105,6 +106,16 @@ TEST(ConfiguracaoAutomacao, GravaOsCincoCamposInteirosEmTrocaAtomica) {
   const auto falha = salvar_configuracao(ligado(), dir.filePath("arquivo/automacao_ensaio.json"));
   EXPECT_FALSE(falha.gravado);
   EXPECT_EQ(falha.config, ligado());
+
+  // Over a file that cannot be read, the original is kept beside the new one first.
+  gravar_texto(caminho, "{\"inicio_automatico_ativo\": true,");
+  ASSERT_TRUE(salvar_configuracao(ligado(), caminho).gravado);
+  const QStringList copias = QDir(QFileInfo(caminho).path()).entryList({"*.corrompido"});
+  ASSERT_EQ(copias.size(), 1);
+  QFile copia(QFileInfo(caminho).dir().filePath(copias[0]));
+  ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copia.readAll(), "{\"inicio_automatico_ativo\": true,");
+  EXPECT_EQ(carregar_configuracao(caminho), ligado());
 }
 
 // ---- detector alone --------------------------------------------------------------------------

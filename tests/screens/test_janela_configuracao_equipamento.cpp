@@ -271,13 +271,16 @@ TEST_F(JanelaConfig, FalhaAoGravarMantemAJanela) {
   auto k = abrir([&](const Json&) { chamado = true; });
   k->show();
   k->combo_mascara()->setCurrentText("0,000");
-  teste::RoteiroDialogos roteiro;
+  // A folder in its place reads as a file that cannot be read: replacing it is confirmed, then
+  // fails.
+  teste::RoteiroDialogos roteiro({1});
   EXPECT_FALSE(k->salvar(true, true));
-  ASSERT_EQ(roteiro.pedidos().size(), 1u);
-  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Erro);
-  EXPECT_TRUE(roteiro.pedidos()[0].texto.startsWith(
-      "Não foi possível salvar a configuração.\n\nErro: "))
-      << roteiro.pedidos()[0].texto.toStdString();
+  ASSERT_EQ(roteiro.pedidos().size(), 2u);
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Pergunta);
+  EXPECT_EQ(roteiro.pedidos()[1].tipo, TipoDialogo::Erro);
+  EXPECT_TRUE(
+      roteiro.pedidos()[1].texto.startsWith("Não foi possível salvar a configuração.\n\nErro: "))
+      << roteiro.pedidos()[1].texto.toStdString();
   EXPECT_FALSE(chamado);
   EXPECT_TRUE(k->isVisible());
   EXPECT_EQ(ler(link_)["casas_decimais"], "1");  // the link keeps its scale
@@ -415,11 +418,30 @@ TEST_F(JanelaConfig, TecladoERoda) {
   roda(j->rolagem()->viewport(), 60);  // half a notch: nothing
   EXPECT_EQ(barra->value(), 3 * barra->singleStep());
 
-  // Return in a field saves, confirms and closes.
+  // Return at the end of a value saves nothing and closes nothing, in any field.
   teste::RoteiroDialogos roteiro;
+  const QByteArray antes = [&] {
+    QFile f(config_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
   j->campo_identificacao()->setText("Prensa A");
-  j->campo_identificacao()->setFocus();
-  QTest::keyClick(j->campo_identificacao(), Qt::Key_Return);
+  for (QWidget* campo : std::initializer_list<QWidget*>{
+           j->campo_identificacao(), j->combo_capacidade(), j->combo_mascara(), j->campo_in_lol(),
+           j->campo_in_kil(), j->caixa_zero_automatico(), j->campo_a_z_ran(), j->combo_f_func()}) {
+    campo->setFocus();
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(campo, tecla);
+    EXPECT_TRUE(j->isVisible()) << campo->metaObject()->className();
+  }
+  EXPECT_TRUE(roteiro.pedidos().empty());
+  EXPECT_EQ(ler_objeto_json(config_).value_or(Json())["identificacao"], "PRENSA KDX");
+  {
+    QFile f(config_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+  }
+  // Return on "SALVAR CONFIGURAÇÃO" is the operator's save: confirmed and closed.
+  j->botao_salvar()->setFocus();
+  QTest::keyClick(j->botao_salvar(), Qt::Key_Return);
   ASSERT_EQ(roteiro.pedidos().size(), 1u);
   EXPECT_EQ(roteiro.pedidos()[0].texto, "Configuração do equipamento salva com sucesso.");
   EXPECT_FALSE(j->isVisible());
@@ -433,6 +455,99 @@ TEST_F(JanelaConfig, TecladoERoda) {
   EXPECT_FALSE(k->isVisible());
   EXPECT_EQ(k->result(), QDialog::Rejected);
   EXPECT_EQ(ler(config_)["identificacao"], "Prensa A");
+}
+
+// A file that cannot be read: the window says so, the tools open without a silent save over it
+// (the assistant not at all, as it could never register), and only a save the operator confirmed
+// replaces it, keeping the original beside it first.
+TEST_F(JanelaConfig, ArquivoIlegivelSoESubstituidoComConfirmacao) {
+  auto conteudo = [](const QString& p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray truncado = R"({"casas_decimais": 1, "in_kil": 107.35, "acall": 0.4, "acal)";
+  {
+    QFile f(config_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(truncado);
+  }
+  gravar(link_, {{"porta", "/dev/ttyUSB0"}, {"casas_decimais", "1"}});
+  const QByteArray link_antes = conteudo(link_);
+  int salvos = 0;
+  auto j = abrir([&](const Json&) { ++salvos; });
+  QStringList abertos;
+  j->definir_abridores(
+      [&](QWidget*, N1500HardwareService*) { abertos << "diagnóstico"; },
+      [&](QWidget*, N1500HardwareService*, JanelaConfiguracaoEquipamento::AoFinalizarCalibracao) {
+        abertos << "assistente";
+      });
+  j->show();
+  EXPECT_TRUE(j->label_arquivo_ilegivel()->isVisible());
+  EXPECT_TRUE(j->label_arquivo_ilegivel()->text().startsWith(
+      "O arquivo configuracao_equipamento.json não pôde ser lido: o conteúdo não é JSON válido."))
+      << j->label_arquivo_ilegivel()->text().toStdString();
+  EXPECT_EQ(j->label_arquivo_ilegivel()->textFormat(), Qt::PlainText);
+  teste::capturar(j.get(), "configuracao_equipamento_ilegivel");
+
+  teste::RoteiroDialogos roteiro;
+  QTest::mouseClick(j->botao_diagnostico(), Qt::LeftButton);
+  EXPECT_EQ(abertos, QStringList{"diagnóstico"});
+  EXPECT_TRUE(roteiro.pedidos().empty());
+  QTest::mouseClick(j->botao_assistente(), Qt::LeftButton);
+  EXPECT_EQ(abertos, QStringList{"diagnóstico"});
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Aviso);
+  EXPECT_EQ(conteudo(config_), truncado);
+  EXPECT_EQ(conteudo(link_), link_antes);
+
+  // "SALVAR CONFIGURAÇÃO" asks first; the default answer keeps everything as it was.
+  j->combo_mascara()->setCurrentText("0,0");
+  j->campo_in_kil()->setText("107,3");
+  QTest::mouseClick(j->botao_salvar(), Qt::LeftButton);
+  ASSERT_EQ(roteiro.pedidos().size(), 2u);
+  EXPECT_EQ(roteiro.pedidos()[1].tipo, TipoDialogo::Pergunta);
+  EXPECT_EQ(roteiro.pedidos()[1].texto,
+            "O arquivo configuracao_equipamento.json não pôde ser lido: o conteúdo não é JSON "
+            "válido. Salvar substituirá o arquivo; uma cópia do original será mantida.");
+  EXPECT_TRUE(j->isVisible());
+  EXPECT_EQ(conteudo(config_), truncado);
+  EXPECT_EQ(conteudo(link_), link_antes);
+  EXPECT_EQ(salvos, 0);
+  EXPECT_TRUE(QDir(tmp_.path()).entryList({"*.corrompido"}).isEmpty());
+
+  // Confirmed: the original first, then the file and the link's scale.
+  roteiro.responder(1);
+  QTest::mouseClick(j->botao_salvar(), Qt::LeftButton);
+  const QString copia = config_ + ".20261216-090507.corrompido";
+  EXPECT_EQ(conteudo(copia), truncado);
+  EXPECT_EQ(ler(config_)["in_kil"], 107.3);
+  EXPECT_EQ(ler(config_)["casas_decimais"], 1);
+  EXPECT_EQ(ler(link_)["casas_decimais"], 1);
+  EXPECT_EQ(salvos, 1);
+  ASSERT_EQ(roteiro.pedidos().size(), 4u);
+  EXPECT_EQ(roteiro.pedidos()[3].texto,
+            "Configuração do equipamento salva com sucesso.\n\nO arquivo original foi mantido "
+            "como configuracao_equipamento.json.20261216-090507.corrompido.");
+  EXPECT_FALSE(j->isVisible());
+}
+
+// The silent save before a tool keeps the link's decimal places: only the operator's own save
+// moves the acquisition's scale.
+TEST_F(JanelaConfig, SalvarSilenciosoNaoMudaAEscalaDaLeitura) {
+  gravar(link_, {{"porta", "/dev/ttyUSB0"}, {"casas_decimais", "1"}});
+  auto j = abrir();
+  j->definir_abridores(
+      [](QWidget*, N1500HardwareService*) {},
+      [](QWidget*, N1500HardwareService*, JanelaConfiguracaoEquipamento::AoFinalizarCalibracao) {});
+  j->show();
+  teste::RoteiroDialogos roteiro;
+  j->combo_mascara()->setCurrentText("0,000");
+  j->abrir_diagnostico();
+  j->abrir_assistente();
+  EXPECT_TRUE(roteiro.pedidos().empty());
+  EXPECT_EQ(ler(link_)["casas_decimais"], "1");
+  ASSERT_TRUE(j->salvar(true, true));
+  EXPECT_EQ(ler(link_)["casas_decimais"], 3);
 }
 
 TEST_F(JanelaConfig, Capturas) {

@@ -376,5 +376,35 @@ TEST(JanelaPrincipalPerfil, AplicaOPerfilSalvo) {
       "Perfil: TRL 150t · número de série não cadastrado\n"));
 }
 
+// Applying a configured profile rewrites the configuration with the press's name; over a
+// configuration that cannot be read it writes nothing, and the link's scale stays.
+TEST(JanelaPrincipalPerfil, AplicarSobreConfiguracaoIlegivelNaoGravaNada) {
+  const QString dados = pasta_dados();
+  const QString config = dados + "/configuracao_equipamento.json";
+  const QString link = dados + "/comunicacao_n1500.json";
+  auto conteudo = [](const QString& p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray quebrado = R"({"casas_decimais": 1, "in_kil": 107.35, "acall": 0.4,})";
+  {
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(quebrado);
+  }
+  ASSERT_TRUE(gravar_json_atomico(link, Json{{"porta", ""}, {"casas_decimais", "1"}}));
+  const QByteArray link_antes = conteudo(link);
+  JanelaPrincipal janela(nullptr);
+  Json perfil = carregar_perfil();
+  perfil["modelo"] = "TRL 100t";
+  perfil["numero_serie"] = "S-1";
+  janela.aplicar_perfil_equipamento(perfil, false);
+  EXPECT_EQ(janela.tela_inicio()->topbar()->status()->text(), "●  TRL 100t · Série S-1 · OFFLINE");
+  EXPECT_EQ(conteudo(config), quebrado);
+  EXPECT_EQ(conteudo(link), link_antes);
+  EXPECT_TRUE(QDir(dados).entryList({"*.corrompido"}).isEmpty());
+  QFile::remove(config);
+}
+
 }  // namespace
 }  // namespace korva

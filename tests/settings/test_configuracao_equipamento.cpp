@@ -134,6 +134,80 @@ TEST_F(Configuracao, FalhaAoGravarChegaAoChamadorEOArquivoFica) {
   EXPECT_EQ(ler(config), R"({"identificacao": "P1"})");
 }
 
+// The ways the file is found broken in the field. Every writer that starts from the loaded
+// record refuses to replace such a file; the laboratory's values and the link's scale stay.
+const struct {
+  const char* nome;
+  QByteArray conteudo;
+  const char* causa;
+} ILEGIVEIS[] = {
+    {"truncado", R"({"casas_decimais": 1, "in_kil": 107.35, "acall": 0.4, "resp)",
+     "o conteúdo não é JSON válido"},
+    {"UTF-8 inválido", "{\"responsavel\": \"Jo\xe3o\", \"casas_decimais\": 1}",
+     "o conteúdo não é JSON válido"},
+    {"vírgula sobrando", R"({"casas_decimais": 1, "in_kil": 107.35,})",
+     "o conteúdo não é JSON válido"},
+    {"não é objeto", R"([{"casas_decimais": 1}])", "o conteúdo não é um objeto JSON"},
+};
+
+TEST_F(Configuracao, ArquivoIlegivelNuncaESobrescritoPorQuemPartiuDosPadroes) {
+  for (const auto& c : ILEGIVEIS) {
+    SCOPED_TRACE(c.nome);
+    escrever(config, c.conteudo);
+    escrever(link, R"({"porta": "COM3", "casas_decimais": "1"})");
+    const Carregado<Json> lida = ler_configuracao(config, link);
+    EXPECT_EQ(lida.dados, CONFIG_PADRAO());
+    ASSERT_TRUE(lida.ilegivel);
+    EXPECT_EQ(lida.ilegivel->causa, c.causa);
+    EXPECT_EQ(lida.ilegivel->mensagem(),
+              QStringLiteral("O arquivo configuracao_equipamento.json não pôde ser lido: %1.")
+                  .arg(c.causa));
+    for (const CasasNaComunicacao casas : {CasasNaComunicacao::Manter, CasasNaComunicacao::Copiar})
+      EXPECT_THROW(salvar_configuracao(lida.dados, casas, config, link), ErroConfiguracao);
+    EXPECT_EQ(ler(config), c.conteudo);
+    EXPECT_EQ(ler(link), R"({"porta": "COM3", "casas_decimais": "1"})");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
+  }
+  escrever(config, R"({"identificacao": "P1"})");
+  EXPECT_FALSE(ler_configuracao(config, link).ilegivel);
+}
+
+// The window's confirmed save keeps the original beside itself first, then writes; a readable
+// file needs no copy.
+TEST_F(Configuracao, SubstituirGuardaOOriginalAntesDeGravar) {
+  for (const auto& c : ILEGIVEIS) {
+    SCOPED_TRACE(c.nome);
+    QDir(tmp.path()).removeRecursively();
+    QDir().mkpath(tmp.path());
+    escrever(config, c.conteudo);
+    escrever(link, R"({"casas_decimais": "1"})");
+    Json nova = CONFIG_PADRAO();
+    nova["casas_decimais"] = 1;
+    nova["in_kil"] = 107.35;
+    const ResultadoSubstituicao r =
+        substituir_configuracao(nova, CasasNaComunicacao::Copiar, config, link);
+    EXPECT_EQ(r.copia, config + ".20260811-140307.corrompido");
+    EXPECT_EQ(ler(r.copia), c.conteudo);
+    EXPECT_EQ(*ler_objeto_json(config), r.gravado);
+    EXPECT_EQ(r.gravado["in_kil"], 107.35);
+    EXPECT_EQ((*ler_objeto_json(link))["casas_decimais"], 1);
+  }
+  // Readable now: saved with no copy.
+  const ResultadoSubstituicao r =
+      substituir_configuracao(CONFIG_PADRAO(), CasasNaComunicacao::Manter, config, link);
+  EXPECT_TRUE(r.copia.isEmpty());
+  EXPECT_EQ(QDir(tmp.path()).entryList({"*.corrompido"}, QDir::Files).size(), 1);
+
+  // A copy of that name is already there (a second save within the same second): nothing is
+  // written and that copy is not touched.
+  escrever(config, "{");
+  escrever(config + ".20260811-140307.corrompido", "antiga");
+  EXPECT_THROW(substituir_configuracao(CONFIG_PADRAO(), CasasNaComunicacao::Copiar, config, link),
+               ErroConfiguracao);
+  EXPECT_EQ(ler(config), "{");
+  EXPECT_EQ(ler(config + ".20260811-140307.corrompido"), "antiga");
+}
+
 TEST(ConfiguracaoTextos, ResumosMascarasENumeros) {
   Json c = CONFIG_PADRAO();
   EXPECT_EQ(resumo_configuracao(c),

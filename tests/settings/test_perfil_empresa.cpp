@@ -95,7 +95,21 @@ TEST(PerfilEmpresa, ArquivoAusenteOuQuebradoDaOsPadroesSemMexerNele) {
     escrever(caminho_perfil(tmp.path()), conteudo);
     EXPECT_EQ(carregar_perfil(tmp.path()), PERFIL_PADRAO()) << conteudo;
     EXPECT_EQ(ler(caminho_perfil(tmp.path())), QByteArray(conteudo)) << conteudo;
+    EXPECT_TRUE(ler_perfil(tmp.path()).ilegivel) << conteudo;
   }
+
+  // The operator's save replaces it, keeping the original beside it; a failed save keeps both.
+  const QByteArray quebrado = "{\"nome_fantasia\": ";
+  escrever(caminho_perfil(tmp.path()), quebrado);
+  const ResultadoSalvar r =
+      salvar_perfil(montar_perfil({{"nome_fantasia", "Obra"}}), {}, tmp.path());
+  ASSERT_TRUE(r.perfil);
+  EXPECT_TRUE(r.copia_preservada.startsWith(caminho_perfil(tmp.path()) + "."))
+      << r.copia_preservada.toStdString();
+  EXPECT_TRUE(r.copia_preservada.endsWith(".corrompido"));
+  EXPECT_EQ(ler(r.copia_preservada), quebrado);
+  EXPECT_EQ(texto_campo(carregar_perfil(tmp.path()), "nome_fantasia"), "Obra");
+  EXPECT_FALSE(ler_perfil(tmp.path()).ilegivel);
 }
 
 TEST(PerfilEmpresa, SalvarERecarregarComAcentos) {
@@ -249,26 +263,51 @@ TEST(PerfilEmpresa, SalvamentoQueFalhaDeixaTudoComoEstava) {
   EXPECT_EQ(QDir(QDir(dados).filePath("assets")).entryList(QDir::Files), QStringList{"logo_empresa.png"});
 }
 
+// A stored path names a picture of the program's own folders by its name only: a settings file
+// (or the cloud) cannot make a report embed another file of the computer, even one that exists.
 TEST(PerfilEmpresa, ResolucaoDeCaminhos) {
-  QTemporaryDir dados, recursos;
-  QDir().mkpath(recursos.filePath("assets"));
-  escrever(recursos.filePath("assets/padrao.png"), "x");
-  escrever(dados.filePath("so_dados.png"), "x");
+  QTemporaryDir raiz;
+  const QString dados = raiz.filePath("dados"), recursos = raiz.filePath("recursos");
+  for (const char* pasta : {"dados/assets", "recursos/assets", "fora"})
+    QDir().mkpath(raiz.filePath(pasta));
+  escrever(recursos + "/assets/padrao.png", "x");
+  escrever(dados + "/assets/logo_empresa.png", "x");
+  escrever(dados + "/so_dados.png", "x");
+  escrever(raiz.filePath("fora/segredo.png"), "x");
+  const QString fora = raiz.filePath("fora/segredo.png");
   struct {
     QString caminho;
     QString esperado;
   } casos[] = {
       {"", ""},
       {"   ", ""},
-      {" so_dados.png ", dados.filePath("so_dados.png")},
-      {"assets\\padrao.png", recursos.filePath("assets/padrao.png")},
-      {recursos.filePath("assets/padrao.png"), recursos.filePath("assets/padrao.png")},
-      {recursos.filePath("sumiu.png"), ""},
+      {"assets\\logo_empresa.png", dados + "/assets/logo_empresa.png"},
+      {" assets/logo_empresa.png ", dados + "/assets/logo_empresa.png"},
+      {"logo_empresa.png", dados + "/assets/logo_empresa.png"},
+      {"assets\\padrao.png", recursos + "/assets/padrao.png"},
       {"sumiu.png", ""},
+      // Outside the assets folders, however it is written.
+      {"so_dados.png", ""},
+      {"../fora/segredo.png", ""},
+      {"..\\fora\\segredo.png", ""},
+      {"assets/../../fora/segredo.png", ""},
+      {"../../fora/segredo.png", ""},
+      {fora, ""},
+      {QDir::toNativeSeparators(fora), ""},
+      {"\\\\servidor\\publico\\segredo.png", ""},
+      {"//servidor/publico/segredo.png", ""},
+      {"C:segredo.png", ""},
+      {"assets/sub/padrao.png", ""},
+      {"..", ""},
   };
   for (const auto& c : casos)
-    EXPECT_EQ(resolver_caminho_imagem(c.caminho, dados.path(), recursos.path()), c.esperado)
+    EXPECT_EQ(resolver_caminho_imagem(c.caminho, dados, recursos), c.esperado)
         << c.caminho.toStdString();
+  // The profile's two paths follow the same rule.
+  const Json perfil = {{"logo_path", fora.toStdString()},
+                       {"signature_path", "../fora/segredo.png"}};
+  EXPECT_TRUE(caminho_logo_absoluto(perfil, dados).isEmpty());
+  EXPECT_TRUE(caminho_assinatura_absoluto(perfil, dados).isEmpty());
 }
 
 }  // namespace

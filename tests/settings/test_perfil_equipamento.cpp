@@ -176,6 +176,31 @@ TEST(PerfilEquipamento, FalhaNaGravacaoPreservaOArquivo) {
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"perfil_equipamento.json"});
 }
 
+// The operator's save over a profile that cannot be read keeps the original beside it first; the
+// loader says what was wrong so the start-up can tell.
+TEST(PerfilEquipamento, SalvarSobreArquivoIlegivelGuardaOOriginal) {
+  QTemporaryDir tmp;
+  const QString p = tmp.filePath("perfil_equipamento.json");
+  Relogio relogio(QDateTime(QDate(2026, 8, 11), QTime(14, 3, 27)));
+  const QByteArray truncado = R"({"modelo": "TRL 100t", "numero_serie": "KDX-7)";
+  escrever(p, truncado);
+  const Carregado<Json> lido = ler_perfil_equipamento(p);
+  EXPECT_EQ(lido.dados, PERFIL_PADRAO());
+  ASSERT_TRUE(lido.ilegivel);
+  EXPECT_EQ(lido.ilegivel->mensagem(),
+            "O arquivo perfil_equipamento.json não pôde ser lido: o conteúdo não é JSON válido.");
+  Json perfil = PERFIL_PADRAO();
+  perfil["numero_serie"] = "KDX-7";
+  salvar_perfil(perfil, p);
+  EXPECT_EQ(ler(p + ".20260811-140327.corrompido"), truncado);
+  EXPECT_EQ(carregar_perfil(p)["numero_serie"], "KDX-7");
+  EXPECT_FALSE(ler_perfil_equipamento(p).ilegivel);
+  // No copy can be made (one of that name is there): nothing is written.
+  escrever(p, truncado);
+  EXPECT_THROW(salvar_perfil(perfil, p), PerfilEquipamentoErro);
+  EXPECT_EQ(ler(p), truncado);
+}
+
 TEST(PerfilEquipamento, Resumo) {
   struct Caso {
     Json perfil;
@@ -231,6 +256,28 @@ TEST(PerfilEquipamento, BuscaDaImagem) {
   // A model outside the table is found by its own name.
   escrever(recursos.filePath("Minha Prensa.png"), "x");
   EXPECT_EQ(caminho_imagem_modelo(" Minha Prensa ", pastas), recursos.filePath("Minha Prensa.png"));
+}
+
+// The model name comes from a settings file: it finds pictures of the two folders by name only,
+// never a file elsewhere on the computer, even one that is there.
+TEST(PerfilEquipamento, NomeDoModeloNaoSaiDasPastas) {
+  QTemporaryDir raiz;
+  const QString recursos = raiz.filePath("recursos"), prensas = recursos + "/prensas";
+  const QStringList pastas = {prensas, recursos};
+  QDir().mkpath(prensas);
+  escrever(raiz.filePath("fora/x.png"), "x");
+  escrever(raiz.filePath("x.png"), "x");
+  escrever(prensas + "/x.png", "x");  // a model of that name inside: found by "x" alone
+  const QString fora = raiz.filePath("fora/x");
+  for (const QString& modelo :
+       {QStringLiteral("../fora/x"), QStringLiteral("../../x"), QStringLiteral("..\\..\\x"),
+        QStringLiteral("prensas/../../fora/x"), fora, QDir::toNativeSeparators(fora),
+        QStringLiteral("\\\\servidor\\publico\\x"), QStringLiteral("//servidor/publico/x"),
+        QStringLiteral("C:x"), QStringLiteral("..")}) {
+    EXPECT_EQ(caminho_imagem_modelo(modelo, pastas), "") << modelo.toStdString();
+    EXPECT_TRUE(carregar_imagem_modelo(modelo, 480, 300, pastas).isNull()) << modelo.toStdString();
+  }
+  EXPECT_EQ(caminho_imagem_modelo("x", pastas), prensas + "/x.png");
 }
 
 TEST(PerfilEquipamento, ImagemAjustadaSemAmpliar) {
