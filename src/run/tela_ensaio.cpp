@@ -86,7 +86,7 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
   conteudo_ = new QWidget;
   conteudo_->setAutoFillBackground(false);
   layout_conteudo_ = new QVBoxLayout(conteudo_);
-  layout_conteudo_->setContentsMargins(32, 0, 32, 16);
+  layout_conteudo_->setContentsMargins(32, 0, 32, 0);
   layout_conteudo_->setSpacing(8);
 
   identificacao_ = new RotuloLinhas(conteudo_);
@@ -104,9 +104,16 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
 
   montar_card_resultado(conteudo_);
   layout_conteudo_->addWidget(card_resultado_);
-  montar_rodape(conteudo_);
-  layout_conteudo_->addWidget(rodape_);
   rolagem_->setWidget(conteudo_);
+
+  // The footer holds the run's controls: it stays under the scroll area, so even the last
+  // resort of a tiny window scrolls only the cards, never a button out of view.
+  base_rodape_ = new QWidget(this);
+  layout_base_rodape_ = new QVBoxLayout(base_rodape_);
+  layout_base_rodape_->setContentsMargins(32, 8, 32, 16);
+  montar_rodape(base_rodape_);
+  layout_base_rodape_->addWidget(rodape_);
+  v->addWidget(base_rodape_);
 
   for (CaixaRotulo* c : caixas_estaveis_) c->cresceu = [this] { atualizar_larguras_minimas(); };
   execucao_.adicionar_observador(this);

@@ -62,6 +62,9 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   // resize.
   void layout_ensaio_responsivo(int largura, int altura = -1);
   const ArranjoEnsaio& arranjo() const { return arranjo_; }
+  // The footer of the arrangement in use may be taller than the one a short window gets: the
+  // screen asks only for ALTURA_TELA_MINIMA, and arranges itself for whatever it is given.
+  QSize minimumSizeHint() const override;
 
   // For the parts that fill in the screen (curve, rate card, automatic start, layout) and tests.
   CanvasCurvaEnsaio* canvas_curva() const { return canvas_curva_; }
@@ -134,6 +137,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void definir_altura_curva(int altura);
   int altura_necessaria(int largura);
   int altura_conteudo(int largura);
+  int altura_rodape(int largura);
   void atualizar_larguras_minimas();
 
   ControladorEnsaio& controlador_;
@@ -156,6 +160,8 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   QScrollArea* rolagem_ = nullptr;
   QWidget* conteudo_ = nullptr;
   QVBoxLayout* layout_conteudo_ = nullptr;
+  QWidget* base_rodape_ = nullptr;  // the footer's place under the scroll area
+  QVBoxLayout* layout_base_rodape_ = nullptr;
   QGridLayout* grade_cartoes_ = nullptr;
   QGridLayout* grade_resultados_ = nullptr;
   QGridLayout* grade_rodape_ = nullptr;
