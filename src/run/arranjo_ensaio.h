@@ -26,11 +26,11 @@ enum class ArranjoCartoes {
 
 // How the footer places the status block, the run buttons and the report buttons.
 enum class ArranjoRodape {
-  TresLinhas,  // status; run buttons in a 2 x 2 grid; report buttons stacked
-  DuasLinhas,  // status; run buttons left and report buttons right on one row
-  Lateral,     // status on the left over two rows; run buttons and report buttons on the right
-  Compacto,    // status; run buttons on one row; report buttons on one row (short windows)
-  Apertado,    // status with the report buttons stacked at its right; run buttons on one row
+  TresLinhas,     // status; run buttons in a 2 x 2 grid; report buttons stacked
+  DuasLinhas,     // status; run buttons left and report buttons right on one row
+  Lateral,        // status on the left over two rows; run buttons and report buttons on the right
+  Compacto,       // status; run buttons on one row; report buttons on one row (short windows)
+  Apertado,       // status with the report buttons stacked at its right; run buttons on one row
   ApertadoGrade,  // as Apertado, but the run buttons in a 2 x 2 grid (narrow short windows)
 };
 
