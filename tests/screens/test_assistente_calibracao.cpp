@@ -524,7 +524,7 @@ TEST_F(Assistente, CabeEmCadaMonitor) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(QRect(QPoint(), monitor).contains(j->geometry())) << "fora da tela";
     EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(), j->rolagem()->viewport()->width());
-    teste::verificar_janela(j, j->rolagem(), {});
+    teste::verificar_janela(j);
     teste::capturar(j,
                     qPrintable(QStringLiteral("assistente_calibracao_monitor_%1x%2")
                                    .arg(monitor.width())

@@ -493,7 +493,7 @@ TEST_F(JanelaDiagnostico, CabeEmCadaMonitor) {
     EXPECT_TRUE(QRect(QPoint(), monitor).contains(janela_->geometry())) << "fora da tela";
     EXPECT_LE(app->rolagem()->widget()->minimumSizeHint().width(),
               app->rolagem()->viewport()->width());
-    teste::verificar_janela(janela_, app->rolagem(), {});
+    teste::verificar_janela(janela_);
     teste::capturar(janela_,
                     qPrintable(QStringLiteral("diagnostico_n1500_monitor_%1x%2")
                                    .arg(monitor.width())

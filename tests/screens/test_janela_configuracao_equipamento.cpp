@@ -482,7 +482,7 @@ TEST_F(JanelaConfig, CabeEmCadaMonitor) {
     EXPECT_TRUE(QRect(QPoint(), monitor).contains(j->geometry())) << "fora da tela";
     EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(),
               j->rolagem()->viewport()->width());
-    teste::verificar_janela(j.get(), j->rolagem(), {j->botao_cancelar(), j->botao_salvar()});
+    teste::verificar_janela(j.get(), {j->botao_cancelar(), j->botao_salvar()});
     teste::capturar(j.get(),
                     qPrintable(QStringLiteral("configuracao_equipamento_monitor_%1x%2")
                                    .arg(monitor.width())

@@ -75,13 +75,19 @@ inline std::vector<std::string> sobreposicoes(QWidget* raiz) {
   return pares;
 }
 
-// A window as a monitor gets it: no two pieces overlap; `fixos` (the footer's buttons) are
-// on screen without scrolling; every other button of `rolagem` comes whole into view when
-// scrolled to; and Tab walks every button that can act.
-inline void verificar_janela(QWidget* janela, QScrollArea* rolagem,
-                             const std::vector<QWidget*>& fixos) {
+// The scroll area whose content holds `w`, if any.
+inline QScrollArea* rolagem_de(const QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (auto* a = qobject_cast<QScrollArea*>(p); a && a->widget() && a->widget()->isAncestorOf(w))
+      return a;
+  return nullptr;
+}
+
+// A window as a monitor gets it: no two pieces overlap and no text is cut; `fixos` (the
+// footer's buttons) are on screen without scrolling; every other button comes whole into view
+// (scrolled to, where it scrolls); and Tab walks every button that can act.
+inline void verificar_janela(QWidget* janela, const std::vector<QWidget*>& fixos = {}) {
   for (const std::string& par : sobreposicoes(janela)) ADD_FAILURE() << par;
-  // Every text gets the room it asks for: none is cut.
   for (QLabel* l : janela->findChildren<QLabel*>()) {
     if (!l->isVisibleTo(janela) || l->text().isEmpty()) continue;
     if (l->wordWrap()) {
@@ -91,12 +97,12 @@ inline void verificar_janela(QWidget* janela, QScrollArea* rolagem,
     }
   }
   for (QWidget* f : fixos) EXPECT_TRUE(inteiro_na_janela(f, janela)) << nome_peca(f);
-  for (QAbstractButton* b : rolagem->widget()->findChildren<QAbstractButton*>()) {
+  for (QAbstractButton* b : janela->findChildren<QAbstractButton*>()) {
     if (!b->isVisibleTo(janela)) continue;
-    rolagem->ensureWidgetVisible(b, 0, 0);
+    if (QScrollArea* a = rolagem_de(b)) a->ensureWidgetVisible(b, 0, 0);
     EXPECT_TRUE(inteiro_na_janela(b, janela)) << nome_peca(b) << " não aparece inteiro";
+    for (const std::string& par : sobreposicoes(janela)) ADD_FAILURE() << "rolada: " << par;
   }
-  for (const std::string& par : sobreposicoes(janela)) ADD_FAILURE() << "rolada: " << par;
   QApplication::setActiveWindow(janela);
   std::set<QWidget*> alcancados;
   QWidget* primeiro = janela->nextInFocusChain();
@@ -114,7 +120,7 @@ inline void verificar_janela(QWidget* janela, QScrollArea* rolagem,
       EXPECT_TRUE(alcancados.count(b)) << nome_peca(b) << " fora do caminho do Tab";
     }
   }
-  rolagem->verticalScrollBar()->setValue(0);
+  for (QScrollArea* a : janela->findChildren<QScrollArea*>()) a->verticalScrollBar()->setValue(0);
 }
 
 }  // namespace korva::teste
