@@ -21,8 +21,8 @@
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "support/sobreposicao.h"
-#include "widgets/estilos.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/estilos.h"
 
 namespace korva {
 namespace {
