@@ -115,7 +115,7 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
   layout_base_rodape_->addWidget(rodape_);
   v->addWidget(base_rodape_);
 
-  for (CaixaRotulo* c : caixas_estaveis_) c->cresceu = [this] { atualizar_larguras_minimas(); };
+  for (CaixaRotulo* c : caixas_estaveis_) c->cresceu = [this] { texto_cresceu(); };
   execucao_.adicionar_observador(this);
   connect(&controlador_, &ControladorEnsaio::ensaio_aberto, this,
           [this] { mostrar_ensaio_aberto(); });

@@ -139,6 +139,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   int altura_conteudo(int largura);
   int altura_rodape(int largura);
   void atualizar_larguras_minimas();
+  void texto_cresceu();
 
   ControladorEnsaio& controlador_;
   ExecucaoEnsaio& execucao_;

@@ -300,6 +300,14 @@ void TelaEnsaio::atualizar_larguras_minimas() {
   }
 }
 
+void TelaEnsaio::texto_cresceu() {
+  // A label's reserved room grew (a wider figure): the cards' minimums are read through layouts
+  // that still hold the old measure until the next pass of the event loop, and a card left at
+  // its old minimum would cut the text at its right edge. Rare: the room only ever grows.
+  invalidar_medidas(this);
+  atualizar_larguras_minimas();
+}
+
 int TelaEnsaio::altura_conteudo(int largura) {
   QLayout* l = layout_conteudo_;
   return l->hasHeightForWidth() ? l->totalHeightForWidth(largura) : l->totalSizeHint().height();

@@ -525,3 +525,45 @@ TEST_F(Layout, NaJanelaDeCadaMonitor) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// The rate card's statistics line on the usual monitors, with its shortest and widest figures:
+// each text is shown whole inside the card's margins, whichever text came before it.
+TEST_F(Layout, EstatisticasDaTaxaInteirasNoCartao) {
+  const QString medias[] = {QStringLiteral("Média: --"), QStringLiteral("Média: 0.00 MPa/s"),
+                            QStringLiteral("Média: 12.34 MPa/s")};
+  const QString faixas[] = {QStringLiteral("Tendência na faixa normativa: --"),
+                            QStringLiteral("Tendência na faixa normativa: 0.0%"),
+                            QStringLiteral("Tendência na faixa normativa: 100.0%")};
+  for (const QSize s : {QSize(1332, 686), QSize(1366, 768), QSize(1360, 860), QSize(1024, 700)}) {
+    tela->setMinimumSize(0, 0);
+    redimensionar(s);
+    for (const QString& media : medias) {
+      for (const QString& faixa : faixas) {
+        SCOPED_TRACE(testing::Message() << s.width() << "x" << s.height() << " "
+                                        << media.toStdString() << " / " << faixa.toStdString());
+        VistaTaxa& v = ctl->execucao().vista_taxa();
+        v.media = media;
+        v.dentro_faixa = faixa;
+        tela->renderizar();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        QWidget* card = tela->card_taxa();
+        // The body's side margin is the room the card keeps free inside its border.
+        const int margem = 14;
+        const QRect dentro = card->rect().adjusted(margem, 0, -margem, 0);
+        for (QLabel* l : {tela->label_media(), tela->label_dentro_faixa()}) {
+          EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
+              << l->text().toStdString() << " cortado";
+          const QRect r(l->mapTo(card, QPoint()), l->size());
+          EXPECT_TRUE(dentro.contains(r)) << l->text().toStdString() << " em x " << r.left() << ".."
+                                          << r.right() << " de " << card->width();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva
