@@ -38,6 +38,9 @@ enum class ArranjoRodape {
 struct ArranjoEnsaio {
   ArranjoCartoes cartoes = ArranjoCartoes::LadoALado3x1;
   bool resultados_uma_linha = true;  // else two per row, the third alone in the second
+  // The stacked rate card's two groups side by side (a short narrow window), else one under
+  // the other.
+  bool taxa_em_colunas = false;
   ArranjoRodape rodape = ArranjoRodape::Lateral;
   // The curve canvas's least height from the height rules; a tall window gives it the spare
   // height on top.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -124,6 +125,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   // The arrangement engine (tela_ensaio_arranjo.cpp).
   void aplicar_arranjo(const ArranjoEnsaio& a);
   void arranjar_cartoes(const ArranjoEnsaio& a);
+  void arranjar_taxa_em_colunas(bool colunas);
   void arranjar_resultados(bool uma_linha);
   void arranjar_rodape(ArranjoRodape rodape);
   void soltar_rodape();
@@ -151,6 +153,9 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   bool minimo_ = false;
   QBoxLayout* linha_auto_ = nullptr;
   QBoxLayout* cabeca_taxa_ = nullptr;
+  QBoxLayout* colunas_taxa_ = nullptr;  // the rate card's two groups, stacked or side by side
+  std::array<QVBoxLayout*, 2> grupos_taxa_ = {};
+  QBoxLayout* estatisticas_ = nullptr;
   QLabel* legenda_taxa_ = nullptr;
   // -1 not applied yet; 0..2 the level's margins, 3 no card titles, 4 the tightest.
   int densidade_ = -1;

@@ -86,6 +86,9 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
     corpo->layout()->setContentsMargins(mc);
     corpo->layout()->setSpacing(T{4, 3, 2}[d]);
   }
+  for (QVBoxLayout* g : grupos_taxa_) g->setSpacing(T{4, 3, 2}[d]);
+  if (colunas_taxa_->direction() == QBoxLayout::TopToBottom)
+    colunas_taxa_->setSpacing(T{4, 3, 2}[d]);
   cabecalho_resultado_->setVisible(titulos);
   cabecalho_resultado_->layout()->setContentsMargins(m({22, 22, 14}, {14, 10, 6}, {4, 2, 0}));
   QMargins mr = m({6, 6, 4}, {0, 0, 0}, {10, 7, 5});
@@ -147,6 +150,7 @@ void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
   const bool mudou_resultados =
       !arranjo_aplicado_ || a.resultados_uma_linha != arranjo_.resultados_uma_linha;
   const bool mudou_rodape = !arranjo_aplicado_ || a.rodape != arranjo_.rodape;
+  const bool mudou_taxa = !arranjo_aplicado_ || a.taxa_em_colunas != arranjo_.taxa_em_colunas;
   arranjo_ = a;
   arranjo_aplicado_ = true;
   topbar_->definir_densidade(std::min(a.nivel, 3));
@@ -163,6 +167,15 @@ void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
   if (mudou_cartoes) arranjar_cartoes(a);
   if (mudou_resultados) arranjar_resultados(a.resultados_uma_linha);
   if (mudou_rodape) arranjar_rodape(a.rodape);
+  if (mudou_taxa) arranjar_taxa_em_colunas(a.taxa_em_colunas);
+}
+
+void TelaEnsaio::arranjar_taxa_em_colunas(bool colunas) {
+  // Side by side each group has half the width: the two statistics go one under the other.
+  colunas_taxa_->setDirection(colunas ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  colunas_taxa_->setSpacing(colunas ? 16 : grupos_taxa_[0]->spacing());
+  estatisticas_->setDirection(colunas ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  estatisticas_->setSpacing(colunas ? 0 : 10);
 }
 
 void TelaEnsaio::arranjar_cartoes(const ArranjoEnsaio& a) {
@@ -368,6 +381,7 @@ bool TelaEnsaio::arranjar_para_altura(ArranjoEnsaio& a, int largura, int altura)
       // go on one row and the report buttons beside the status. Below 720 px the cards stay
       // stacked and the run buttons two by two: side by side they would not fit the width.
       if (a.rodape == ArranjoRodape::TresLinhas) a.rodape = ArranjoRodape::ApertadoGrade;
+      a.taxa_em_colunas = a.cartoes == ArranjoCartoes::Empilhados;
       if (a.rodape == ArranjoRodape::Compacto) a.rodape = ArranjoRodape::Apertado;
       if (!a.resultados_uma_linha) {
         a.resultados_uma_linha = true;

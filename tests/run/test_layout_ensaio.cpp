@@ -481,6 +481,10 @@ TEST_F(Layout, NaJanelaDeCadaMonitor) {
     if (c.janela.width() < 720) {
       EXPECT_EQ(a.cartoes, ArranjoCartoes::Empilhados);
       EXPECT_GT(tela->card_taxa()->y(), tela->card_curva()->geometry().bottom());
+      // Short as well: the stacked rate card puts its gauge beside the rate.
+      EXPECT_TRUE(a.taxa_em_colunas);
+      EXPECT_GT(na_tela(tela->canvas_medidor(), tela.get()).left(),
+                na_tela(tela->label_taxa(), tela.get()).right());
       const QRect novo = na_tela(tela->botao_novo(), tela.get());
       const QRect iniciar = na_tela(tela->botao_iniciar(), tela.get());
       const QRect finalizar = na_tela(tela->botao_finalizar(), tela.get());
