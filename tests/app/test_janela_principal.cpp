@@ -183,10 +183,10 @@ TEST(JanelaPrincipal, TelaDeEnsaioEmCadaMonitor) {
     janela.resize(g.largura, g.altura);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     ASSERT_EQ(janela.size(), QSize(g.largura, g.altura));
-    teste::verificar_janela(&janela, {t->topbar()->botao_inicio(), t->botao_novo(),
-                                      t->botao_iniciar(), t->botao_finalizar(), t->botao_salvar(),
-                                      t->botao_relatorio_individual(), t->botao_relatorio_grupo(),
-                                      t->check_inicio_automatico(), t->link_ajustar()});
+    teste::verificar_janela(
+        &janela, {t->topbar()->botao_inicio(), t->botao_novo(), t->botao_iniciar(),
+                  t->botao_finalizar(), t->botao_salvar(), t->botao_relatorio_individual(),
+                  t->botao_relatorio_grupo(), t->check_inicio_automatico(), t->link_ajustar()});
     teste::capturar(&janela,
                     qPrintable(QStringLiteral("janela_ensaio_monitor_%1x%2")
                                    .arg(monitor.width())
