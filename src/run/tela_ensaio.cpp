@@ -86,7 +86,7 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
   conteudo_ = new QWidget;
   conteudo_->setAutoFillBackground(false);
   layout_conteudo_ = new QVBoxLayout(conteudo_);
-  layout_conteudo_->setContentsMargins(32, 0, 32, 16);
+  layout_conteudo_->setContentsMargins(32, 0, 32, 0);
   layout_conteudo_->setSpacing(8);
 
   identificacao_ = new RotuloLinhas(conteudo_);
@@ -104,11 +104,18 @@ TelaEnsaio::TelaEnsaio(QWidget* parent, ControladorEnsaio& controlador,
 
   montar_card_resultado(conteudo_);
   layout_conteudo_->addWidget(card_resultado_);
-  montar_rodape(conteudo_);
-  layout_conteudo_->addWidget(rodape_);
   rolagem_->setWidget(conteudo_);
 
-  for (CaixaRotulo* c : caixas_estaveis_) c->cresceu = [this] { atualizar_larguras_minimas(); };
+  // The footer holds the run's controls: it stays under the scroll area, so even the last
+  // resort of a tiny window scrolls only the cards, never a button out of view.
+  base_rodape_ = new QWidget(this);
+  layout_base_rodape_ = new QVBoxLayout(base_rodape_);
+  layout_base_rodape_->setContentsMargins(32, 8, 32, 16);
+  montar_rodape(base_rodape_);
+  layout_base_rodape_->addWidget(rodape_);
+  v->addWidget(base_rodape_);
+
+  for (CaixaRotulo* c : caixas_estaveis_) c->cresceu = [this] { texto_cresceu(); };
   execucao_.adicionar_observador(this);
   connect(&controlador_, &ControladorEnsaio::ensaio_aberto, this,
           [this] { mostrar_ensaio_aberto(); });
@@ -152,25 +159,38 @@ void TelaEnsaio::montar_card_taxa(QWidget* pai) {
   cabeca_taxa_->addWidget(legenda_taxa_);
   taxa_ = rotulo_estavel(corpo, fonte(22, true), COR_TEXTO, caixas);
   cabeca_taxa_->addWidget(caixa_de(taxa_));
-  v->addLayout(cabeca_taxa_);
+  // Two groups, one under the other; a short window that stacks the card under the curve puts
+  // them side by side (the rate and its guidance; the gauge and its statistics).
+  colunas_taxa_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  colunas_taxa_->setSpacing(4);
+  v->addLayout(colunas_taxa_);
+  auto* leitura = new QVBoxLayout;
+  auto* medidor = new QVBoxLayout;
+  grupos_taxa_ = {leitura, medidor};
+  for (QVBoxLayout* g : grupos_taxa_) {
+    g->setSpacing(4);
+    colunas_taxa_->addLayout(g, 1);
+  }
+  leitura->addLayout(cabeca_taxa_);
   faixa_ = rotulo_quebravel(corpo, fonte(8), COR_TEXTO_SECUNDARIO);
-  v->addWidget(faixa_);
+  leitura->addWidget(faixa_);
   orientacao_ = rotulo_quebravel(corpo, fonte(10, true), COR_TEXTO_SECUNDARIO);
-  v->addWidget(orientacao_);
+  leitura->addWidget(orientacao_);
   tendencia_ = rotulo_quebravel(corpo, fonte(8), COR_TEXTO_SECUNDARIO);
-  v->addWidget(tendencia_);
+  leitura->addWidget(tendencia_);
   canvas_medidor_ = new CanvasMedidorTaxa(corpo);
-  v->addWidget(canvas_medidor_);
-  auto* estatisticas = new QHBoxLayout;
-  estatisticas->setSpacing(10);
+  medidor->addWidget(canvas_medidor_);
+  estatisticas_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  estatisticas_->setSpacing(10);
   media_ = rotulo_estavel(corpo, fonte(8), COR_TEXTO, caixas);
   dentro_faixa_ = rotulo_estavel(corpo, fonte(8), COR_TEXTO, caixas);
-  estatisticas->addWidget(caixa_de(media_));
-  estatisticas->addStretch(1);
-  estatisticas->addWidget(caixa_de(dentro_faixa_));
-  v->addLayout(estatisticas);
+  estatisticas_->addWidget(caixa_de(media_));
+  estatisticas_->addStretch(1);
+  estatisticas_->addWidget(caixa_de(dentro_faixa_));
+  medidor->addLayout(estatisticas_);
   referencia_ = rotulo_quebravel(corpo, fonte(7), COR_TEXTO_SECUNDARIO);
-  v->addWidget(referencia_);
+  medidor->addWidget(referencia_);
+  medidor->addStretch(1);
   v->addStretch(1);
 }
 

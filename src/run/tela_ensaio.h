@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,6 +63,9 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   // resize.
   void layout_ensaio_responsivo(int largura, int altura = -1);
   const ArranjoEnsaio& arranjo() const { return arranjo_; }
+  // The footer of the arrangement in use may be taller than the one a short window gets: the
+  // screen asks only for ALTURA_TELA_MINIMA, and arranges itself for whatever it is given.
+  QSize minimumSizeHint() const override;
 
   // For the parts that fill in the screen (curve, rate card, automatic start, layout) and tests.
   CanvasCurvaEnsaio* canvas_curva() const { return canvas_curva_; }
@@ -121,6 +125,7 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   // The arrangement engine (tela_ensaio_arranjo.cpp).
   void aplicar_arranjo(const ArranjoEnsaio& a);
   void arranjar_cartoes(const ArranjoEnsaio& a);
+  void arranjar_taxa_em_colunas(bool colunas);
   void arranjar_resultados(bool uma_linha);
   void arranjar_rodape(ArranjoRodape rodape);
   void soltar_rodape();
@@ -134,7 +139,9 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   void definir_altura_curva(int altura);
   int altura_necessaria(int largura);
   int altura_conteudo(int largura);
+  int altura_rodape(int largura);
   void atualizar_larguras_minimas();
+  void texto_cresceu();
 
   ControladorEnsaio& controlador_;
   ExecucaoEnsaio& execucao_;
@@ -146,6 +153,9 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   bool minimo_ = false;
   QBoxLayout* linha_auto_ = nullptr;
   QBoxLayout* cabeca_taxa_ = nullptr;
+  QBoxLayout* colunas_taxa_ = nullptr;  // the rate card's two groups, stacked or side by side
+  std::array<QVBoxLayout*, 2> grupos_taxa_ = {};
+  QBoxLayout* estatisticas_ = nullptr;
   QLabel* legenda_taxa_ = nullptr;
   // -1 not applied yet; 0..2 the level's margins, 3 no card titles, 4 the tightest.
   int densidade_ = -1;
@@ -156,6 +166,8 @@ class TelaEnsaio : public QWidget, public ObservadorEnsaio {
   QScrollArea* rolagem_ = nullptr;
   QWidget* conteudo_ = nullptr;
   QVBoxLayout* layout_conteudo_ = nullptr;
+  QWidget* base_rodape_ = nullptr;  // the footer's place under the scroll area
+  QVBoxLayout* layout_base_rodape_ = nullptr;
   QGridLayout* grade_cartoes_ = nullptr;
   QGridLayout* grade_resultados_ = nullptr;
   QGridLayout* grade_rodape_ = nullptr;

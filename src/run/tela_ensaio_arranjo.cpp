@@ -35,6 +35,11 @@ void invalidar_medidas(QWidget* raiz) {
 
 }  // namespace
 
+QSize TelaEnsaio::minimumSizeHint() const {
+  const QSize s = QWidget::minimumSizeHint();
+  return {s.width(), std::min(s.height(), ALTURA_TELA_MINIMA)};
+}
+
 void TelaEnsaio::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   layout_ensaio_responsivo(e->size().width(), e->size().height());
@@ -64,8 +69,11 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
   auto m = [d](T lado, T topo, T base) { return QMargins(lado[d], topo[d], lado[d], base[d]); };
   const bool subtitulos = d < 2;
   nota_resultado_->setVisible(subtitulos);
-  layout_conteudo_->setContentsMargins(m({32, 32, 16}, {0, 0, 0}, {16, 10, 6}));
-  layout_conteudo_->setSpacing(minimo ? 4 : T{8, 6, 5}[d]);
+  const int espaco = minimo ? 4 : T{8, 6, 5}[d];
+  layout_conteudo_->setContentsMargins(m({32, 32, 16}, {0, 0, 0}, {0, 0, 0}));
+  layout_conteudo_->setSpacing(espaco);
+  // The footer's place continues the content's column: same sides, the same gap above it.
+  layout_base_rodape_->setContentsMargins(m({32, 32, 16}, {espaco, espaco, espaco}, {16, 10, 6}));
   for (QWidget* titulo : {titulo_curva_, titulo_taxa_}) {
     titulo->setVisible(titulos);
     titulo->layout()->setContentsMargins(m({22, 22, 14}, {18, 12, 8}, {10, 6, 4}));
@@ -78,6 +86,9 @@ void TelaEnsaio::aplicar_densidade(int densidade) {
     corpo->layout()->setContentsMargins(mc);
     corpo->layout()->setSpacing(T{4, 3, 2}[d]);
   }
+  for (QVBoxLayout* g : grupos_taxa_) g->setSpacing(T{4, 3, 2}[d]);
+  if (colunas_taxa_->direction() == QBoxLayout::TopToBottom)
+    colunas_taxa_->setSpacing(T{4, 3, 2}[d]);
   cabecalho_resultado_->setVisible(titulos);
   cabecalho_resultado_->layout()->setContentsMargins(m({22, 22, 14}, {14, 10, 6}, {4, 2, 0}));
   QMargins mr = m({6, 6, 4}, {0, 0, 0}, {10, 7, 5});
@@ -139,6 +150,7 @@ void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
   const bool mudou_resultados =
       !arranjo_aplicado_ || a.resultados_uma_linha != arranjo_.resultados_uma_linha;
   const bool mudou_rodape = !arranjo_aplicado_ || a.rodape != arranjo_.rodape;
+  const bool mudou_taxa = !arranjo_aplicado_ || a.taxa_em_colunas != arranjo_.taxa_em_colunas;
   arranjo_ = a;
   arranjo_aplicado_ = true;
   topbar_->definir_densidade(std::min(a.nivel, 3));
@@ -155,6 +167,15 @@ void TelaEnsaio::aplicar_arranjo(const ArranjoEnsaio& a) {
   if (mudou_cartoes) arranjar_cartoes(a);
   if (mudou_resultados) arranjar_resultados(a.resultados_uma_linha);
   if (mudou_rodape) arranjar_rodape(a.rodape);
+  if (mudou_taxa) arranjar_taxa_em_colunas(a.taxa_em_colunas);
+}
+
+void TelaEnsaio::arranjar_taxa_em_colunas(bool colunas) {
+  // Side by side each group has half the width: the two statistics go one under the other.
+  colunas_taxa_->setDirection(colunas ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  colunas_taxa_->setSpacing(colunas ? 16 : grupos_taxa_[0]->spacing());
+  estatisticas_->setDirection(colunas ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  estatisticas_->setSpacing(colunas ? 0 : 10);
 }
 
 void TelaEnsaio::arranjar_cartoes(const ArranjoEnsaio& a) {
@@ -221,9 +242,13 @@ void TelaEnsaio::arranjar_rodape(ArranjoRodape rodape) {
       g->addWidget(relatorios_, 2, 0, 1, 2, Qt::AlignLeft);
       break;
     case ArranjoRodape::Apertado:
+    case ArranjoRodape::ApertadoGrade:
       g->addWidget(bloco_status_, 0, 0);
       g->addWidget(relatorios_, 0, 1, Qt::AlignRight | Qt::AlignTop);
-      g->addWidget(botoes_, 1, 0, 1, 2, Qt::AlignLeft);
+      if (rodape == ArranjoRodape::ApertadoGrade)
+        g->addWidget(botoes_, 1, 0, 1, 2);
+      else
+        g->addWidget(botoes_, 1, 0, 1, 2, Qt::AlignLeft);
       g->setColumnStretch(0, 1);
       break;
     case ArranjoRodape::DuasLinhas:
@@ -239,9 +264,10 @@ void TelaEnsaio::arranjar_rodape(ArranjoRodape rodape) {
       g->setColumnStretch(0, 1);
       break;
   }
-  // Across the narrowest window the run buttons go two by two and share its width; the report
-  // buttons are stacked there and beside the status of the tightest one, else side by side.
-  const bool estreito = rodape == ArranjoRodape::TresLinhas;
+  // Across a narrow window the run buttons go two by two and share its width; the report
+  // buttons are stacked there and beside the status of the tightest ones, else side by side.
+  const bool estreito =
+      rodape == ArranjoRodape::TresLinhas || rodape == ArranjoRodape::ApertadoGrade;
   dispor_botoes_rodape(estreito, estreito || rodape == ArranjoRodape::Apertado);
 }
 
@@ -287,8 +313,21 @@ void TelaEnsaio::atualizar_larguras_minimas() {
   }
 }
 
+void TelaEnsaio::texto_cresceu() {
+  // A label's reserved room grew (a wider figure): the cards' minimums are read through layouts
+  // that still hold the old measure until the next pass of the event loop, and a card left at
+  // its old minimum would cut the text at its right edge. Rare: the room only ever grows.
+  invalidar_medidas(this);
+  atualizar_larguras_minimas();
+}
+
 int TelaEnsaio::altura_conteudo(int largura) {
   QLayout* l = layout_conteudo_;
+  return l->hasHeightForWidth() ? l->totalHeightForWidth(largura) : l->totalSizeHint().height();
+}
+
+int TelaEnsaio::altura_rodape(int largura) {
+  QLayout* l = layout_base_rodape_;
   return l->hasHeightForWidth() ? l->totalHeightForWidth(largura) : l->totalSizeHint().height();
 }
 
@@ -298,7 +337,7 @@ int TelaEnsaio::altura_necessaria(int largura) {
   atualizar_larguras_minimas();
   const int topo = topbar_->hasHeightForWidth() ? topbar_->heightForWidth(largura)
                                                 : topbar_->sizeHint().height();
-  return topo + altura_conteudo(largura);
+  return topo + altura_conteudo(largura) + altura_rodape(largura);
 }
 
 void TelaEnsaio::layout_ensaio_responsivo(int largura, int altura) {
@@ -313,7 +352,7 @@ void TelaEnsaio::layout_ensaio_responsivo(int largura, int altura) {
   invalidar_medidas(this);
   atualizar_larguras_minimas();
   if (a.rodape == ArranjoRodape::DuasLinhas &&
-      layout_conteudo_->totalMinimumSize().width() > largura) {
+      layout_base_rodape_->totalMinimumSize().width() > largura) {
     a.rodape = ArranjoRodape::Compacto;
   }
 
@@ -338,12 +377,19 @@ bool TelaEnsaio::arranjar_para_altura(ArranjoEnsaio& a, int largura, int altura)
     a.nivel = nivel;
     a.altura_curva = alvo;
     if (nivel >= 4) {
-      // The narrow arrangements stack what the wide ones put side by side; a short window
-      // cannot afford that height.
-      if (a.cartoes == ArranjoCartoes::Empilhados) a.cartoes = ArranjoCartoes::LadoALado2x1;
-      a.resultados_uma_linha = true;
-      if (a.rodape == ArranjoRodape::TresLinhas || a.rodape == ArranjoRodape::Compacto)
-        a.rodape = ArranjoRodape::Apertado;
+      // A short window cannot afford the rows the narrow arrangements add: the result boxes
+      // go on one row and the report buttons beside the status. Below 720 px the cards stay
+      // stacked and the run buttons two by two: side by side they would not fit the width.
+      if (a.rodape == ArranjoRodape::TresLinhas) a.rodape = ArranjoRodape::ApertadoGrade;
+      a.taxa_em_colunas = a.cartoes == ArranjoCartoes::Empilhados;
+      if (a.rodape == ArranjoRodape::Compacto) a.rodape = ArranjoRodape::Apertado;
+      if (!a.resultados_uma_linha) {
+        a.resultados_uma_linha = true;
+        aplicar_arranjo(a);
+        invalidar_medidas(this);
+        atualizar_larguras_minimas();
+        if (layout_conteudo_->totalMinimumSize().width() > largura) a.resultados_uma_linha = false;
+      }
     }
     aplicar_arranjo(a);
     int necessaria = altura_necessaria(largura);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -139,9 +140,19 @@ DialogoAdmin::DialogoAdmin(QWidget* pai, const QString& titulo_janela, const QSt
   preencher_fundo(this, COR_FUNDO);
 
   auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(16, 16, 16, 16);
-  card_ = new QuadroPintado(this, COR_CARD_ADMIN, COR_BORDA_ADMIN);
-  raiz->addWidget(card_);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  // A screen too small for the card limits the dialog below what the card needs: the card then
+  // scrolls inside instead of its texts, fields and buttons being laid over each other.
+  auto* rolagem = criar_area_rolagem(this, Qt::ScrollBarAsNeeded);
+  rolagem->setFocusPolicy(Qt::NoFocus);
+  raiz->addWidget(rolagem);
+  pagina_ = new QWidget;
+  pagina_->setAutoFillBackground(false);
+  auto* margens = new QVBoxLayout(pagina_);
+  margens->setContentsMargins(16, 16, 16, 16);
+  card_ = new QuadroPintado(pagina_, COR_CARD_ADMIN, COR_BORDA_ADMIN);
+  margens->addWidget(card_);
+  rolagem->setWidget(pagina_);
   corpo_ = new QVBoxLayout(card_);
   corpo_->setContentsMargins(28, 24, 28, 22);
   corpo_->setSpacing(6);
@@ -241,7 +252,7 @@ void DialogoAdmin::posicionar() {
   QScreen* s =
       janela_pai && janela_pai->screen() ? janela_pai->screen() : QGuiApplication::primaryScreen();
   if (s) tela = s->geometry();
-  const QRect r = geometria_dialogo(minimo_, sizeHint(), pai, tela);
+  const QRect r = geometria_dialogo(minimo_, pagina_->sizeHint(), pai, tela);
   setFixedSize(r.size());
   move(r.topLeft());
 }

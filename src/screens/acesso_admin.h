@@ -83,6 +83,7 @@ class DialogoAdmin : public QDialog {
   QVBoxLayout* corpo() const { return corpo_; }
 
  private:
+  QWidget* pagina_ = nullptr;  // what the dialog scrolls: the card and its margins
   QWidget* card_ = nullptr;
   QVBoxLayout* corpo_ = nullptr;
   QLabel* titulo_ = nullptr;

@@ -10,12 +10,15 @@
 #include "app/janela_principal.h"
 #include "app/preencher_formulario.h"
 #include "base/formato.h"
+#include "base/geometria.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "storage/banco_teste.h"
+#include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "support/sobreposicao.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -163,6 +166,33 @@ TEST(JanelaPrincipal, RodaDoMouseRolaAAreaAtivaDeQualquerPonto) {
   EXPECT_EQ(rodar(-30), 990);  // a small movement still scrolls one unit
   janela.definir_canvas_rolagem(nullptr);
   EXPECT_EQ(rodar(-240), 990);  // without an active area nothing moves
+}
+
+// The test screen in the main window as each monitor sizes it: every control of the run on
+// screen without scrolling, nothing overlapping, every button within reach of Tab.
+TEST(JanelaPrincipal, TelaDeEnsaioEmCadaMonitor) {
+  JanelaPrincipal janela(nullptr);
+  janela.show();
+  janela.abrir_novo_ensaio();
+  teste::continuar_ensaio_rapido(janela.tela_novo_ensaio(), "CP 10x20");
+  TelaEnsaio* t = janela.tela_ensaio();
+  for (const QSize monitor : {QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(testing::Message() << monitor.width() << "x" << monitor.height());
+    const GeometriaJanela g = calcular_geometria_segura({0, 0, monitor.width(), monitor.height()});
+    janela.setMinimumSize(g.largura_minima, g.altura_minima);
+    janela.resize(g.largura, g.altura);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(janela.size(), QSize(g.largura, g.altura));
+    teste::verificar_janela(
+        &janela, {t->topbar()->botao_inicio(), t->botao_novo(), t->botao_iniciar(),
+                  t->botao_finalizar(), t->botao_salvar(), t->botao_relatorio_individual(),
+                  t->botao_relatorio_grupo(), t->check_inicio_automatico(), t->link_ajustar()});
+    teste::capturar(&janela,
+                    qPrintable(QStringLiteral("janela_ensaio_monitor_%1x%2")
+                                   .arg(monitor.width())
+                                   .arg(monitor.height())),
+                    {janela.size()});
+  }
 }
 
 }  // namespace

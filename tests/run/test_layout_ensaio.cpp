@@ -8,10 +8,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "base/formato.h"
+#include "base/geometria.h"
 #include "base/paleta.h"
 #include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
@@ -125,6 +130,72 @@ void verificar_sem_corte(QWidget* raiz) {
   }
 }
 
+// Where `w` lies on the screen.
+QRect na_tela(const QWidget* w, const QWidget* raiz) {
+  return QRect(w->mapTo(raiz, QPoint(0, 0)), w->size());
+}
+
+// The operator's controls: the top bar's button, the run and report buttons, the automatic
+// start's box and its link.
+std::vector<QWidget*> controles(const TelaEnsaio& t) {
+  return {t.topbar()->botao_inicio(),
+          t.botao_novo(),
+          t.botao_iniciar(),
+          t.botao_finalizar(),
+          t.botao_salvar(),
+          t.botao_relatorio_individual(),
+          t.botao_relatorio_grupo(),
+          t.check_inicio_automatico(),
+          t.link_ajustar()};
+}
+
+std::string nome_de(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text().left(30).toStdString();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text().toStdString();
+  return w->metaObject()->className();
+}
+
+// Every control is whole inside the screen and outside anything that scrolls: on screen
+// without scrolling.
+void verificar_controles_na_tela(const TelaEnsaio& t) {
+  const QScrollArea* rolagem = t.findChild<QScrollArea*>();
+  for (QWidget* c : controles(t)) {
+    EXPECT_TRUE(c->isVisibleTo(&t)) << nome_de(c);
+    EXPECT_TRUE(t.rect().contains(na_tela(c, &t))) << nome_de(c);
+    EXPECT_FALSE(rolagem->isAncestorOf(c)) << nome_de(c) << " rola";
+  }
+}
+
+// No two visible texts, controls or canvases cover each other (a widget and what it holds
+// excepted); what lies in the scrolled content counts only where the viewport shows it.
+void verificar_sem_sobreposicao(TelaEnsaio* raiz) {
+  const QScrollArea* rolagem = raiz->findChild<QScrollArea*>();
+  const QRect janela_rolagem = na_tela(rolagem->viewport(), raiz);
+  struct Peca {
+    QWidget* w;
+    QRect r;
+  };
+  std::vector<Peca> pecas;
+  for (QWidget* w : raiz->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(raiz)) continue;
+    auto* l = qobject_cast<QLabel*>(w);
+    const bool controle = qobject_cast<QAbstractButton*>(w) != nullptr;
+    const bool canvas = w == raiz->canvas_curva() || w == raiz->canvas_medidor();
+    if (!(controle || canvas || (l && !l->text().isEmpty()))) continue;
+    QRect r = na_tela(w, raiz);
+    if (rolagem->widget()->isAncestorOf(w)) r &= janela_rolagem;
+    if (!r.isEmpty()) pecas.push_back({w, r});
+  }
+  for (std::size_t i = 0; i < pecas.size(); ++i) {
+    for (std::size_t j = i + 1; j < pecas.size(); ++j) {
+      QWidget* a = pecas[i].w;
+      QWidget* b = pecas[j].w;
+      if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+      EXPECT_FALSE(pecas[i].r.intersects(pecas[j].r)) << nome_de(a) << " sobre " << nome_de(b);
+    }
+  }
+}
+
 // The level of concession a size reaches depends on the font's metrics (Arial's, or whatever
 // stands in for it), so each case gives the range the fonts in use may reach.
 struct CasoLayout {
@@ -156,9 +227,11 @@ TEST_F(Layout, ArranjoPorTamanhoSemCortarTexto) {
       {{1332, 646}, true, C::LadoALado3x1, true, R::Lateral, 0, 1, 175},
       {{1024, 560}, true, C::LadoALado3x1, true, R::Lateral, 1, 2, 145},
       {{1024, 500}, true, C::LadoALado3x1, true, R::Lateral, 2, 4, 145},
-      {{700, 500}, true, C::LadoALado2x1, true, R::Apertado, 4, 5, 145},
-      {{640, 440}, true, C::LadoALado2x1, true, R::Apertado, 5, 5, 0},
-      {{640, 440}, false, C::SoCurva, true, R::Apertado, 4, 5, 0},
+      // Below 720 px the cards stay stacked and the run buttons two by two, however short the
+      // window: the cards scroll rather than a control leaving the window.
+      {{700, 500}, true, C::Empilhados, true, R::ApertadoGrade, 4, 6, 145},
+      {{640, 440}, true, C::Empilhados, true, R::ApertadoGrade, 5, 6, 0},
+      {{640, 440}, false, C::SoCurva, true, R::ApertadoGrade, 4, 6, 0},
       // And back: the identification line returns to its place.
       {{1360, 860}, true, C::LadoALado3x1, true, R::Lateral, 0, 0, 215},
   };
@@ -233,13 +306,17 @@ TEST_F(Layout, TextosLongosDoRodapeQuebramSemCortar) {
     redimensionar(s);
     EXPECT_GE(tela->check_inicio_automatico()->width(),
               tela->check_inicio_automatico()->sizeHint().width());
-    EXPECT_LT(tela->arranjo().nivel, 6) << "rolagem";
+    if (s.width() >= 720) {
+      EXPECT_LT(tela->arranjo().nivel, 6) << "rolagem";
+    }
+    verificar_controles_na_tela(*tela);
     verificar_sem_corte(tela.get());
   }
 }
 
-// Any window from the smallest to full HD shows the whole screen without scrolling, with the
-// longest texts of the run, the rate card shown or hidden.
+// Any window from the smallest to full HD shows every control without scrolling, with the
+// longest texts of the run, the rate card shown or hidden; from 720 px wide nothing scrolls,
+// narrower only the stacked cards may.
 TEST_F(Layout, CabeEmQualquerJanelaSemRolar) {
   tela->definir_identificacao(QStringLiteral(
       "CP 15x30  |  Amostra: CP-001  |  Cliente: Construtora Alfa  |  Prensa: 100 tf  |  Modo: "
@@ -254,8 +331,11 @@ TEST_F(Layout, CabeEmQualquerJanelaSemRolar) {
       for (int h : {440, 480, 560, 646, 768, 1040}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h << (taxa ? "" : " sem taxa"));
         redimensionar({w, h});
-        EXPECT_LT(tela->arranjo().nivel, 6);
+        if (w >= 720) {
+          EXPECT_LT(tela->arranjo().nivel, 6);
+        }
         EXPECT_LE(tela->rodape()->mapTo(tela.get(), QPoint(0, tela->rodape()->height())).y(), h);
+        verificar_controles_na_tela(*tela);
         verificar_sem_corte(tela.get());
       }
     }
@@ -273,7 +353,7 @@ TEST_F(Layout, IdentificacaoLongaNaBarraCompacta) {
   tela->definir_identificacao(longa);
   QLabel* id = tela->label_identificacao();
   redimensionar({640, 440});
-  ASSERT_EQ(tela->arranjo().nivel, 5);
+  ASSERT_GE(tela->arranjo().nivel, 5);
   EXPECT_LE(id->text().count(QLatin1Char('\n')), 1);
   EXPECT_TRUE(id->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(id->toolTip(), longa);
@@ -368,6 +448,124 @@ TEST_F(Layout, CurvaDoEnsaioNaTela) {
       rolagem()->widget()->grab().save(
           QString::fromLocal8Bit(pasta) +
           QStringLiteral("/conteudo_%1x%2.png").arg(s.width()).arg(s.height()));
+  }
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// The screen inside the main window on the monitors of a lab PC: the window's size is what the
+// safe geometry gives for each work area. Below 720 px the cards stack and the run buttons form
+// a 2 x 2 grid; every control is on screen without scrolling, nothing overlaps, and Tab reaches
+// every button that can act.
+TEST_F(Layout, NaJanelaDeCadaMonitor) {
+  tela->definir_identificacao(QStringLiteral(
+      "CP 15x30  |  Amostra: CP-001  |  Cliente: Construtora Alfa  |  Prensa: 100 tf  |  Modo: "
+      "AVANÇADO · LAUDO TÉCNICO  |  Aquisição: REAL · N1500 | Idade: 28 dias"));
+  const QByteArray pasta = qgetenv("KORVA_CAPTURAS");
+  const struct {
+    QSize monitor, janela;
+  } casos[] = {{{640, 440}, {606, 358}}, {{1366, 768}, {1332, 686}}, {{1920, 1080}, {1360, 860}}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message()
+                 << "monitor " << c.monitor.width() << "x" << c.monitor.height());
+    const GeometriaJanela g =
+        calcular_geometria_segura({0, 0, c.monitor.width(), c.monitor.height()});
+    tela->setMinimumSize(g.largura_minima, g.altura_minima);
+    redimensionar({g.largura, g.altura});
+    ASSERT_EQ(tela->size(), c.janela);
+    const ArranjoEnsaio& a = tela->arranjo();
+    if (c.janela.width() < 720) {
+      EXPECT_EQ(a.cartoes, ArranjoCartoes::Empilhados);
+      EXPECT_GT(tela->card_taxa()->y(), tela->card_curva()->geometry().bottom());
+      // Short as well: the stacked rate card puts its gauge beside the rate.
+      EXPECT_TRUE(a.taxa_em_colunas);
+      EXPECT_GT(na_tela(tela->canvas_medidor(), tela.get()).left(),
+                na_tela(tela->label_taxa(), tela.get()).right());
+      const QRect novo = na_tela(tela->botao_novo(), tela.get());
+      const QRect iniciar = na_tela(tela->botao_iniciar(), tela.get());
+      const QRect finalizar = na_tela(tela->botao_finalizar(), tela.get());
+      const QRect salvar = na_tela(tela->botao_salvar(), tela.get());
+      EXPECT_EQ(novo.top(), iniciar.top());
+      EXPECT_EQ(finalizar.top(), salvar.top());
+      EXPECT_GT(finalizar.top(), novo.bottom());
+      EXPECT_EQ(novo.left(), finalizar.left());
+      EXPECT_EQ(iniciar.left(), salvar.left());
+      EXPECT_EQ(novo.width(), iniciar.width());
+      EXPECT_EQ(finalizar.width(), salvar.width());
+      // Stretched: the grid takes the footer's width.
+      EXPECT_GT(novo.width() + iniciar.width(), tela->rodape()->width() / 2);
+    } else {
+      EXPECT_LT(a.nivel, 6);
+    }
+    verificar_controles_na_tela(*tela);
+    verificar_sem_sobreposicao(tela.get());
+    verificar_sem_corte(tela.get());
+
+    // Tab from the top bar walks every button that can act.
+    QApplication::setActiveWindow(tela.get());
+    tela->topbar()->botao_inicio()->setFocus(Qt::TabFocusReason);
+    std::set<QWidget*> alcancados;
+    for (int i = 0; i < 40; ++i) {
+      alcancados.insert(QApplication::focusWidget());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* w : controles(*tela)) {
+      if (qobject_cast<QAbstractButton*>(w) && w->isEnabled()) {
+        EXPECT_TRUE(alcancados.count(w)) << nome_de(w);
+      }
+    }
+    if (!pasta.isEmpty()) {
+      tela->grab().save(QString::fromLocal8Bit(pasta) +
+                        QStringLiteral("/tela_ensaio_monitor_%1x%2.png")
+                            .arg(c.monitor.width())
+                            .arg(c.monitor.height()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// The rate card's statistics line on the usual monitors, with its shortest and widest figures:
+// each text is shown whole inside the card's margins, whichever text came before it.
+TEST_F(Layout, EstatisticasDaTaxaInteirasNoCartao) {
+  const QString medias[] = {QStringLiteral("Média: --"), QStringLiteral("Média: 0.00 MPa/s"),
+                            QStringLiteral("Média: 12.34 MPa/s")};
+  const QString faixas[] = {QStringLiteral("Tendência na faixa normativa: --"),
+                            QStringLiteral("Tendência na faixa normativa: 0.0%"),
+                            QStringLiteral("Tendência na faixa normativa: 100.0%")};
+  for (const QSize s : {QSize(1332, 686), QSize(1366, 768), QSize(1360, 860), QSize(1024, 700)}) {
+    tela->setMinimumSize(0, 0);
+    redimensionar(s);
+    for (const QString& media : medias) {
+      for (const QString& faixa : faixas) {
+        SCOPED_TRACE(testing::Message() << s.width() << "x" << s.height() << " "
+                                        << media.toStdString() << " / " << faixa.toStdString());
+        VistaTaxa& v = ctl->execucao().vista_taxa();
+        v.media = media;
+        v.dentro_faixa = faixa;
+        tela->renderizar();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        QWidget* card = tela->card_taxa();
+        // The body's side margin is the room the card keeps free inside its border.
+        const int margem = 14;
+        const QRect dentro = card->rect().adjusted(margem, 0, -margem, 0);
+        for (QLabel* l : {tela->label_media(), tela->label_dentro_faixa()}) {
+          EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
+              << l->text().toStdString() << " cortado";
+          const QRect r(l->mapTo(card, QPoint()), l->size());
+          EXPECT_TRUE(dentro.contains(r)) << l->text().toStdString() << " em x " << r.left() << ".."
+                                          << r.right() << " de " << card->width();
+        }
+      }
+    }
   }
 }
 

@@ -20,7 +20,9 @@
 #include "settings/admin_seguranca.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "support/sobreposicao.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/estilos.h"
 
 namespace korva {
 namespace {
@@ -397,6 +399,64 @@ TEST(GeometriaDialogoAdmin, Posicionamento) {
   };
   for (const auto& c : casos)
     EXPECT_EQ(geometria_dialogo(c.minimo, c.pedido, c.pai, c.tela), c.esperado) << c.nome;
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+using namespace acesso_admin;
+
+// Each dialog at the size its placement gives on a small screen and on the usual ones: squeezed
+// below what its card needs, the card scrolls inside instead of its texts, fields and buttons
+// running over each other; every button can be reached.
+TEST(DialogosAdminNaTela, CabemSemSobrepor) {
+  aplicar_estilos();
+  const auto criar = [](int i) -> std::pair<std::unique_ptr<DialogoAdmin>, QSize> {
+    switch (i) {
+      case 0:
+        return {std::make_unique<DialogoCriarSenha>(nullptr), MINIMO_CRIACAO};
+      case 1:
+        return {std::make_unique<DialogoAutenticacao>(
+                    nullptr, QStringLiteral("Configurações do Equipamento"),
+                    QStringLiteral("Esta área altera parâmetros técnicos usados pelo KDX Korva. "
+                                   "Informe a senha do administrador para continuar.")),
+                MINIMO_AUTENTICACAO};
+      case 2:
+        return {std::make_unique<DialogoAlterarSenha>(nullptr), MINIMO_ALTERACAO};
+      case 3:
+        return {std::make_unique<DialogoRecuperarSenha>(nullptr), MINIMO_RECUPERACAO};
+      default:
+        return {std::make_unique<DialogoCodigoRecuperacao>(
+                    nullptr, QStringLiteral("Código de recuperação"),
+                    QStringLiteral("KDX-ABCD-EFGH-JKLM-NPQR")),
+                MINIMO_CODIGO};
+    }
+  };
+  for (const QSize tela : {QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+    for (int i = 0; i < 5; ++i) {
+      auto [d, minimo] = criar(i);
+      SCOPED_TRACE(testing::Message() << tela.width() << "x" << tela.height() << " "
+                                      << d->windowTitle().toStdString());
+      const QRect r = geometria_dialogo(minimo, d->sizeHint(), std::nullopt, QRect(QPoint(), tela));
+      d->setFixedSize(r.size());
+      d->move(r.topLeft());
+      d->show();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(QRect(QPoint(), tela).contains(d->geometry())) << "fora da tela";
+      teste::verificar_janela(d.get());
+      const QByteArray nome = QByteArray(d->metaObject()->className()).split(':').last();
+      teste::capturar(d.get(),
+                      qPrintable(QStringLiteral("%1_tela%2x%3")
+                                     .arg(QString::fromLatin1(nome))
+                                     .arg(tela.width())
+                                     .arg(tela.height())),
+                      {d->size()});
+      d->close();
+    }
+  }
 }
 
 }  // namespace

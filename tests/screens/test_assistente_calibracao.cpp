@@ -26,6 +26,7 @@
 #include "settings/configuracao_equipamento.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "support/sobreposicao.h"
 #include "support/pty_par.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/estilos.h"
@@ -500,6 +501,36 @@ TEST_F(Assistente, ServicoProprioJanelaETeclado) {
   EXPECT_EQ(N1500HardwareService::workers_no_processo(), 0);  // its own service stopped
   EXPECT_TRUE(QFile::exists(dados("configuracao_equipamento.json")));
   EXPECT_FALSE(QFile::exists(dados("ajustes_calibracao_n1500.json")));  // nothing recorded
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// On each monitor the window fits the work area; on the smallest its content scrolls inside,
+// no text is cut, nothing overlaps and every button can be reached.
+TEST_F(Assistente, CabeEmCadaMonitor) {
+  abrir();
+  AssistenteCalibracao* j = janela_.get();
+  for (const QSize monitor : {QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(testing::Message() << monitor.width() << "x" << monitor.height());
+    const GeometriaJanela g =
+        geometria_janela_ferramenta({0, 0, monitor.width(), monitor.height()}, REGRA_ASSISTENTE);
+    j->setMinimumSize(g.largura_minima, g.altura_minima);
+    j->resize(g.largura, g.altura);
+    j->move(g.x, g.y);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QRect(QPoint(), monitor).contains(j->geometry())) << "fora da tela";
+    EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(), j->rolagem()->viewport()->width());
+    teste::verificar_janela(j);
+    teste::capturar(j,
+                    qPrintable(QStringLiteral("assistente_calibracao_monitor_%1x%2")
+                                   .arg(monitor.width())
+                                   .arg(monitor.height())),
+                    {j->size()});
+  }
 }
 
 }  // namespace

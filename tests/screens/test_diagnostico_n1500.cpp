@@ -18,6 +18,7 @@
 #include "screens/diagnostico_n1500.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "support/sobreposicao.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/estilos.h"
 #include "widgets/geometria_janela.h"
@@ -467,6 +468,38 @@ TEST(DiagnosticoSozinho, AbreNoLugarDaRegraETerminaAoFechar) {
   EXPECT_EQ(geometria.size(), QSize(g.largura, g.altura));
   EXPECT_EQ(minima, QSize(g.largura_minima, g.altura_minima));
   EXPECT_EQ(QApplication::quitOnLastWindowClosed(), fechar_ultima);
+}
+
+}  // namespace
+}  // namespace korva::diagnostico_n1500
+
+namespace korva::diagnostico_n1500 {
+namespace {
+
+// On each monitor the window fits the work area; on the smallest its content scrolls inside,
+// no text is cut (the badge included), nothing overlaps and every button can be reached.
+TEST_F(JanelaDiagnostico, CabeEmCadaMonitor) {
+  DiagnosticoN1500App* app = abrir();
+  app->testar_conexao();
+  ASSERT_TRUE(esperar([&] { return !app->teste_em_curso(); }, 5000));
+  for (const QSize monitor : {QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(testing::Message() << monitor.width() << "x" << monitor.height());
+    const GeometriaJanela g =
+        geometria_janela_ferramenta({0, 0, monitor.width(), monitor.height()}, REGRA_DIAGNOSTICO);
+    janela_->setMinimumSize(g.largura_minima, g.altura_minima);
+    janela_->resize(g.largura, g.altura);
+    janela_->move(g.x, g.y);
+    esperar([] { return false; }, 50);
+    EXPECT_TRUE(QRect(QPoint(), monitor).contains(janela_->geometry())) << "fora da tela";
+    EXPECT_LE(app->rolagem()->widget()->minimumSizeHint().width(),
+              app->rolagem()->viewport()->width());
+    teste::verificar_janela(janela_);
+    teste::capturar(janela_,
+                    qPrintable(QStringLiteral("diagnostico_n1500_monitor_%1x%2")
+                                   .arg(monitor.width())
+                                   .arg(monitor.height())),
+                    {janela_->size()});
+  }
 }
 
 }  // namespace

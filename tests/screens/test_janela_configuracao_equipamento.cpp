@@ -27,6 +27,7 @@
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "support/pty_par.h"
+#include "support/sobreposicao.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/estilos.h"
 
@@ -55,8 +56,14 @@ TEST(JanelasFerramenta, Geometria) {
   } casos[] = {
       {"configuração 1366", REGRA_CONFIGURACAO, {0, 0, 1366, 728}, {203, 20, 960, 688, 780, 560}},
       {"configuração 800", REGRA_CONFIGURACAO, {0, 0, 800, 600}, {20, 20, 760, 560, 760, 560}},
-      // A screen smaller than the window's least size: it starts at the corner.
-      {"configuração 640", REGRA_CONFIGURACAO, {0, 0, 640, 440}, {0, 0, 720, 520, 720, 520}},
+      // A screen smaller than the window's least size: the window still fits it, with room
+      // for its frame and title bar, as the main window does there.
+      {"configuração 640", REGRA_CONFIGURACAO, {0, 0, 640, 440}, {17, 41, 606, 358, 606, 358}},
+      {"diagnóstico 640", REGRA_DIAGNOSTICO, {0, 0, 640, 440}, {17, 41, 606, 358, 606, 358}},
+      {"assistente 640", REGRA_ASSISTENTE, {0, 0, 640, 440}, {17, 41, 606, 358, 606, 358}},
+      // Only the axis that is short gives up.
+      {"configuração baixa", REGRA_CONFIGURACAO, {0, 0, 1024, 500}, {32, 41, 960, 418, 780, 418}},
+      {"assistente 780x600", REGRA_ASSISTENTE, {0, 0, 780, 600}, {17, 18, 746, 564, 746, 560}},
       {"configuração 2º monitor", REGRA_CONFIGURACAO, {1920, 0, 3840, 1040},
        {1920 + 480, 140, 960, 760, 780, 560}},
       {"diagnóstico 1366", REGRA_DIAGNOSTICO, {0, 0, 1366, 728}, {163, 20, 1040, 688, 680, 500}},
@@ -570,6 +577,32 @@ TEST_F(JanelaConfig, Capturas) {
     j->resize(960, 688);
     QCoreApplication::processEvents();
     j->rolagem()->widget()->grab().save(pasta + "/configuracao_equipamento_conteudo.png");
+  }
+}
+
+// On each monitor the window fits the work area; on the smallest its content scrolls inside,
+// the footer's buttons stay on screen and nothing overlaps.
+TEST_F(JanelaConfig, CabeEmCadaMonitor) {
+  aplicar_estilos();
+  auto j = abrir();
+  j->show();
+  for (const QSize monitor : {QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(testing::Message() << monitor.width() << "x" << monitor.height());
+    const GeometriaJanela g =
+        geometria_janela_ferramenta({0, 0, monitor.width(), monitor.height()}, REGRA_CONFIGURACAO);
+    j->setMinimumSize(g.largura_minima, g.altura_minima);
+    j->resize(g.largura, g.altura);
+    j->move(g.x, g.y);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QRect(QPoint(), monitor).contains(j->geometry())) << "fora da tela";
+    EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(),
+              j->rolagem()->viewport()->width());
+    teste::verificar_janela(j.get(), {j->botao_cancelar(), j->botao_salvar()});
+    teste::capturar(j.get(),
+                    qPrintable(QStringLiteral("configuracao_equipamento_monitor_%1x%2")
+                                   .arg(monitor.width())
+                                   .arg(monitor.height())),
+                    {j->size()});
   }
 }
 
