@@ -17,7 +17,9 @@ QFont fonte(int pontos, bool negrito) {
 
 QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& f, const QString& cor,
                const QString& fundo) {
-  auto* l = new QLabel(texto, pai);
+  auto* l = new QLabel(pai);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(texto);
   l->setFont(f);
   definir_cor_label(l, cor, fundo);
   return l;
@@ -44,6 +46,8 @@ void QuadroPintado::paintEvent(QPaintEvent*) {
 }
 
 // ---- wrapping labels ------------------------------------------------------------------------
+
+RotuloQuebravel::RotuloQuebravel(QWidget* pai) : QLabel(pai) { setTextFormat(Qt::PlainText); }
 
 QSize RotuloQuebravel::sizeHint() const {
   const QSize base = QLabel::sizeHint();
