@@ -1,8 +1,8 @@
 #include "perfil_carga.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 #include "base/tipos_ensaio.h"
 
