@@ -15,6 +15,8 @@
 #include <deque>
 #include <numeric>
 
+#include "base/causas_erro.h"
+
 namespace korva::pdf {
 
 namespace {
@@ -762,8 +764,9 @@ int DocumentoPdf::gerar(const QString& caminho) {
   const QByteArray bytes = com_informacoes(buffer.data(), titulo_, autor_);
   QSaveFile arquivo(caminho);
   if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit()) {
+    registrar_detalhe(QStringLiteral("gravação de %1").arg(caminho), arquivo.errorString());
     throw ErroPdf(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                      .arg(caminho, arquivo.errorString())
+                      .arg(caminho, causa_arquivo(arquivo, true))
                       .toStdString());
   }
   return paginas;
