@@ -13,6 +13,7 @@
 #include "base/paleta.h"
 #include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
+#include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/rotulos.h"
@@ -446,6 +447,7 @@ TEST_F(Tela, IdentificacaoMostraHtmlDigitadoComoTexto) {
   ASSERT_NE(linha, nullptr);
   EXPECT_EQ(tela->texto_identificacao(), id);
   EXPECT_EQ(linha->textFormat(), Qt::PlainText);
+  teste::capturar(tela.get(), "tela_ensaio_identificacao_digitada");
 }
 
 TEST_F(Tela, AbrirEnsaioNumaChamadaPreparaOPainelInteiro) {
