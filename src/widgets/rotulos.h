@@ -21,6 +21,10 @@ QFont fonte(int pontos, bool negrito = false);
 // operator or read from a file, and a QLabel left to guess would render HTML in it and load the
 // files named in its <img> tags.
 
+// A tooltip's text that shows `texto` as it is. Tooltips have no plain-text switch: they render
+// anything that looks like HTML, so such text goes in escaped; any other text is left unchanged.
+QString dica_em_texto(const QString& texto);
+
 // A label in `cor`, on `fundo` when given.
 QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& f, const QString& cor,
                const QString& fundo = {});

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include "base/caminhos.h"
 #include "base/paleta.h"
@@ -456,6 +457,18 @@ TEST_F(Campos, RotulosMostramOTextoComoDigitado) {
     EXPECT_GE(c.rotulo->sizeHint().width(), QFontMetrics(c.rotulo->font()).horizontalAdvance(visto))
         << visto.toStdString();
   }
+
+  // Cut to one line, the whole text goes to the tooltip, which would render it: it reads back as
+  // typed. Text without markup stays as it is.
+  linhas->definir_max_linhas(1);
+  linhas->setWordWrap(true);
+  linhas->resize(120, 40);
+  linhas->definir_texto(digitado + QStringLiteral(" e mais texto para não caber"));
+  ASSERT_FALSE(linhas->toolTip().isEmpty());
+  QTextDocument dica;
+  dica.setHtml(linhas->toolTip());
+  EXPECT_EQ(dica.toPlainText(), linhas->texto_completo());
+  EXPECT_EQ(dica_em_texto("Obra 5 < 6 & Cia"), "Obra 5 < 6 & Cia");
 }
 
 }  // namespace
