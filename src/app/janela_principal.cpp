@@ -173,7 +173,7 @@ void JanelaPrincipal::emitir_laudo(long long id_ensaio,
                                    const std::function<QString(long long)>& gerar,
                                    const QString& titulo_erro) {
   try {
-    laudo::abrir_pdf(gerar(id_ensaio));
+    mostrar_laudo_gravado(this, gerar(id_ensaio), laudo::abrir_pdf);
   } catch (const std::exception& e) {
     avisar(this, titulo_erro, QString::fromUtf8(e.what()), TipoDialogo::Erro);
   }

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "screens/assistente_calibracao.h"
 #include "screens/diagnostico_n1500.h"
 #include "widgets/blocos.h"
+#include "widgets/traducao_qt.h"
 
 namespace {
 
@@ -68,6 +70,12 @@ void relatar_inicio() {
 int main(int argc, char** argv) {
   korva::plataforma::ativar_consciencia_dpi();
   QApplication app(argc, argv);
+  // Qt has just set the C library's locale from the environment; numbers (ours and those of the
+  // libraries underneath) keep the decimal point whatever the desktop's language.
+  std::setlocale(LC_NUMERIC, "C");
+  if (!korva::instalar_traducao_qt(&app))
+    std::fprintf(stderr, "Aviso: tradução do Qt (qtbase_pt_BR.qm) não encontrada em %s\n",
+                 qUtf8Printable(korva::pastas_traducao_qt().join(QStringLiteral(", "))));
   app.setApplicationName(korva::APP_NOME);
   app.setApplicationVersion(korva::APP_VERSAO);
   const bool medir_inicio = app.arguments().contains("--medir-inicio");

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "base/causas_erro.h"
 #include "base/sistema.h"
 
 namespace korva {
@@ -68,12 +69,8 @@ LeituraJson ler_arquivo_json(const QString& caminho) {
   r.existe = f.exists();
   if (!r.existe) return r;
   if (!f.open(QIODevice::ReadOnly)) {
-    // Qt's own reason is English; the operator gets the likely one in Portuguese.
-    const QFileInfo info(caminho);
-    r.erro = QStringLiteral("não foi possível ler o arquivo (%1)")
-                 .arg(info.isDir()         ? QStringLiteral("há uma pasta com esse nome")
-                      : !info.isReadable() ? QStringLiteral("sem permissão de leitura")
-                                           : QStringLiteral("falha ao abrir"));
+    // No console line: some files are read on every pass of a loop.
+    r.erro = causa_arquivo(f);
     return r;
   }
   // Read one byte past the limit: a file that grows while being read is caught too.

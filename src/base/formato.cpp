@@ -2,16 +2,19 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 namespace korva {
 
 QString formatar_ponto(double valor, int casas) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(casas, 0, 12), valor);
-  QString s = QString::fromLatin1(buf);
+  // std::to_chars rounds like the C library (ties to even) but never reads the C locale, which Qt
+  // sets from the environment: under pt_BR printf would write a comma here.
+  char buf[400];  // the largest double in fixed notation with 12 decimals fits
+  const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed,
+                               std::clamp(casas, 0, 12));
+  QString s = QString::fromLatin1(buf, r.ec == std::errc() ? r.ptr - buf : 0);
   // "-0.00" reads as a fault to an operator; a value that rounds to zero is zero.
   if (s.startsWith('-') && s.mid(1).count(QRegularExpression("[1-9]")) == 0) s.remove(0, 1);
   return s;

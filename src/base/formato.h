@@ -1,6 +1,7 @@
 #pragma once
-// Number formatting for everything the operator sees. Built on the C library so that ties round
-// the way the reports require (0.125 -> "0.12"); Qt's number formatting rounds them away from zero.
+// Number formatting for everything the operator sees. Ties round to even, the way the reports
+// require (0.125 -> "0.12"; Qt's number formatting rounds them away from zero), and the decimal
+// point never depends on the system's locale.
 #include <QString>
 #include <optional>
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 
+#include "base/causas_erro.h"
 #include "base/formato.h"
 
 #if defined(__linux__)
@@ -250,15 +251,20 @@ bool gravar_texto_atomico(const QString& caminho, const QString& texto, QString*
     return false;
   };
   if (caminho.trimmed().isEmpty()) return falhou(QStringLiteral("nenhum arquivo escolhido."));
+  // The operator reads the cause in Portuguese; the system's own words go to the console.
+  const auto detalhe = [&] {
+    registrar_detalhe(QStringLiteral("gravação de %1").arg(caminho), f.errorString());
+    return causa_arquivo(f, true);
+  };
   if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-    return falhou(QStringLiteral("não foi possível criar %1 (%2).").arg(caminho, f.errorString()));
+    return falhou(QStringLiteral("não foi possível criar %1 (%2).").arg(caminho, detalhe()));
   const QByteArray bytes = texto.toUtf8();
   if (f.write(bytes) != bytes.size())
-    return falhou(QStringLiteral("falha ao escrever %1 (%2).").arg(caminho, f.errorString()));
+    return falhou(QStringLiteral("falha ao escrever %1 (%2).").arg(caminho, detalhe()));
   if (!f.commit()) {
     if (erro)
       *erro = QStringLiteral("não foi possível concluir a gravação de %1 (%2).")
-                  .arg(caminho, f.errorString());
+                  .arg(caminho, detalhe());
     return false;
   }
   return true;

@@ -15,6 +15,8 @@
 #include <deque>
 #include <numeric>
 
+#include "base/causas_erro.h"
+
 namespace korva::pdf {
 
 namespace {
@@ -715,8 +717,9 @@ GravacaoPdf::~GravacaoPdf() = default;  // an uncommitted QSaveFile removes what
 
 namespace {
 ErroPdf erro_gravacao(const QString& caminho, const QSaveFile& arquivo) {
+  registrar_detalhe(QStringLiteral("gravação de %1").arg(caminho), arquivo.errorString());
   return ErroPdf(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                     .arg(caminho, arquivo.errorString())
+                     .arg(caminho, causa_arquivo(arquivo, true))
                      .toStdString());
 }
 }  // namespace

@@ -75,30 +75,27 @@ std::mutex& mutex_abridor() {
   static std::mutex m;
   return m;
 }
-std::function<void(QString)>& abridor() {
-  static std::function<void(QString)> f;
+std::function<bool(QString)>& abridor() {
+  static std::function<bool(QString)> f;
   return f;
 }
 }  // namespace
 
-void definir_abridor_pdf(std::function<void(QString)> novo) {
+void definir_abridor_pdf(std::function<bool(QString)> novo) {
   std::lock_guard trava(mutex_abridor());
   abridor() = std::move(novo);
 }
 
-void abrir_pdf(const QString& caminho) {
-  std::function<void(QString)> f;
+bool abrir_pdf(const QString& caminho) {
+  std::function<bool(QString)> f;
   {
     std::lock_guard trava(mutex_abridor());
     f = abridor();
   }
-  if (f) {
-    f(caminho);
-    return;
-  }
+  if (f) return f(caminho);
   // The desktop's association for PDF files (the shell's open action on Windows); no command
   // line is ever built from the path.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
 // ---- type records ------------------------------------------------------------------------

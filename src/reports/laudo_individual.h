@@ -19,10 +19,11 @@ inline const QString TIPO_INDIVIDUAL = QStringLiteral("INDIVIDUAL");
 // (sql::ErroBanco), the numbering and the file (pdf::ErroPdf).
 QString gerar_laudo_individual(long long id_ensaio);
 
-// Shows the file in the system's PDF viewer without waiting for it.
-void abrir_pdf(const QString& caminho);
+// Shows the file in the system's PDF viewer without waiting for it. False when the system has
+// nothing that shows it (no viewer, no browser): the file is written all the same.
+bool abrir_pdf(const QString& caminho);
 // Replaces how files are shown (tests); an empty function restores the system viewer.
-void definir_abridor_pdf(std::function<void(QString)> abridor);
+void definir_abridor_pdf(std::function<bool(QString)> abridor);
 
 // The test's family record, and its paving-block record for the type "Piso intertravado".
 DadosEspecificos obter_dados_especificos(const RegistroEnsaio& ensaio);

@@ -339,7 +339,7 @@ void DialogoResultadoSalvo::atualizar_lista() {
       auto* item = new QListWidgetItem(texto, lista_);
       if (id) {
         item->setData(PAPEL_ID, *id);
-        item->setToolTip(texto);
+        item->setToolTip(dica_em_texto(texto));
       } else {
         // The empty-list row is a message, not a choice.
         item->setFlags(Qt::ItemIsEnabled);

@@ -157,7 +157,7 @@ void mostrar_info(QLabel* l, const QString& texto, const char* cor) {
                               ? l->fontMetrics().elidedText(texto, Qt::ElideMiddle, largura)
                               : texto;
   l->setText(visivel);
-  l->setToolTip(visivel == texto ? QString() : texto);
+  l->setToolTip(visivel == texto ? QString() : dica_em_texto(texto));
 }
 
 void reajustar_info(QLabel* l, int largura) {
@@ -165,7 +165,7 @@ void reajustar_info(QLabel* l, int largura) {
   const QString texto = l->property("texto_completo").toString();
   const QString visivel = l->fontMetrics().elidedText(texto, Qt::ElideMiddle, largura);
   l->setText(visivel);
-  l->setToolTip(visivel == texto ? QString() : texto);
+  l->setToolTip(visivel == texto ? QString() : dica_em_texto(texto));
 }
 
 }  // namespace

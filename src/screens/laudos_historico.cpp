@@ -1,5 +1,7 @@
 #include "screens/laudos_historico.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <exception>
 #include <vector>
@@ -51,6 +53,18 @@ std::vector<RegistroEnsaio> _marcados_disponiveis(QWidget* pai, const std::set<l
 }
 
 }  // namespace
+
+void mostrar_laudo_gravado(QWidget* pai, const QString& caminho, const AbridorPdf& abrir) {
+  if (!abrir || abrir(caminho)) return;
+  // Folder and name on lines of their own: a path has no room to wrap inside it.
+  const QFileInfo arquivo(caminho);
+  avisar(pai, QStringLiteral("Laudo gravado"),
+         QStringLiteral("O laudo foi gravado, mas não foi possível abri-lo: nenhum programa para "
+                        "arquivos PDF respondeu neste computador.\n\nPasta: %1\nArquivo: %2\n\n"
+                        "Abra-o com um leitor de PDF ou copie-o para outro computador.")
+             .arg(QDir::toNativeSeparators(arquivo.absolutePath()), arquivo.fileName()),
+         TipoDialogo::Aviso);
+}
 
 std::optional<QString> gerar_laudo_conjunto_historico(
     QWidget* pai, const std::set<long long>& marcados,
@@ -105,7 +119,7 @@ std::optional<QString> gerar_laudo_conjunto_historico(
     }
 
     const QString caminho = gerar(base->id);
-    if (abrir) abrir(caminho);
+    mostrar_laudo_gravado(pai, caminho, abrir);
     return caminho;
   } catch (const Interrompido&) {
     return std::nullopt;

@@ -13,7 +13,12 @@ namespace korva {
 
 // Generates the document of a base test and returns its file.
 using GeradorLaudo = std::function<QString(long long id_ensaio)>;
-using AbridorPdf = std::function<void(const QString& caminho)>;
+// Shows a written file; false when nothing on the system could show it.
+using AbridorPdf = std::function<bool(const QString& caminho)>;
+
+// Shows a report just written through `abrir`. When nothing shows it, the operator is told that
+// it was written and where it is, so it can be opened or copied by hand.
+void mostrar_laudo_gravado(QWidget* pai, const QString& caminho, const AbridorPdf& abrir);
 
 // "RELATÓRIO DO GRUPO" of the history: with marks, the marked tests that exist and are active must
 // make one group (the base is the lowest id; the operator confirms when the automatic group is not

@@ -22,7 +22,9 @@ QFont fonte(int pontos, bool negrito) {
 
 QLabel* rotulo(QWidget* pai, const QString& texto, int pontos, bool negrito, const QString& cor,
                bool quebra) {
-  auto* l = new QLabel(texto, pai);
+  auto* l = new QLabel(pai);
+  l->setTextFormat(Qt::PlainText);  // summaries quote what the operator typed
+  l->setText(texto);
   l->setFont(fonte(pontos, negrito));
   l->setWordWrap(quebra);
   definir_cor_label(l, cor);

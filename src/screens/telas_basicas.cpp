@@ -79,6 +79,7 @@ TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) 
   auto* grade_config = qobject_cast<QGridLayout*>(card_config->layout());
   criar_titulo_card(card_config, "CONFIGURAÇÃO ATIVA", {}, 0, 2);
   configuracao_ = new QLabel(card_config);
+  configuracao_->setTextFormat(Qt::PlainText);  // names read from the configuration file
   configuracao_->setWordWrap(true);
   configuracao_->setFont(QFont("Arial", 8, QFont::Bold));
   definir_cor_label(configuracao_, COR_TEXTO);

@@ -71,26 +71,27 @@ std::optional<int> ler_iteracoes(const Json& j, const char* chave) {
 }
 
 // The pair under `chave_salt`/`chave_hash`: nothing when both are absent, the damage when it is
-// half there or cannot be decoded.
+// half there or cannot be decoded. `nome` is the record's name without its article ("registro da
+// senha"): the causes contract it ("do registro"), as Portuguese does.
 std::optional<Segredo> ler_segredo(const Json& j, const char* chave_salt, const char* chave_hash,
                                    const char* chave_iteracoes, const QString& nome,
                                    QString& causa) {
   const bool sem_salt = ausente(j, chave_salt), sem_hash = ausente(j, chave_hash);
   if (sem_salt && sem_hash) return std::nullopt;
   if (sem_salt || sem_hash) {
-    causa = QStringLiteral("%1 está incompleto (falta \"%2\")")
+    causa = QStringLiteral("o %1 está incompleto (falta \"%2\")")
                 .arg(nome, QString::fromLatin1(sem_salt ? chave_salt : chave_hash));
     return std::nullopt;
   }
   const auto salt = de_base64(j[chave_salt]);
   const auto hash = de_base64(j[chave_hash]);
   if (!salt || salt->isEmpty() || !hash || hash->size() != TAMANHO_HASH) {
-    causa = QStringLiteral("%1 não pode ser decodificado").arg(nome);
+    causa = QStringLiteral("o %1 não pode ser decodificado").arg(nome);
     return std::nullopt;
   }
   const auto iteracoes = ler_iteracoes(j, chave_iteracoes);
   if (!iteracoes) {
-    causa = QStringLiteral("o número de iterações de %1 é inválido").arg(nome);
+    causa = QStringLiteral("o número de iterações do %1 é inválido").arg(nome);
     return std::nullopt;
   }
   return Segredo{*salt, *hash, *iteracoes};
@@ -112,10 +113,10 @@ Analise analisar() {
     return a;
   }
   a.senha =
-      ler_segredo(j, "salt", "hash", "iteracoes", QStringLiteral("o registro da senha"), a.causa);
+      ler_segredo(j, "salt", "hash", "iteracoes", QStringLiteral("registro da senha"), a.causa);
   if (!a.causa.isEmpty()) return a;
   a.recuperacao = ler_segredo(j, "recuperacao_salt", "recuperacao_hash", "recuperacao_iteracoes",
-                              QStringLiteral("o registro do código de recuperação"), a.causa);
+                              QStringLiteral("registro do código de recuperação"), a.causa);
   if (!a.causa.isEmpty()) return a;
   a.estado = EstadoArquivo::Valido;
   a.dados = j;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "base/caminhos.h"
+#include "base/causas_erro.h"
 #include "base/data_hora.h"
 #include "base/formato.h"
 #include "base/numeros.h"
@@ -230,7 +231,8 @@ LeituraRegistros ler_registros(const QString& caminho) {
     return r;
   }
   if (!f.open(QIODevice::ReadOnly)) {
-    r.erro = QStringLiteral("não foi possível abri-lo: %1").arg(f.errorString());
+    r.erro = QStringLiteral("não foi possível abri-lo: %1").arg(causa_arquivo(f));
+    registrar_detalhe(QStringLiteral("leitura de %1").arg(caminho), f.errorString());
     return r;
   }
   const QByteArray bruto = f.read(TAMANHO_MAXIMO_REGISTROS + 1);

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <cmath>
 
+#include "base/causas_erro.h"
 #include "base/data_hora.h"
 
 namespace korva::perfil_empresa {
@@ -20,6 +21,22 @@ constexpr const char* CAMPOS_EDITAVEIS[] = {
     "endereco",      "cidade",       "uf",          "responsavel", "cargo",
     "registro_profissional", "logo_path", "signature_path",
 };
+
+// Why a picture could not be read, in Portuguese (Qt's own text is English).
+QString causa_imagem(QImageReader::ImageReaderError erro) {
+  switch (erro) {
+    case QImageReader::FileNotFoundError:
+      return QStringLiteral("o arquivo não foi encontrado");
+    case QImageReader::DeviceError:
+      return QStringLiteral("falha de leitura no disco");
+    case QImageReader::UnsupportedFormatError:
+      return QStringLiteral("formato não suportado; use PNG, JPEG, BMP ou WebP");
+    case QImageReader::InvalidDataError:
+      return QStringLiteral("o conteúdo da imagem está danificado");
+    default:
+      return QStringLiteral("a imagem não pôde ser decodificada");
+  }
+}
 
 QString nome_imagem(TipoImagem tipo) {
   return QLatin1String(tipo == TipoImagem::logo ? LOGO_PADRAO : ASSINATURA_PADRAO);
@@ -110,9 +127,11 @@ std::optional<ImagemImportada> importar_imagem(const QString& arquivo, TipoImage
   QImageReader leitor(arquivo);
   leitor.setAutoTransform(true);
   QImage imagem = leitor.read();
-  if (imagem.isNull())
+  if (imagem.isNull()) {
+    registrar_detalhe(QStringLiteral("leitura de %1").arg(arquivo), leitor.errorString());
     return falha(QStringLiteral("O arquivo \"%1\" não é uma imagem legível (%2).")
-                     .arg(QFileInfo(arquivo).fileName(), leitor.errorString()));
+                     .arg(QFileInfo(arquivo).fileName(), causa_imagem(leitor.error())));
+  }
   ImagemImportada r;
   r.tipo = tipo;
   r.imagem = imagem.convertToFormat(QImage::Format_RGBA8888);
@@ -180,8 +199,9 @@ ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImport
       if (!antigo.open(QIODevice::ReadOnly)) {
         restaurar(anteriores);
         desistir();
+        registrar_detalhe(QStringLiteral("leitura de %1").arg(destino), antigo.errorString());
         r.erro = QStringLiteral("Não foi possível ler a imagem atual \"%1\" (%2).")
-                     .arg(destino, antigo.errorString());
+                     .arg(destino, causa_arquivo(antigo));
         return r;
       }
       copia.bytes = antigo.readAll();

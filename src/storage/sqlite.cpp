@@ -4,12 +4,17 @@
 
 #include <QByteArray>
 
+#include "base/causas_erro.h"
+
 namespace korva::sql {
 
 namespace {
 
+// The operator's text for a result code. SQLite's own message is English and names tables and
+// columns; it goes to the console only.
 QString texto_erro(int codigo, const char* detalhe) {
   const QString d = QString::fromUtf8(detalhe ? detalhe : sqlite3_errstr(codigo));
+  registrar_detalhe(QStringLiteral("SQLite (código %1)").arg(codigo), d);
   switch (codigo & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -24,11 +29,22 @@ QString texto_erro(int codigo, const char* detalhe) {
     case SQLITE_CANTOPEN:
       return QStringLiteral("não foi possível abrir o arquivo do banco de dados");
     case SQLITE_IOERR:
-      return QStringLiteral("falha de leitura ou gravação no arquivo do banco de dados (%1)").arg(d);
+      return QStringLiteral("falha de leitura ou gravação no arquivo do banco de dados");
     case SQLITE_CONSTRAINT:
-      return QStringLiteral("o registro viola uma restrição do banco de dados (%1)").arg(d);
+      return QStringLiteral("o registro viola uma restrição do banco de dados");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return QStringLiteral("sem permissão de acesso ao arquivo do banco de dados");
+    case SQLITE_ERROR:
+      // A table or column missing or different: the file was made or changed by another program.
+      if (d.startsWith(QLatin1String("no such table")) ||
+          d.startsWith(QLatin1String("no such column")) ||
+          d.contains(QLatin1String("has no column")) || d.contains(QLatin1String("columns but")))
+        return QStringLiteral(
+            "o banco de dados não tem a estrutura esperada (tabela ou coluna ausente)");
+      return QStringLiteral("erro inesperado do banco de dados (código %1)").arg(codigo);
     default:
-      return QStringLiteral("erro do banco de dados (%1)").arg(d);
+      return QStringLiteral("erro inesperado do banco de dados (código %1)").arg(codigo);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStringList>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -17,10 +18,16 @@ QFont fonte(int pontos, bool negrito) {
 
 QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& f, const QString& cor,
                const QString& fundo) {
-  auto* l = new QLabel(texto, pai);
+  auto* l = new QLabel(pai);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(texto);
   l->setFont(f);
   definir_cor_label(l, cor, fundo);
   return l;
+}
+
+QString dica_em_texto(const QString& texto) {
+  return Qt::mightBeRichText(texto) ? Qt::convertFromPlainText(texto, Qt::WhiteSpaceNormal) : texto;
 }
 
 void pintar(QLabel* l, const QString& texto, const QString& cor) {
@@ -44,6 +51,8 @@ void QuadroPintado::paintEvent(QPaintEvent*) {
 }
 
 // ---- wrapping labels ------------------------------------------------------------------------
+
+RotuloQuebravel::RotuloQuebravel(QWidget* pai) : QLabel(pai) { setTextFormat(Qt::PlainText); }
 
 QSize RotuloQuebravel::sizeHint() const {
   const QSize base = QLabel::sizeHint();
@@ -119,7 +128,7 @@ void RotuloLinhas::mostrar() {
                                        Qt::ElideRight, largura_texto(width()));
     texto = linhas.join(QLatin1Char('\n'));
   }
-  const QString dica = texto == completo_ ? QString() : completo_;
+  const QString dica = texto == completo_ ? QString() : dica_em_texto(completo_);
   if (toolTip() != dica) setToolTip(dica);
   if (text() != texto) setText(texto);
 }

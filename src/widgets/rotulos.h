@@ -17,6 +17,14 @@ namespace korva {
 // Arial (or its metric-compatible fallback) at `pontos`, bold when asked.
 QFont fonte(int pontos, bool negrito = false);
 
+// The labels made here show their text as it is (Qt::PlainText): much of it was typed by an
+// operator or read from a file, and a QLabel left to guess would render HTML in it and load the
+// files named in its <img> tags.
+
+// A tooltip's text that shows `texto` as it is. Tooltips have no plain-text switch: they render
+// anything that looks like HTML, so such text goes in escaped; any other text is left unchanged.
+QString dica_em_texto(const QString& texto);
+
 // A label in `cor`, on `fundo` when given.
 QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& f, const QString& cor,
                const QString& fundo = {});
@@ -43,7 +51,7 @@ class QuadroPintado : public QFrame {
 // plain word-wrapped label asks for a narrower block and wraps even with room to spare.
 class RotuloQuebravel : public QLabel {
  public:
-  using QLabel::QLabel;
+  explicit RotuloQuebravel(QWidget* pai = nullptr);
   QSize sizeHint() const override;
   // The layouts ask for the height at the width they would give, but a label capped narrower
   // (a wrap width) only gets its cap, and wraps at it.

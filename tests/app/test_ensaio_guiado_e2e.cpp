@@ -202,7 +202,11 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   // The save wrote the individual report; the test screen's button issues it again under the same
   // number and hands it to the viewer.
   QStringList abertos;
-  laudo::definir_abridor_pdf([&](const QString& caminho) { abertos << caminho; });
+  bool visualizador = true;
+  laudo::definir_abridor_pdf([&](const QString& caminho) {
+    abertos << caminho;
+    return visualizador;
+  });
   struct RestaurarAbridor {
     ~RestaurarAbridor() { laudo::definir_abridor_pdf({}); }
   } restaurar_abridor;
@@ -212,6 +216,19 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   tela->botao_relatorio_individual()->click();
   ASSERT_EQ(abertos.size(), 1);
   EXPECT_EQ(QFileInfo(abertos[0]).fileName(), pdfs[0]);
+  // On a computer with nothing that shows PDFs the operator is told where the report is.
+  {
+    visualizador = false;
+    teste::RoteiroDialogos roteiro;
+    tela->botao_relatorio_individual()->click();
+    visualizador = true;
+    ASSERT_EQ(roteiro.pedidos().size(), 1u);
+    EXPECT_EQ(roteiro.pedidos()[0].titulo, "Laudo gravado");
+    EXPECT_TRUE(roteiro.pedidos()[0].texto.contains(
+        "Pasta: " + QDir::toNativeSeparators(laudos.absolutePath()) + "\nArquivo: " + pdfs[0]))
+        << roteiro.pedidos()[0].texto.toStdString();
+    abertos.removeLast();
+  }
 
   // A second press (the button is grey, but the keyboard or a late click may still reach it).
   {

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "base/arquivo_json.h"
+#include "base/causas_erro.h"
 
 namespace korva {
 namespace {
@@ -58,7 +59,43 @@ TEST(ArquivoJson, ArquivoRuimNaoDaNadaEDizPorque) {
     QFile::setPermissions(p, QFileDevice::Permissions());
     const LeituraJson r = ler_arquivo_json(p);
     EXPECT_TRUE(r.existe);
-    EXPECT_TRUE(r.erro.startsWith("não foi possível ler o arquivo")) << r.erro.toStdString();
+    EXPECT_EQ(r.erro, "sem permissão para ler o arquivo");
+  }
+  // A folder where the file should be: the cause in Portuguese, not Qt's "file to open is a
+  // directory".
+  ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.json"));
+  const LeituraJson pasta = ler_arquivo_json(dir.filePath("pasta.json"));
+  EXPECT_TRUE(pasta.existe);
+  EXPECT_FALSE(pasta.objeto);
+  EXPECT_EQ(pasta.erro, "o caminho é uma pasta, não um arquivo");
+}
+
+TEST(CausasErro, ArquivoQueNaoAbreDizPorqueEmPortugues) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
+  escrever(dir.filePath("fechado"), "x");
+  QFile::setPermissions(dir.filePath("fechado"), QFileDevice::Permissions());
+  const bool root = ::geteuid() == 0;  // opens anything
+  const struct {
+    const char* nome;
+    bool gravando;
+    QString causa;
+  } casos[] = {
+      {"pasta", false, "o caminho é uma pasta, não um arquivo"},
+      {"pasta", true, "o caminho é uma pasta, não um arquivo"},
+      {"ausente", false, "o arquivo não foi encontrado"},
+      {"sem_pasta/novo", true,
+       QStringLiteral("a pasta %1 não existe")
+           .arg(QDir::toNativeSeparators(dir.filePath("sem_pasta")))},
+      {"fechado", false, root ? QString() : "sem permissão para ler o arquivo"},
+      {"fechado", true, root ? QString() : "sem permissão para gravar o arquivo"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.nome) + (c.gravando ? " (gravando)" : ""));
+    if (c.causa.isEmpty()) continue;
+    QFile f(dir.filePath(c.nome));
+    ASSERT_FALSE(f.open(c.gravando ? QIODevice::WriteOnly : QIODevice::ReadOnly));
+    EXPECT_EQ(causa_arquivo(f, c.gravando), c.causa) << f.errorString().toStdString();
   }
 }
 

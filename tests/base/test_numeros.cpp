@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/formato.h"
 #include "base/numeros.h"
@@ -88,6 +90,57 @@ TEST(Numeros, Tela) {
   EXPECT_EQ(formatar_carga_tf(0.0, 2), "0,00 tf");
   EXPECT_EQ(formatar_carga_tf(12.35, 0), "12 tf");
   EXPECT_EQ(formatar_carga_tf(12.35, 9), "12,350 tf");
+}
+
+// The numeric locale of a Brazilian desktop, as Qt sets it from LANG=pt_BR.UTF-8 on Unix, for the
+// length of a test; the one before comes back after it.
+class LocaleBrasileiro : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anterior_ = std::setlocale(LC_ALL, nullptr);
+    for (const char* nome : {"pt_BR.UTF-8", "pt_BR.utf8"})
+      if (std::setlocale(LC_ALL, nome)) return;
+    GTEST_SKIP() << "locale pt_BR.UTF-8 ausente (scripts/install-deps o gera)";
+  }
+  void TearDown() override { std::setlocale(LC_ALL, anterior_.c_str()); }
+
+ private:
+  std::string anterior_;
+};
+
+TEST_F(LocaleBrasileiro, NumerosNaoSeguemOLocale) {
+  ASSERT_EQ(*std::localeconv()->decimal_point, ',');  // the locale really writes commas
+  struct Caso {
+    double valor;
+    int casas;
+    const char* ponto;
+    const char* virgula;
+  } casos[] = {
+      {390.0, 1, "390.0", "390,0"},
+      {0.125, 2, "0.12", "0,12"},
+      {0.375, 2, "0.38", "0,38"},
+      {2.5, 0, "2", "2"},
+      {-0.001, 2, "0.00", "0,00"},
+      {-12.345, 1, "-12.3", "-12,3"},
+      {1234567.5, 1, "1234567.5", "1234567,5"},  // never a thousands separator
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.valor);
+    EXPECT_EQ(formatar_ponto(c.valor, c.casas), c.ponto);
+    EXPECT_EQ(formatar_virgula(c.valor, c.casas), c.virgula);
+  }
+  // A huge value from a damaged record is written whole, never cut to a shorter number.
+  const QString enorme = formatar_ponto(1e300, 2);
+  EXPECT_EQ(enorme.size(), 301 + 3);
+  EXPECT_TRUE(enorme.endsWith(".00")) << enorme.toStdString();
+  EXPECT_EQ(valor_tela(390.0, 1, "mm"), "390,0 mm");
+  EXPECT_EQ(valor_tela(QStringLiteral("7.5"), 1, "kN"), "7,5 kN");
+
+  // Reading, too: the C library would stop "1.5" at its point under this locale.
+  EXPECT_EQ(ler_numero("1.5"), 1.5);
+  EXPECT_EQ(ler_numero("1,5"), 1.5);
+  EXPECT_EQ(ler_numero(Json("2.25")), 2.25);
+  EXPECT_EQ(ler_numero(Json::parse("2.25")), 2.25);
 }
 
 }  // namespace

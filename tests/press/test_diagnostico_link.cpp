@@ -220,8 +220,15 @@ TEST(ArquivoLog, GravaInteiroOuNada) {
   QString erro;
   ASSERT_TRUE(gravar_texto_atomico(caminho, "[10:00:00] Diagnóstico inicializado.\n", &erro));
   EXPECT_EQ(QString::fromUtf8(ler_bytes(caminho)), "[10:00:00] Diagnóstico inicializado.\n");
-  EXPECT_FALSE(gravar_texto_atomico(dir.filePath("falta/log.txt"), "x", &erro));
-  EXPECT_FALSE(erro.isEmpty());
+  // The causes in Portuguese, never Qt's "No such file or directory".
+  const QString sem_pasta = dir.filePath("falta/log.txt");
+  EXPECT_FALSE(gravar_texto_atomico(sem_pasta, "x", &erro));
+  EXPECT_EQ(erro, QStringLiteral("não foi possível criar %1 (a pasta %2 não existe).")
+                      .arg(sem_pasta, QDir::toNativeSeparators(dir.filePath("falta"))));
+  EXPECT_FALSE(gravar_texto_atomico(dir.path(), "x", &erro));
+  EXPECT_EQ(erro,
+            QStringLiteral("não foi possível criar %1 (o caminho é uma pasta, não um arquivo).")
+                .arg(dir.path()));
   EXPECT_FALSE(gravar_texto_atomico("", "x", &erro));
   EXPECT_EQ(erro, "nenhum arquivo escolhido.");
 }

@@ -402,7 +402,7 @@ TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
   EXPECT_TRUE(esperar_ate(
       [&] {
         return s.snapshot().erro.startsWith(
-            "Não foi possível usar comunicacao_n1500.json: não foi possível ler o arquivo");
+            "Não foi possível usar comunicacao_n1500.json: o caminho é uma pasta, não um arquivo.");
       },
       3000))
       << s.snapshot().erro.toStdString();

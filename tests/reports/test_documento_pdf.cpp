@@ -193,8 +193,10 @@ TEST(DocumentoPdf, FalhaAoGravarDizOndeENaoDeixaArquivoPelaMetade) {
     doc.gerar(caminho);
     FAIL() << "gravou numa pasta inexistente";
   } catch (const ErroPdf& e) {
-    EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível gravar o arquivo PDF")));
-    EXPECT_TRUE(e.mensagem().contains(caminho));
+    // The cause in Portuguese, never Qt's English.
+    EXPECT_EQ(e.mensagem(), QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": a pasta %2 "
+                                           "não existe")
+                                .arg(caminho, pasta.filePath("nao/existe")));
   }
   EXPECT_FALSE(QFileInfo::exists(caminho));
 }

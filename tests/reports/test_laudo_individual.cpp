@@ -36,7 +36,10 @@ class LaudoIndividual : public ::testing::Test {
   }
   void SetUp() override {
     limpar();
-    definir_abridor_pdf([this](QString c) { abertos_.push_back(c); });
+    definir_abridor_pdf([this](QString c) {
+      abertos_.push_back(c);
+      return true;
+    });
   }
   void TearDown() override {
     limpar();

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
+#include "base/formato.h"
 #include "base/paleta.h"
 #include "run/execucao_ensaio.h"
 #include "run/impressao_teste.h"
@@ -51,6 +52,9 @@ struct InicioGravador : InicioAutomaticoEnsaio {
   void rearmar() override { chamadas.push_back("rearmar"); }
 };
 
+// Six decimals with a point, whatever the C locale (std::to_string follows it).
+std::string seis_casas(double v) { return formatar_ponto(v, 6).toStdString(); }
+
 struct MonitorGravador : MonitorTaxaEnsaio {
   std::vector<std::string> chamadas;
   double taxa = 0.42;
@@ -59,13 +63,13 @@ struct MonitorGravador : MonitorTaxaEnsaio {
     return taxa;
   }
   void registrar_historico_taxa(ExecucaoEnsaio&, double t) override {
-    chamadas.push_back("historico " + std::to_string(t));
+    chamadas.push_back("historico " + seis_casas(t));
   }
   void registrar_taxa(ExecucaoEnsaio&, double, double dt) override {
-    chamadas.push_back("registrar dt=" + std::to_string(dt));
+    chamadas.push_back("registrar dt=" + seis_casas(dt));
   }
   void atualizar_medidor_taxa(ExecucaoEnsaio& e, double t) override {
-    chamadas.push_back("medidor " + std::to_string(t));
+    chamadas.push_back("medidor " + seis_casas(t));
     e.vista_taxa().taxa = QStringLiteral("medida");
   }
 };

@@ -13,8 +13,10 @@
 #include "base/paleta.h"
 #include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
+#include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/rotulos.h"
 
 namespace korva {
 namespace {
@@ -433,6 +435,19 @@ TEST_F(Tela, NovoLegendasEInicioAutomatico) {
                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(tela->link_ajustar(), &soltar);
   EXPECT_EQ(ajustes, 1);
+}
+
+// What the operator typed in the form is shown as typed on the identification line.
+TEST_F(Tela, IdentificacaoMostraHtmlDigitadoComoTexto) {
+  DadosEnsaio d;
+  d.tipo = "CP 10x20";
+  const QString id = QStringLiteral("CP 10x20  |  Cliente: <b>Construtora</b><img src=\"x.png\">");
+  ctl->abrir_ensaio(d, id);
+  auto* linha = tela->findChild<RotuloLinhas*>();
+  ASSERT_NE(linha, nullptr);
+  EXPECT_EQ(tela->texto_identificacao(), id);
+  EXPECT_EQ(linha->textFormat(), Qt::PlainText);
+  teste::capturar(tela.get(), "tela_ensaio_identificacao_digitada");
 }
 
 TEST_F(Tela, AbrirEnsaioNumaChamadaPreparaOPainelInteiro) {

@@ -2,12 +2,16 @@
 // dialog, and the base it hands to the generator.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <stdexcept>
 
 #include "reports/grupo_teste.h"
 #include "screens/laudos_historico.h"
 #include "storage/gerenciamento_historico.h"
+#include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "widgets/dialogos.h"
 
 namespace korva {
 namespace {
@@ -22,11 +26,11 @@ class FluxoGrupoHistorico : public ::testing::Test {
   teste::PastaDadosGrupo pasta_;
   std::vector<long long> gerados_;
   QStringList abertos_;
+  bool visualizador_ = true;  // the system has something that shows PDFs
   std::optional<long long> selecionado_;
   int pedidos_de_selecao_ = 0;
 
-  std::optional<QString> executar(const std::set<long long>& marcados,
-                                  GeradorLaudo gerar = {}) {
+  std::optional<QString> executar(const std::set<long long>& marcados, GeradorLaudo gerar = {}) {
     if (!gerar)
       gerar = [this](long long id) {
         gerados_.push_back(id);
@@ -38,7 +42,11 @@ class FluxoGrupoHistorico : public ::testing::Test {
           ++pedidos_de_selecao_;
           return selecionado_;
         },
-        gerar, [this](const QString& c) { abertos_ << c; });
+        gerar,
+        [this](const QString& c) {
+          abertos_ << c;
+          return visualizador_;
+        });
   }
 
   long long cp(const QString& numero, const QString& cliente = "Construtora Alfa") {
@@ -165,6 +173,33 @@ TEST_F(FluxoGrupoHistorico, MarcasDiferentesDoGrupoPerguntam) {
     EXPECT_EQ(gerados_.back(), a);
   }
   EXPECT_EQ(pedidos_de_selecao_, 0);  // with marks the selection is not asked
+}
+
+// A computer with no PDF viewer: the report is written, and the operator learns where it is.
+TEST_F(FluxoGrupoHistorico, SemVisualizadorDizOndeOLaudoFoiGravado) {
+  const long long a = cp("1");
+  cp("2");
+  selecionado_ = a;
+  visualizador_ = false;
+  teste::RoteiroDialogos roteiro;
+  const QString pasta = QStringLiteral("/srv/KDX Korva/dados/laudos");
+  const QString nome =
+      QStringLiteral("REL_2027_000123_Relatorio_Conjunto_Construtora_Alfa_Lote_L-2027-01.pdf");
+  EXPECT_EQ(executar({}, [&](long long) { return pasta + '/' + nome; }), pasta + '/' + nome);
+  EXPECT_EQ(abertos_, QStringList{pasta + '/' + nome});  // the system was asked first
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Aviso);
+  EXPECT_EQ(roteiro.pedidos()[0].titulo, "Laudo gravado");
+  EXPECT_EQ(roteiro.pedidos()[0].texto,
+            QStringLiteral("O laudo foi gravado, mas não foi possível abri-lo: nenhum programa "
+                           "para arquivos PDF respondeu neste computador.\n\nPasta: %1\n"
+                           "Arquivo: %2\n\nAbra-o com um leitor de PDF ou copie-o para outro "
+                           "computador.")
+                .arg(QDir::toNativeSeparators(pasta), nome));
+  DialogoKorva d(nullptr, roteiro.pedidos()[0]);
+  d.show();
+  QCoreApplication::processEvents();
+  teste::capturar(&d, "laudo_gravado_sem_visualizador", {d.size()});
 }
 
 TEST_F(FluxoGrupoHistorico, FalhaDaGeracaoMostraOErro) {

@@ -522,6 +522,24 @@ TEST_F(Historico, DetalhesMostramACurvaGuardadaEOsDados) {
   EXPECT_FALSE(v->valor("Controle estatístico").has_value());  // not a cylinder
 }
 
+TEST_F(Historico, DetalhesMostramHtmlGravadoComoTexto) {
+  const QString cliente = QStringLiteral("<b>Construtora</b><img src=\"/etc/hostname\">");
+  const long long id = salvar([&](RegistroEnsaio& e) { e.cliente = cliente; });
+  tela_->recarregar();
+  selecionar(id);
+  DetalhesEnsaio* d = tela_->abrir_detalhes_historico();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->valor("Cliente"), cliente);
+  int achados = 0;
+  for (QLabel* l : d->findChildren<QLabel*>()) {
+    if (!l->text().contains(QStringLiteral("<b>"))) continue;
+    ++achados;
+    EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+  }
+  EXPECT_GE(achados, 1);
+  d->close();
+}
+
 TEST(LinhasDetalhes, CilindroSemControleEPaver) {
   DadosDetalhes cp;
   cp.ensaio.tipo_amostra = "CP 15x30";

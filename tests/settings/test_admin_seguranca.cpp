@@ -279,21 +279,28 @@ TEST_F(AdminSeguranca, SoArquivoAusenteSignificaSemSenha) {
   };
   const Json apagar(Json::value_t::discarded);
   const QByteArray texto = QByteArray::fromStdString(base.dump(2));
+  const QString ilegivel = QStringLiteral("o registro da senha não pode ser decodificado");
   const struct {
     const char* nome;
     std::optional<QByteArray> conteudo;  // nothing: a folder in the file's place
+    QString causa;
   } casos[] = {
-      {"pasta no lugar do arquivo", std::nullopt},
-      {"arquivo vazio", QByteArray()},
-      {"JSON cortado", texto.left(texto.size() / 2)},
-      {"lista JSON", QByteArray("[\"salt\", \"hash\"]")},
-      {"hash com Base64 inválido", com("hash", "@@não-base64@@")},
-      {"hash de tamanho errado", com("hash", QByteArray(16, 'x').toBase64().toStdString())},
-      {"salt sem hash", com("hash", apagar)},
-      {"salt que não é texto", com("salt", 12345)},
-      {"código de recuperação ilegível", com("recuperacao_salt", "!!")},
-      {"iterações negativas", com("iteracoes", -5)},
-      {"outro algoritmo", com("algoritmo", "MD5")},
+      {"pasta no lugar do arquivo", std::nullopt, "o caminho é uma pasta, não um arquivo"},
+      {"arquivo vazio", QByteArray(), "o conteúdo não é JSON válido"},
+      {"JSON cortado", texto.left(texto.size() / 2), "o conteúdo não é JSON válido"},
+      {"lista JSON", QByteArray("[\"salt\", \"hash\"]"), "o conteúdo não é um objeto JSON"},
+      {"hash com Base64 inválido", com("hash", "@@não-base64@@"), ilegivel},
+      {"hash de tamanho errado", com("hash", QByteArray(16, 'x').toBase64().toStdString()),
+       ilegivel},
+      {"salt sem hash", com("hash", apagar),
+       "o registro da senha está incompleto (falta \"hash\")"},
+      {"salt que não é texto", com("salt", 12345), ilegivel},
+      {"código de recuperação ilegível", com("recuperacao_salt", "!!"),
+       "o registro do código de recuperação não pode ser decodificado"},
+      {"iterações negativas", com("iteracoes", -5),
+       "o número de iterações do registro da senha é inválido"},
+      {"outro algoritmo", com("algoritmo", "MD5"),
+       QStringLiteral("o algoritmo registrado não é %1").arg(seg::ALGORITMO)},
   };
   const QString prefixo = QStringLiteral("O arquivo de segurança administrativa está danificado");
   for (const auto& c : casos) {
@@ -307,7 +314,8 @@ TEST_F(AdminSeguranca, SoArquivoAusenteSignificaSemSenha) {
 
     const seg::SituacaoArquivo s = seg::situacao_arquivo();
     EXPECT_EQ(s.estado, seg::EstadoArquivo::Danificado);
-    EXPECT_TRUE(s.mensagem.startsWith(prefixo)) << s.mensagem.toStdString();
+    EXPECT_TRUE(s.mensagem.startsWith(prefixo + ": " + c.causa + ".\n"))
+        << s.mensagem.toStdString();
     EXPECT_TRUE(s.mensagem.contains(QDir::toNativeSeparators(caminho_)));
     EXPECT_TRUE(s.mensagem.contains(QStringLiteral("cópia de segurança")));
     EXPECT_TRUE(seg::senha_configurada());  // never offered as a fresh installation

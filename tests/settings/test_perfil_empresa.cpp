@@ -176,7 +176,10 @@ TEST(PerfilEmpresa, ImportarFormatosDeImagem) {
   QString erro;
   escrever(tmp.filePath("falso.png"), "não é imagem");
   EXPECT_FALSE(importar_imagem(tmp.filePath("falso.png"), TipoImagem::logo, &erro));
-  EXPECT_TRUE(erro.contains("falso.png")) << erro.toStdString();
+  // The cause in Portuguese, not Qt's "Unsupported image format".
+  EXPECT_EQ(erro, "O arquivo \"falso.png\" não é uma imagem legível (formato não suportado; use PNG, "
+                  "JPEG, BMP ou WebP).")
+      << erro.toStdString();
   EXPECT_FALSE(importar_imagem(tmp.filePath("nao_existe.png"), TipoImagem::logo, &erro));
   EXPECT_FALSE(erro.isEmpty());
 }

@@ -74,19 +74,42 @@ TEST(Sqlite, ErrosDoArquivoChegamEmPortugues) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QByteArray(4096, 'x'));
   f.close();
-  try {
-    Conexao c(lixo, 100);
-    c.executar("SELECT * FROM sqlite_master");
-    FAIL() << "a damaged file was read";
-  } catch (const ErroBanco& e) {
-    EXPECT_EQ(e.mensagem(), "o arquivo do banco de dados está danificado ou não é um banco válido");
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("pasta.db")));  // a folder where the file should be
+  {
+    Conexao c(dir.filePath("t.db"), 100);
+    c.executar("CREATE TABLE ensaios (id INTEGER PRIMARY KEY, cliente TEXT NOT NULL)");
   }
-  // A folder where the file should be.
-  ASSERT_TRUE(QDir().mkpath(dir.filePath("pasta.db")));
-  EXPECT_THROW(Conexao(dir.filePath("pasta.db"), 100).executar("CREATE TABLE t (x)"), ErroBanco);
-  // A syntax error names itself.
-  Conexao c(dir.filePath("t.db"), 100);
-  EXPECT_THROW(c.preparar("SELEC 1"), ErroBanco);
+  const QString estrutura =
+      "o banco de dados não tem a estrutura esperada (tabela ou coluna ausente)";
+  // What the operator reads: a Portuguese cause, never SQLite's English ("no such column: …").
+  const struct {
+    const char* nome;
+    QString arquivo;
+    const char* sql;
+    QString mensagem;
+  } casos[] = {
+      {"danificado", lixo, "SELECT * FROM sqlite_master",
+       "o arquivo do banco de dados está danificado ou não é um banco válido"},
+      {"pasta", dir.filePath("pasta.db"), "CREATE TABLE t (x)",
+       "não foi possível abrir o arquivo do banco de dados"},
+      {"tabela ausente", dir.filePath("t.db"), "SELECT * FROM amostras", estrutura},
+      {"coluna ausente", dir.filePath("t.db"), "SELECT obra FROM ensaios", estrutura},
+      {"coluna ausente ao gravar", dir.filePath("t.db"), "INSERT INTO ensaios (obra) VALUES (1)",
+       estrutura},
+      {"restrição", dir.filePath("t.db"), "INSERT INTO ensaios (cliente) VALUES (NULL)",
+       "o registro viola uma restrição do banco de dados"},
+      {"sintaxe", dir.filePath("t.db"), "SELEC 1", "erro inesperado do banco de dados (código 1)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    try {
+      Conexao con(c.arquivo, 100);
+      con.executar(c.sql);
+      ADD_FAILURE() << "sem erro";
+    } catch (const ErroBanco& e) {
+      EXPECT_EQ(e.mensagem(), c.mensagem) << e.what();
+    }
+  }
 }
 
 }  // namespace

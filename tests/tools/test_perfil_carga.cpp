@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/formato.h"
 #include "base/tipos_ensaio.h"
 #include "perfil_carga.h"
 
@@ -125,9 +126,9 @@ TEST(PerfilCarga, EnsaioCompletoSobeRompeDescarregaERepete) {
     p.pausa_s = 3.0;
     const PerfilCarga perfil = perfil_ensaio(p);
     const double taxa = taxa_tf_s(c.mpa_s, p.area_mm2);
-    char carregando[64], pico[64];
-    std::snprintf(carregando, sizeof carregando, "carregando %.2f MPa/s", c.mpa_s);
-    std::snprintf(pico, sizeof pico, "pico %.2f tf", c.pico_tf);
+    const std::string carregando =
+        "carregando " + formatar_ponto(c.mpa_s, 2).toStdString() + " MPa/s";
+    const std::string pico = "pico " + formatar_ponto(c.pico_tf, 2).toStdString() + " tf";
 
     // Idle at exactly zero before loading.
     for (double t = 0.0; t < 2.0; t += 0.1) ASSERT_EQ(perfil.carga_em(t), 0.0) << t;

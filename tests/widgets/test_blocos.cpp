@@ -6,11 +6,13 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include "base/caminhos.h"
 #include "base/paleta.h"
 #include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/rotulos.h"
 
 namespace korva {
 namespace {
@@ -419,6 +421,54 @@ TEST_F(Campos, CaixaDeResultado) {
   definir_cor_label(valor, COR_VERDE);
   EXPECT_EQ(valor->palette().color(QPalette::WindowText).name(), nome(COR_VERDE));
   EXPECT_EQ(valor->font().pointSize(), 24);  // the font is untouched
+}
+
+// Text typed into the form or read from a file reaches the screen through these helpers: it is
+// shown as typed, never rendered as HTML (bold, a broken picture, a file named in <img src>).
+TEST_F(Campos, RotulosMostramOTextoComoDigitado) {
+  const QString digitado =
+      QStringLiteral("<b>Construtora</b> <img src=\"/etc/hostname\"> <a href=\"x\">obra</a>");
+  std::vector<CaixaRotulo*> caixas;
+  auto* linhas = new RotuloLinhas(&tela);
+  linhas->definir_texto(digitado);
+  TopBar* barra = criar_topbar(&tela, digitado, digitado, false, {}, {});
+  barra->status()->setText(digitado);
+  const struct {
+    const char* nome;
+    QLabel* rotulo;
+  } casos[] = {
+      {"rotulo", rotulo(&tela, digitado, fonte(9), COR_TEXTO)},
+      {"rotulo_quebravel", rotulo_quebravel(&tela, fonte(9), COR_TEXTO)},
+      {"rotulo_estavel", rotulo_estavel(&tela, fonte(9), COR_TEXTO, caixas)},
+      {"RotuloLinhas", linhas},
+      {"criar_resultado", criar_resultado(grade, 6, 0, digitado, digitado, 12)},
+      {"rótulo de campo", criar_campo(grade, digitado, 7, 0)->property("rotulo").value<QLabel*>()},
+      {"título da barra", barra->titulo()},
+      {"subtítulo da barra", barra->subtitulo()},
+      {"status da barra", barra->status()},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (c.rotulo->text().isEmpty()) c.rotulo->setText(digitado);
+    EXPECT_EQ(c.rotulo->textFormat(), Qt::PlainText);
+    // Laid out as characters: as wide as the tags themselves, not as the bold word alone.
+    c.rotulo->setWordWrap(false);
+    const QString visto = c.rotulo->text();
+    EXPECT_GE(c.rotulo->sizeHint().width(), QFontMetrics(c.rotulo->font()).horizontalAdvance(visto))
+        << visto.toStdString();
+  }
+
+  // Cut to one line, the whole text goes to the tooltip, which would render it: it reads back as
+  // typed. Text without markup stays as it is.
+  linhas->definir_max_linhas(1);
+  linhas->setWordWrap(true);
+  linhas->resize(120, 40);
+  linhas->definir_texto(digitado + QStringLiteral(" e mais texto para não caber"));
+  ASSERT_FALSE(linhas->toolTip().isEmpty());
+  QTextDocument dica;
+  dica.setHtml(linhas->toolTip());
+  EXPECT_EQ(dica.toPlainText(), linhas->texto_completo());
+  EXPECT_EQ(dica_em_texto("Obra 5 < 6 & Cia"), "Obra 5 < 6 & Cia");
 }
 
 }  // namespace

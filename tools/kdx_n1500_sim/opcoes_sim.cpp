@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string_view>
@@ -30,10 +29,11 @@ const std::set<std::string_view> OPCOES_DE_ENSAIO{
     "--tipo",    "--area-mm2", "--taxa", "--pico", "--carga-inicial", "--repouso-inicial",
     "--repetir", "--pausa",    "--golpe"};
 
+// Never the C locale's decimal comma: the texts are read back by scripts and tests.
 std::string numero(double valor, int casas) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", casas, valor);
-  return buf;
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed, casas);
+  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 std::optional<double> ler_real(std::string_view s) {

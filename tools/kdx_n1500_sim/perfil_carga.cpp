@@ -1,8 +1,8 @@
 #include "perfil_carga.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "base/tipos_ensaio.h"
 
@@ -16,10 +16,11 @@ constexpr double FRACAO_SUBIDA_GOLPE = 0.35;
 // Steepness of the exponential decay after the fast drop.
 constexpr double INCLINACAO_DECAIMENTO = 3.0;
 
+// Never the C locale's decimal comma: the texts are read back by scripts and tests.
 std::string numero(double valor, int casas) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", casas, valor);
-  return buf;
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed, casas);
+  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 double suave(double x) {  // smoothstep on [0, 1]
