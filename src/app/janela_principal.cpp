@@ -209,10 +209,13 @@ void JanelaPrincipal::gerar_laudo_individual_historico() {
 
 JanelaPrincipal::~JanelaPrincipal() {
   if (qApp) qApp->removeEventFilter(this);
-  // An open profile window goes while this window is still whole: its closing hook reads it.
-  if (janela_perfil_empresa_) {
-    janela_perfil_empresa_->disconnect(this);
-    delete janela_perfil_empresa_;
+  // The windows still open over this one (the event loop may end under them: a session end does)
+  // go while it is still whole: their closing hooks read it, and a tool among them holds the
+  // acquisition service, which goes with this window's members.
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isWindow()) continue;
+    w->disconnect(this);
+    delete w;
   }
   // The screens are views of the run controller: they go first.
   delete telas_;
@@ -348,7 +351,7 @@ void JanelaPrincipal::iniciar() {
   for (auto* t : tarefas_) t->iniciar();
 }
 
-QWidget* JanelaPrincipal::tela_atual() const { return telas_->currentWidget(); }
+QWidget* JanelaPrincipal::tela_atual() const { return telas_ ? telas_->currentWidget() : nullptr; }
 
 bool JanelaPrincipal::pode_deixar_tela(AcaoDescarte acao) {
   // Only the test screen holds a test; elsewhere it has already been stopped or given up.
