@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "base/caminhos.h"
+#include "base/formato.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/controlador_ensaio.h"
@@ -495,7 +496,7 @@ void JanelaPrincipal::sincronizar_status_hardware_n1500() {
   } catch (...) {
     snap.reset();
   }
-  if (status_.sincronizar(snap)) atualizar_card_conexao();
+  if (status_.sincronizar(snap, relogio_monotonico())) atualizar_card_conexao();
 }
 
 void JanelaPrincipal::registrar_status_compacto(QLabel* label) {

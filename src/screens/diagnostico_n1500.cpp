@@ -652,12 +652,12 @@ void posicionar(QWidget* janela, QWidget* referencia) {
 
 QWidget* abrir_janela(QWidget* pai, N1500HardwareService* servico,
                       DependenciasDiagnostico dependencias) {
-  // The window owns the port while open: the service lets go of it first.
-  bool parou = false;
-  if (servico) {
-    servico->stop();
-    parou = !servico->worker_vivo();
-  }
+  // The window owns the port while open: the service lets go of it first. A stop that gave up
+  // waiting on a blocked request still ends the worker once the request returns, so a service
+  // that was running is started again on closing either way (start() then waits for the old
+  // worker to leave, or keeps it if it never saw the stop).
+  const bool estava_rodando = servico && servico->worker_vivo();
+  if (servico) servico->stop();
   QWidget* dono = pai ? pai->window() : nullptr;
   // The service belongs to the program's main window: once that is gone, so is the service.
   QWidget* raiz = dono;
@@ -668,8 +668,8 @@ QWidget* abrir_janela(QWidget* pai, N1500HardwareService* servico,
   auto* janela = new QWidget(dono, Qt::Window);
   janela->setAttribute(Qt::WA_DeleteOnClose);
   janela->setWindowModality(Qt::ApplicationModal);
-  auto ao_fechar = [servico, parou, raiz_viva, com_raiz] {
-    if (servico && parou && (!com_raiz || raiz_viva)) servico->start();
+  auto ao_fechar = [servico, estava_rodando, raiz_viva, com_raiz] {
+    if (estava_rodando && (!com_raiz || raiz_viva)) servico->start();
   };
   new DiagnosticoN1500App(janela, ao_fechar, std::move(dependencias));
   if (dono) {

@@ -167,9 +167,10 @@ class DiagnosticoN1500App : public QWidget {
   BotaoArredondado* salvar_ = nullptr;
 };
 
-// Stops `servico` (remembering whether it stopped), opens the window modal over `pai`'s window,
-// placed for its monitor, and returns it; it deletes itself when closed. Once the window is gone
-// and its port closed, the service is started again if it had been stopped.
+// Stops `servico` (remembering whether it was running), opens the window modal over `pai`'s
+// window, placed for its monitor, and returns it; it deletes itself when closed. Once the window
+// is gone and its port closed, a service that was running is started again, also when its stop
+// gave up waiting on a blocked request.
 QWidget* abrir_janela(QWidget* pai, N1500HardwareService* servico,
                       DependenciasDiagnostico dependencias = {});
 

@@ -346,6 +346,41 @@ TEST_F(JanelaDiagnostico, ServicoParadoEnquantoAbertaERetomadoDepoisDeFecharAPor
   servico.stop();
 }
 
+// A request of the service blocked past the stop's wait (a 6 s time-out on a silent indicator):
+// the window opens anyway, and on closing the acquisition runs again, whether the blocked worker
+// is still in its request or has left by then.
+TEST_F(JanelaDiagnostico, ServicoRetomadoQuandoAParadaDesistiuDeEsperar) {
+  for (const bool esperar_worker_sair : {false, true}) {
+    SCOPED_TRACE(esperar_worker_sair ? "fechada depois que o worker saiu"
+                                     : "fechada com o pedido ainda preso");
+    ASSERT_TRUE(peer_->definir(4000));
+    gravar_config({{"porta", par_.lado_a().toStdString()}, {"timeout_s", "6"}});
+    DependenciasN1500 dep;
+    dep.caminho_config = caminho_config();
+    dep.fabrica = fabrica_anotada(diario_, "servico");
+    N1500HardwareService servico(0.2, 1.5, 4.0, dep);
+    servico.start();
+    ASSERT_TRUE(esperar([&] { return servico.snapshot().online; }, 5000));
+
+    ASSERT_TRUE(peer_->definir(4000, "mudo"));
+    esperar([] { return false; }, 400);  // the service's next request is now held
+    DiagnosticoN1500App* app = abrir(&servico);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(servico.worker_vivo()) << "the stop was meant to give up waiting";
+    const long long seq = servico.snapshot().seq;
+    ASSERT_TRUE(peer_->definir(4000));
+    if (esperar_worker_sair) {
+      ASSERT_TRUE(esperar([&] { return !servico.worker_vivo(); }, 8000));
+    }
+    janela_->close();
+    ASSERT_TRUE(esperar([&] { return !janela_; }, 2000));
+    ASSERT_TRUE(esperar([&] { return servico.snapshot().seq > seq; }, 12000))
+        << "the acquisition never ran again";
+    EXPECT_TRUE(servico.snapshot().online);
+    servico.stop();
+  }
+}
+
 TEST_F(JanelaDiagnostico, FecharChamaOAvisoDepoisQueAPortaFecha) {
   auto* janela = new QWidget(nullptr, Qt::Window);
   janela->setAttribute(Qt::WA_DeleteOnClose);
