@@ -527,10 +527,12 @@ void DiagnosticoN1500App::ao_resultado(const ResultadoTroca& r) {
         sessao_ = 0;
         return;
       }
+      // A port that opens is not yet an indicator: ONLINE, and the port saved over the working
+      // one, wait for its first valid reading.
       ativa_ = true;
+      leu_nesta_sessao_ = false;
       leitura_->setText(QStringLiteral("PARAR LEITURA"));
-      definir_status(STATUS_ONLINE);
-      salvar_dados(dados_leitura_);
+      definir_status(QStringLiteral("AGUARDANDO LEITURA"));
       registrar(QStringLiteral("Leitura contínua iniciada em 5 Hz."));
       ler_agora();
       return;
@@ -539,10 +541,15 @@ void DiagnosticoN1500App::ao_resultado(const ResultadoTroca& r) {
       if (r.ok && r.leitura) {
         mostrar_leitura(*r.leitura, r.config.casas_decimais);
         definir_status(STATUS_ONLINE);
+        if (!leu_nesta_sessao_) {
+          leu_nesta_sessao_ = true;
+          salvar_dados(dados_leitura_);
+        }
         proxima_leitura_.start(std::max(0, dep_.intervalo_leitura_ms));
         return;
       }
-      definir_status(QStringLiteral("COMUNICAÇÃO PERDIDA"));
+      definir_status(leu_nesta_sessao_ ? QStringLiteral("COMUNICAÇÃO PERDIDA")
+                                       : QStringLiteral("SEM RESPOSTA"));
       registrar(QStringLiteral("Falha durante leitura contínua: %1")
                     .arg(r.mensagem.isEmpty() ? QStringLiteral("Sem resposta.") : r.mensagem));
       parar_leitura();

@@ -129,6 +129,7 @@ class DiagnosticoN1500App : public QWidget {
   bool abrindo_ = false;
   long long sessao_ = 0;
   long long ultima_sessao_ = 0;
+  bool leu_nesta_sessao_ = false;  // the indicator answered since this reading's port opened
   Json dados_leitura_;
   QTimer proxima_leitura_;
   int testes_pendentes_ = 0;

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 #include <mutex>
 
 #include "base/geometria_ferramenta.h"
@@ -198,6 +200,54 @@ TEST_F(JanelaDiagnostico, SemPortaSalvaOConversorESelecionado) {
   EXPECT_EQ(app->campo_timeout()->text(), "1.0");
 }
 
+// A port that opens but where no indicator answers (the working port is not listed, so another
+// one is preselected): never ONLINE, and the working port stays in the file, by a test or by the
+// continuous reading alike.
+TEST_F(JanelaDiagnostico, PortaQueSoAbreNaoEOnlineNemESalva) {
+  teste::ParPty vazia;  // nobody on its far end
+  ASSERT_TRUE(vazia.ok());
+  const QByteArray arquivo = QByteArray::fromStdString(
+      Json{{"porta", par_.lado_a().toStdString()}, {"timeout_s", "0,3"}}.dump(2));
+  teste::gravar_texto(caminho_config(), arquivo);
+  const auto ler_arquivo = [&] {
+    QFile f(caminho_config());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const struct {
+    const char* nome;
+    std::function<void(DiagnosticoN1500App*)> acao;
+    std::function<bool(DiagnosticoN1500App*)> terminou;
+  } casos[] = {
+      {"testar conexão", [](DiagnosticoN1500App* a) { a->testar_conexao(); },
+       [](DiagnosticoN1500App* a) { return !a->teste_em_curso(); }},
+      {"leitura contínua", [](DiagnosticoN1500App* a) { a->iniciar_leitura(); },
+       [](DiagnosticoN1500App* a) { return !a->leitura_ativa() && a->linhas_log().size() > 4; }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DependenciasDiagnostico d = dependencias();
+    const QString outra = vazia.lado_a();
+    d.listador = [outra] { return std::vector<PortaSerialInfo>{teste::porta_cp210x(outra)}; };
+    janela_ = abrir_janela(nullptr, nullptr, d);
+    auto* app = janela_->findChild<DiagnosticoN1500App*>();
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->combo_porta()->currentText(), outra);
+    c.acao(app);
+    if (QString(c.nome) == "leitura contínua") {
+      // The port opened: the reading runs, but nothing says ONLINE yet.
+      ASSERT_TRUE(esperar([&] { return app->leitura_ativa(); }, 3000));
+      EXPECT_EQ(app->texto_badge(), "AGUARDANDO LEITURA");
+      EXPECT_EQ(ler_arquivo(), arquivo);
+    }
+    ASSERT_TRUE(esperar([&] { return c.terminou(app); }, 5000));
+    EXPECT_EQ(app->texto_badge(), "SEM RESPOSTA");
+    EXPECT_EQ(ler_arquivo(), arquivo);
+    EXPECT_FALSE(mensagens(app).join("\n").contains("salvos")) << c.nome;
+    janela_->close();
+    ASSERT_TRUE(esperar([&] { return !janela_; }, 2000));
+  }
+}
+
 TEST_F(JanelaDiagnostico, TesteBemSucedidoSalvaOsParametros) {
   DiagnosticoN1500App* app = abrir();
   app->testar_conexao();
@@ -260,11 +310,15 @@ TEST_F(JanelaDiagnostico, LeituraContinuaValoresBrutosEContadores) {
   EXPECT_EQ(app->label_valor()->text(), "-0.01");
   EXPECT_EQ(app->label_bruto()->text(), "Registrador 0000 · bruto signed: -1 · uint16: 65535");
   QStringList m = mensagens(app);
+  // Saved once the first reading came, not when the port opened.
   EXPECT_EQ(m.mid(2, 3),
             (QStringList{"Abrindo leitura contínua em " + par_.lado_a() + "...",
+                         "Leitura contínua iniciada em 5 Hz.",
                          "Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. O "
-                         "N1500 físico não foi reprogramado.",
-                         "Leitura contínua iniciada em 5 Hz."}));
+                         "N1500 físico não foi reprogramado."}));
+  EXPECT_EQ(m.count("Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. O "
+                    "N1500 físico não foi reprogramado."),
+            1);
 
   ASSERT_TRUE(peer_->definir(0x8000));
   ASSERT_TRUE(esperar([&] { return app->label_valor()->text() == "-327.68"; }, 5000));
