@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -621,6 +622,14 @@ bool DiagnosticoN1500App::eventFilter(QObject* alvo, QEvent* evento) {
       evento->ignore();
       fechar();
     }
+    return true;
+  }
+  // Escape closes it as it closes every other window of the program (it gets here when no
+  // control used it: an open list closes itself first).
+  if (alvo == root_ && evento->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(evento)->modifiers() == Qt::NoModifier) {
+    fechar();
     return true;
   }
   if (evento->type() == QEvent::Wheel && (alvo == rolagem_->viewport() || alvo == porta_ ||

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -460,6 +461,33 @@ TEST_F(JanelaDiagnostico, FecharChamaOAvisoDepoisQueAPortaFecha) {
   EXPECT_FALSE(viva);
   ASSERT_FALSE(ao_avisar.empty());
   EXPECT_EQ(ao_avisar.back(), "janela:fechou");
+}
+
+// Escape closes the window from any of its controls, as "FECHAR" does.
+TEST_F(JanelaDiagnostico, EscapeFechaAJanela) {
+  const struct {
+    const char* nome;
+    std::function<QWidget*(DiagnosticoN1500App*)> controle;
+  } casos[] = {
+      {"lista de portas", [](DiagnosticoN1500App* a) { return a->combo_porta(); }},
+      {"endereço", [](DiagnosticoN1500App* a) { return a->campo_endereco(); }},
+      {"log", [](DiagnosticoN1500App* a) { return a->area_log(); }},
+      {"botão", [](DiagnosticoN1500App* a) { return a->botao_testar(); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DiagnosticoN1500App* app = abrir();
+    QKeyEvent outra(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(app->campo_endereco(), &outra);
+    QKeyEvent esc_shift(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+    QApplication::sendEvent(c.controle(app), &esc_shift);
+    esperar([] { return false; }, 20);
+    ASSERT_TRUE(janela_ && janela_->isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(c.controle(app), &esc);
+    EXPECT_FALSE(janela_ && janela_->isVisible());
+    ASSERT_TRUE(esperar([&] { return !janela_; }, 2000));
+  }
 }
 
 TEST_F(JanelaDiagnostico, SalvarLog) {
