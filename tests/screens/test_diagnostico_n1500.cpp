@@ -239,6 +239,7 @@ TEST_F(JanelaDiagnostico, PortaQueSoAbreNaoEOnlineNemESalva) {
       ASSERT_TRUE(esperar([&] { return app->leitura_ativa(); }, 3000));
       EXPECT_EQ(app->texto_badge(), "AGUARDANDO LEITURA");
       EXPECT_EQ(ler_arquivo(), arquivo);
+      teste::capturar(janela_, "diagnostico_n1500_aguardando_leitura");
     }
     ASSERT_TRUE(esperar([&] { return c.terminou(app); }, 5000));
     EXPECT_EQ(app->texto_badge(), "SEM RESPOSTA");
