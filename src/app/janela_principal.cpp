@@ -213,10 +213,13 @@ JanelaPrincipal::~JanelaPrincipal() {
   // The windows still open over this one (the event loop may end under them: a session end does)
   // go while it is still whole: their closing hooks read it, and a tool among them holds the
   // acquisition service, which goes with this window's members.
-  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (!w->isWindow()) continue;
+  std::vector<QPointer<QWidget>> janelas;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isWindow()) janelas.emplace_back(w);
+  for (const QPointer<QWidget>& w : janelas) {
+    if (!w) continue;  // taken with one that went before it
     w->disconnect(this);
-    delete w;
+    delete w.data();
   }
   // The screens are views of the run controller: they go first.
   delete telas_;
