@@ -14,6 +14,7 @@
 
 #include "app/arquivos_ilegiveis.h"
 #include "base/caminhos.h"
+#include "base/formato.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/controlador_ensaio.h"
@@ -211,10 +212,16 @@ void JanelaPrincipal::gerar_laudo_individual_historico() {
 
 JanelaPrincipal::~JanelaPrincipal() {
   if (qApp) qApp->removeEventFilter(this);
-  // An open profile window goes while this window is still whole: its closing hook reads it.
-  if (janela_perfil_empresa_) {
-    janela_perfil_empresa_->disconnect(this);
-    delete janela_perfil_empresa_;
+  // The windows still open over this one (the event loop may end under them: a session end does)
+  // go while it is still whole: their closing hooks read it, and a tool among them holds the
+  // acquisition service, which goes with this window's members.
+  std::vector<QPointer<QWidget>> janelas;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isWindow()) janelas.emplace_back(w);
+  for (const QPointer<QWidget>& w : janelas) {
+    if (!w) continue;  // taken with one that went before it
+    w->disconnect(this);
+    delete w.data();
   }
   // The screens are views of the run controller: they go first.
   delete telas_;
@@ -359,7 +366,7 @@ std::vector<ArquivoIlegivel> JanelaPrincipal::relatar_arquivos_ilegiveis() {
   return arquivos;
 }
 
-QWidget* JanelaPrincipal::tela_atual() const { return telas_->currentWidget(); }
+QWidget* JanelaPrincipal::tela_atual() const { return telas_ ? telas_->currentWidget() : nullptr; }
 
 bool JanelaPrincipal::pode_deixar_tela(AcaoDescarte acao) {
   // Only the test screen holds a test; elsewhere it has already been stopped or given up.
@@ -503,7 +510,7 @@ void JanelaPrincipal::sincronizar_status_hardware_n1500() {
   } catch (...) {
     snap.reset();
   }
-  if (status_.sincronizar(snap)) atualizar_card_conexao();
+  if (status_.sincronizar(snap, relogio_monotonico())) atualizar_card_conexao();
 }
 
 void JanelaPrincipal::registrar_status_compacto(QLabel* label) {

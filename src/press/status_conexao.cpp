@@ -12,10 +12,13 @@ void StatusConexao::definir_prensa(const QString& nome, const QString& serie) {
   serie_ = serie;
 }
 
-bool StatusConexao::sincronizar(const std::optional<SnapshotN1500>& snap) {
+bool StatusConexao::sincronizar(const std::optional<SnapshotN1500>& snap, double agora) {
   auto trio =
       snap ? std::make_tuple(snap->online, snap->porta, snap->erro)
            : std::make_tuple(false, QString(), QStringLiteral("Falha ao consultar serviço N1500."));
+  if (std::get<0>(trio) &&
+      !(snap->sample_time && agora - *snap->sample_time <= LIMITE_AMOSTRA_HARDWARE_S))
+    std::get<0>(trio) = false;
   if (seq_perdida_ && std::get<0>(trio)) {
     if (snap->seq == *seq_perdida_)
       std::get<0>(trio) = false;

@@ -16,9 +16,11 @@ class StatusConexao {
   // otherwise "PRENSA {capacidade}t" and "-".
   void definir_prensa(const QString& nome, const QString& serie);
 
-  // One pass of the periodic refresh. Returns true when the (online, port, error) triple changed
-  // and the labels must be redrawn.
-  bool sincronizar(const std::optional<SnapshotN1500>& snap);
+  // One pass of the periodic refresh at `agora` (monotonic seconds). Online only while readings
+  // arrive: a service that says online with a reading older than LIMITE_AMOSTRA_HARDWARE_S (it
+  // is stopped, or a request hangs) counts as offline. Returns true when the (online, port,
+  // error) triple changed and the labels must be redrawn.
+  bool sincronizar(const std::optional<SnapshotN1500>& snap, double agora);
   // A run found the link's last reading unfit (too old, missing) before the service noticed:
   // OFFLINE now, and until a reading newer than `snap`'s arrives. Returns true when the labels
   // must be redrawn.

@@ -39,6 +39,10 @@ struct LeituraPV {
   double valor_tf = 0.0;
 };
 
+// The oldest reading that still counts as the press's present load (seconds): older, a run
+// refuses it and no status calls the press online.
+inline constexpr double LIMITE_AMOSTRA_HARDWARE_S = 1.5;
+
 // What the acquisition service publishes; a plain copy taken under the service's lock.
 struct SnapshotN1500 {
   bool online = false;

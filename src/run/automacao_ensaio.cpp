@@ -227,9 +227,14 @@ void GestorInicioAutomatico::resetar_inicio_automatico(bool permitir) {
     mostrar_status({QStringLiteral("AUTO · PREPARE UM NOVO ENSAIO"), COR_TEXTO_SECUNDARIO});
 }
 
+bool GestorInicioAutomatico::resultado_por_salvar() const {
+  return !execucao_.estado().ensaio_ativo && execucao_.vista().salvar_habilitado;
+}
+
 bool GestorInicioAutomatico::pode_permitir() const {
   const EstadoEnsaio& e = execucao_.estado();
-  return fontes_.tela_ensaio_visivel() && !e.ensaio_ativo && !e.ensaio_salvo;
+  return fontes_.tela_ensaio_visivel() && !e.ensaio_ativo && !e.ensaio_salvo &&
+         !resultado_por_salvar();
 }
 
 void GestorInicioAutomatico::aplicar_configuracao(const ConfigAutomacaoEnsaio& config) {
@@ -248,7 +253,7 @@ void GestorInicioAutomatico::mostrar_status_inicial() {
 void GestorInicioAutomatico::avaliar(ExecucaoEnsaio&, const SnapshotN1500& snap) {
   if (!config_.inicio_automatico_ativo) return;
   const EstadoEnsaio& e = execucao_.estado();
-  if (!permitido_ || e.ensaio_ativo || e.ensaio_salvo) return;
+  if (!permitido_ || e.ensaio_ativo || e.ensaio_salvo || resultado_por_salvar()) return;
   if (!fontes_.tela_ensaio_visivel()) return;
 
   const double agora = fontes_.relogio();

@@ -127,8 +127,12 @@ class GestorInicioAutomatico : public InicioAutomaticoEnsaio {
   // New settings (check box or dialog): the detector takes them and the automatic start is
   // reset, permitted exactly when `pode_permitir()`.
   void aplicar_configuracao(const ConfigAutomacaoEnsaio& config);
-  // The test screen is shown, no run is active and the current test has not been saved.
+  // The test screen is shown, no run is active, and the current test has neither been saved nor
+  // left a result waiting to be saved: a new specimen never throws a result away without the
+  // operator's word.
   bool pode_permitir() const;
+  // A finished run's result that "SALVAR" would still save.
+  bool resultado_por_salvar() const;
   // The status of a freshly built test screen.
   void mostrar_status_inicial();
 

@@ -6,8 +6,6 @@
 
 namespace korva {
 
-inline constexpr double LIMITE_AMOSTRA_HARDWARE_S = 1.5;
-
 struct ValidacaoSnapshot {
   bool ok = false;
   QString motivo;

@@ -669,7 +669,10 @@ void AssistenteCalibracao::finalizar() {
 void AssistenteCalibracao::atualizar_leitura() {
   const SnapshotN1500 s = servico_->snapshot();
   const QString porta = s.porta.trimmed().isEmpty() ? QStringLiteral("-") : s.porta;
-  if (s.online && s.valor_tf) {
+  // A service still online with an old reading (its request hangs) is not a live load.
+  const bool recente =
+      s.sample_time && relogio_monotonico() - *s.sample_time <= LIMITE_AMOSTRA_HARDWARE_S;
+  if (s.online && s.valor_tf && recente) {
     carga_ = s.valor_tf;
     valor_carga_->setText(formatar_virgula(*s.valor_tf, 2));
     pintar(badge_, QStringLiteral("●  N1500 ONLINE"), COR_VERDE);

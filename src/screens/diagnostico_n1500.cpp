@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -527,10 +528,12 @@ void DiagnosticoN1500App::ao_resultado(const ResultadoTroca& r) {
         sessao_ = 0;
         return;
       }
+      // A port that opens is not yet an indicator: ONLINE, and the port saved over the working
+      // one, wait for its first valid reading.
       ativa_ = true;
+      leu_nesta_sessao_ = false;
       leitura_->setText(QStringLiteral("PARAR LEITURA"));
-      definir_status(STATUS_ONLINE);
-      salvar_dados(dados_leitura_);
+      definir_status(QStringLiteral("AGUARDANDO LEITURA"));
       registrar(QStringLiteral("Leitura contínua iniciada em 5 Hz."));
       ler_agora();
       return;
@@ -539,10 +542,15 @@ void DiagnosticoN1500App::ao_resultado(const ResultadoTroca& r) {
       if (r.ok && r.leitura) {
         mostrar_leitura(*r.leitura, r.config.casas_decimais);
         definir_status(STATUS_ONLINE);
+        if (!leu_nesta_sessao_) {
+          leu_nesta_sessao_ = true;
+          salvar_dados(dados_leitura_);
+        }
         proxima_leitura_.start(std::max(0, dep_.intervalo_leitura_ms));
         return;
       }
-      definir_status(QStringLiteral("COMUNICAÇÃO PERDIDA"));
+      definir_status(leu_nesta_sessao_ ? QStringLiteral("COMUNICAÇÃO PERDIDA")
+                                       : QStringLiteral("SEM RESPOSTA"));
       registrar(QStringLiteral("Falha durante leitura contínua: %1")
                     .arg(r.mensagem.isEmpty() ? QStringLiteral("Sem resposta.") : r.mensagem));
       parar_leitura();
@@ -616,6 +624,14 @@ bool DiagnosticoN1500App::eventFilter(QObject* alvo, QEvent* evento) {
     }
     return true;
   }
+  // Escape closes it as it closes every other window of the program (it gets here when no
+  // control used it: an open list closes itself first).
+  if (alvo == root_ && evento->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(evento)->modifiers() == Qt::NoModifier) {
+    fechar();
+    return true;
+  }
   if (evento->type() == QEvent::Wheel && (alvo == rolagem_->viewport() || alvo == porta_ ||
                                           alvo == baud_ || alvo == paridade_ || alvo == casas_)) {
     const int delta = static_cast<QWheelEvent*>(evento)->angleDelta().y();
@@ -652,12 +668,12 @@ void posicionar(QWidget* janela, QWidget* referencia) {
 
 QWidget* abrir_janela(QWidget* pai, N1500HardwareService* servico,
                       DependenciasDiagnostico dependencias) {
-  // The window owns the port while open: the service lets go of it first.
-  bool parou = false;
-  if (servico) {
-    servico->stop();
-    parou = !servico->worker_vivo();
-  }
+  // The window owns the port while open: the service lets go of it first. A stop that gave up
+  // waiting on a blocked request still ends the worker once the request returns, so a service
+  // that was running is started again on closing either way (start() then waits for the old
+  // worker to leave, or keeps it if it never saw the stop).
+  const bool estava_rodando = servico && servico->worker_vivo();
+  if (servico) servico->stop();
   QWidget* dono = pai ? pai->window() : nullptr;
   // The service belongs to the program's main window: once that is gone, so is the service.
   QWidget* raiz = dono;
@@ -668,8 +684,8 @@ QWidget* abrir_janela(QWidget* pai, N1500HardwareService* servico,
   auto* janela = new QWidget(dono, Qt::Window);
   janela->setAttribute(Qt::WA_DeleteOnClose);
   janela->setWindowModality(Qt::ApplicationModal);
-  auto ao_fechar = [servico, parou, raiz_viva, com_raiz] {
-    if (servico && parou && (!com_raiz || raiz_viva)) servico->start();
+  auto ao_fechar = [servico, estava_rodando, raiz_viva, com_raiz] {
+    if (estava_rodando && (!com_raiz || raiz_viva)) servico->start();
   };
   new DiagnosticoN1500App(janela, ao_fechar, std::move(dependencias));
   if (dono) {

@@ -129,6 +129,7 @@ class DiagnosticoN1500App : public QWidget {
   bool abrindo_ = false;
   long long sessao_ = 0;
   long long ultima_sessao_ = 0;
+  bool leu_nesta_sessao_ = false;  // the indicator answered since this reading's port opened
   Json dados_leitura_;
   QTimer proxima_leitura_;
   int testes_pendentes_ = 0;
@@ -167,9 +168,10 @@ class DiagnosticoN1500App : public QWidget {
   BotaoArredondado* salvar_ = nullptr;
 };
 
-// Stops `servico` (remembering whether it stopped), opens the window modal over `pai`'s window,
-// placed for its monitor, and returns it; it deletes itself when closed. Once the window is gone
-// and its port closed, the service is started again if it had been stopped.
+// Stops `servico` (remembering whether it was running), opens the window modal over `pai`'s
+// window, placed for its monitor, and returns it; it deletes itself when closed. Once the window
+// is gone and its port closed, a service that was running is started again, also when its stop
+// gave up waiting on a blocked request.
 QWidget* abrir_janela(QWidget* pai, N1500HardwareService* servico,
                       DependenciasDiagnostico dependencias = {});
 

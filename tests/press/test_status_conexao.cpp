@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/paleta.h"
 #include "press/status_conexao.h"
 
@@ -14,14 +16,16 @@ TEST(StatusConexao, TextosEMudancaDoTrio) {
   snap.online = true;
   snap.porta = "/dev/ttyUSB0";
   snap.erro = "";
-  EXPECT_TRUE(s.sincronizar(snap));
+  snap.sample_time = 100.0;
+  EXPECT_TRUE(s.sincronizar(snap, 100.2));
   EXPECT_EQ(s.dispositivo(), "N1500LC · /dev/ttyUSB0");
   EXPECT_EQ(s.texto_compacto(), (TextoCor{"●  PRENSA 100t · Série - · ONLINE", COR_VERDE}));
   // A new reading with the same triple redraws nothing.
   snap.seq = 7;
-  EXPECT_FALSE(s.sincronizar(snap));
+  snap.sample_time = 100.4;
+  EXPECT_FALSE(s.sincronizar(snap, 100.5));
 
-  EXPECT_TRUE(s.sincronizar(std::nullopt));  // the service could not be asked
+  EXPECT_TRUE(s.sincronizar(std::nullopt, 100.6));  // the service could not be asked
   EXPECT_FALSE(s.online());
   EXPECT_EQ(s.dispositivo(), "N1500LC");
 
@@ -38,7 +42,8 @@ TEST(StatusConexao, LeituraPerdidaFicaOfflineAteUmaNova) {
   snap.online = true;
   snap.erro = "";
   snap.seq = 40;
-  ASSERT_TRUE(s.sincronizar(snap));
+  snap.sample_time = 10.0;
+  ASSERT_TRUE(s.sincronizar(snap, 10.1));
   ASSERT_TRUE(s.online());
 
   EXPECT_TRUE(s.marcar_leitura_perdida(snap));
@@ -64,9 +69,58 @@ TEST(StatusConexao, LeituraPerdidaFicaOfflineAteUmaNova) {
       snap.erro = "Sem resposta do N1500.";
     else
       snap.erro = "";
-    EXPECT_EQ(s.sincronizar(snap), p.redesenha);
+    snap.sample_time = 10.0 + double(p.seq - 40);
+    EXPECT_EQ(s.sincronizar(snap, *snap.sample_time + 0.1), p.redesenha);
     EXPECT_EQ(s.online(), p.fica_online);
   }
+}
+
+// ONLINE only while readings arrive: the service's word is not enough when its last reading is
+// old (it was stopped, or a request hangs), and a reading without a time is no reading.
+TEST(StatusConexao, LeituraAntigaNaoEOnline) {
+  const struct {
+    const char* nome;
+    bool online;
+    std::optional<double> idade_s;  // absent: no time
+    bool fica_online;
+  } casos[] = {
+      {"recente", true, 0.2, true},
+      {"no limite", true, LIMITE_AMOSTRA_HARDWARE_S, true},
+      {"antiga", true, LIMITE_AMOSTRA_HARDWARE_S + 0.05, false},
+      {"parada há 12 s", true, 12.0, false},
+      {"sem tempo", true, std::nullopt, false},
+      {"offline", false, 0.2, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    StatusConexao s;
+    SnapshotN1500 snap;
+    snap.online = c.online;
+    snap.erro = "";
+    snap.valor_tf = 1.0;
+    const double agora = 500.0;
+    if (c.idade_s) snap.sample_time = agora - *c.idade_s;
+    s.sincronizar(snap, agora);
+    EXPECT_EQ(s.online(), c.fica_online);
+  }
+
+  // The same frozen snapshot goes OFFLINE as it ages, and a new reading brings ONLINE back.
+  StatusConexao s;
+  SnapshotN1500 snap;
+  snap.online = true;
+  snap.erro = "";
+  snap.seq = 5;
+  snap.sample_time = 20.0;
+  EXPECT_TRUE(s.sincronizar(snap, 20.1));
+  EXPECT_TRUE(s.online());
+  EXPECT_FALSE(s.sincronizar(snap, 21.0));
+  EXPECT_TRUE(s.sincronizar(snap, 21.6));
+  EXPECT_EQ(s.texto_compacto().texto, "●  PRENSA 100t · Série - · OFFLINE");
+  EXPECT_FALSE(s.sincronizar(snap, 32.0));
+  snap.seq = 6;
+  snap.sample_time = 32.0;
+  EXPECT_TRUE(s.sincronizar(snap, 32.1));
+  EXPECT_TRUE(s.online());
 }
 
 }  // namespace

@@ -437,6 +437,16 @@ class Controle : public ::testing::Test {
     ctl->execucao().passo();
   }
 
+  // A run started by hand that breaks at 8 tf and ends by itself, its result waiting for "SALVAR".
+  void romper() {
+    ctl->execucao().iniciar_ensaio(false);
+    for (double tf : {2.0, 5.0, 8.0, 6.5}) leitura(tf);
+    for (int i = 0; i < 16; ++i) leitura(1.0);
+    ASSERT_FALSE(ctl->execucao().estado().ensaio_ativo);
+    ASSERT_TRUE(ctl->execucao().estado().ruptura_detectada);
+    ASSERT_TRUE(ctl->execucao().vista().salvar_habilitado);
+  }
+
   void clicar_ajustar() {
     QLabel* link = tela->link_ajustar();
     QMouseEvent solta(QEvent::MouseButtonRelease, QPointF(3, 3), link->mapToGlobal(QPointF(3, 3)),
@@ -466,12 +476,14 @@ TEST_F(Controle, CaixaGravaOArquivoEPermiteConformeAEstadoDaTela) {
   };
   const std::vector<Caso> casos = {
       {"tela preparada", [](Controle&) {}, "AUTO · AGUARDANDO A PRENSA ZERADA"},
-      {"ensaio finalizado esperando salvar",
+      {"ensaio finalizado sem carga, nada a salvar",
        [](Controle& t) {
          t.ctl->execucao().iniciar_ensaio(false);
          t.ctl->execucao().finalizar_ensaio();
        },
        "AUTO · AGUARDANDO A PRENSA ZERADA"},
+      {"ensaio rompido esperando salvar", [](Controle& t) { t.romper(); },
+       "AUTO · PREPARE UM NOVO ENSAIO"},
       {"ensaio em andamento", [](Controle& t) { t.ctl->execucao().iniciar_ensaio(false); },
        "AUTO · PREPARE UM NOVO ENSAIO"},
       {"ensaio salvo", [](Controle& t) { t.ctl->execucao().marcar_salvo(3); },
@@ -492,6 +504,60 @@ TEST_F(Controle, CaixaGravaOArquivoEPermiteConformeAEstadoDaTela) {
   tela->check_inicio_automatico()->click();  // off again
   EXPECT_EQ(carregar_configuracao(caminho), CONFIG_PADRAO_AUTOMACAO);
   EXPECT_EQ(tela->label_status_auto()->text(), QStringLiteral("AUTO DESATIVADO"));
+  EXPECT_TRUE(avisos.empty());
+}
+
+// With a broken specimen's result not yet saved, switching the automatic start on (by the box or
+// by "AJUSTAR") and loading the next specimen leaves the result as it is; once it is given up
+// ("← NOVO" and a new test prepared) the automatic start works again.
+TEST_F(Controle, ResultadoPorSalvarNuncaEDescartadoPeloInicioAutomatico) {
+  const struct {
+    const char* nome;
+    std::function<void(Controle&)> ligar;
+  } modos[] = {
+      {"caixa", [](Controle& t) { t.tela->check_inicio_automatico()->click(); }},
+      {"ajustar",
+       [](Controle& t) {
+         t.tela->check_inicio_automatico()->setChecked(true);  // the flag the dialog takes
+         t.clicar_ajustar();
+         ASSERT_NE(t.controle->dialogo(), nullptr);
+         t.controle->dialogo()->botao_salvar()->click();
+       }},
+  };
+  for (const auto& m : modos) {
+    SCOPED_TRACE(m.nome);
+    QFile::remove(caminho);
+    montar();
+    preparar();
+    romper();
+    const double pico = ctl->execucao().estado().carga_maxima_tf;
+    const auto cloud = ctl->execucao().estado().id_ensaio_cloud;
+    m.ligar(*this);
+    ASSERT_TRUE(ctl->inicio_automatico_ligado());
+    EXPECT_FALSE(ctl->inicio_automatico().permitido());
+    EXPECT_EQ(tela->label_status_auto()->text(), QStringLiteral("AUTO · PREPARE UM NOVO ENSAIO"));
+
+    // The next specimen: the press unloaded, then loaded past the trigger.
+    for (int i = 0; i < 16; ++i) leitura(0.0);
+    for (int i = 0; i < 9; ++i) leitura(0.4);
+    QCoreApplication::processEvents();
+    const EstadoEnsaio& e = ctl->execucao().estado();
+    EXPECT_FALSE(e.ensaio_ativo);
+    EXPECT_DOUBLE_EQ(e.carga_maxima_tf, pico);
+    EXPECT_EQ(e.id_ensaio_cloud, cloud);
+    EXPECT_TRUE(ctl->execucao().vista().salvar_habilitado);
+    EXPECT_EQ(tela->label_status()->text(), QStringLiteral("ROMPIMENTO REGISTRADO"));
+
+    // Given up on purpose: a new test is prepared and starts by itself again.
+    ctl->voltar_novo_ensaio();
+    preparar();
+    EXPECT_EQ(tela->label_status_auto()->text(),
+              QStringLiteral("AUTO · AGUARDANDO A PRENSA ZERADA"));
+    for (int i = 0; i < 16; ++i) leitura(0.0);
+    for (int i = 0; i < 9; ++i) leitura(0.4);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ctl->execucao().estado().ensaio_ativo);
+  }
   EXPECT_TRUE(avisos.empty());
 }
 

@@ -418,6 +418,31 @@ TEST_F(Assistente, IndicadorOffline) {
   }
 }
 
+// The indicator falls silent while the link waits 6 s for its answer: the service still says
+// online with its last reading, but no reading arrives, so the assistant shows no live load and
+// confirms nothing with it.
+TEST_F(Assistente, LeituraAntigaNaoEOnline) {
+  Json link = CONFIG_PADRAO;
+  link["porta"] = par_.lado_a().toStdString();
+  link["timeout_s"] = "6";
+  ASSERT_TRUE(gravar_json_atomico(caminho_config_n1500(), link));
+  sim_ = std::make_unique<teste::Processo>(
+      teste::caminho_simulador(), QStringList{"--porta", par_.lado_b(), "--perfil", "constante",
+                                              "--carga", "12.34", "--silencio-apos", "3"});
+  ASSERT_TRUE(sim_->esperar_saida("pronto", 5000)) << sim_->saida().toStdString();
+  abrir();
+  AssistenteCalibracao* j = janela_.get();
+  ASSERT_TRUE(esperar_badge("●  N1500 ONLINE", 2500));
+  ASSERT_TRUE(esperar_badge("●  N1500 OFFLINE", 5000));
+  EXPECT_TRUE(servico_->snapshot().online);  // the service has not noticed yet
+  EXPECT_EQ(j->label_carga()->text(), "--,--");
+  j->campo_responsavel()->setText("Ana");
+  teste::RoteiroDialogos roteiro;
+  j->iniciar();
+  EXPECT_EQ(roteiro.titulos(), QStringList{"N1500 offline"});
+  EXPECT_EQ(j->etapa(), 0);
+}
+
 TEST_F(Assistente, ServicoProprioJanelaETeclado) {
   iniciar_simulador();
   QWidget pai;

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 #include <mutex>
 
 #include "base/geometria_ferramenta.h"
@@ -199,6 +202,55 @@ TEST_F(JanelaDiagnostico, SemPortaSalvaOConversorESelecionado) {
   EXPECT_EQ(app->campo_timeout()->text(), "1.0");
 }
 
+// A port that opens but where no indicator answers (the working port is not listed, so another
+// one is preselected): never ONLINE, and the working port stays in the file, by a test or by the
+// continuous reading alike.
+TEST_F(JanelaDiagnostico, PortaQueSoAbreNaoEOnlineNemESalva) {
+  teste::ParPty vazia;  // nobody on its far end
+  ASSERT_TRUE(vazia.ok());
+  const QByteArray arquivo = QByteArray::fromStdString(
+      Json{{"porta", par_.lado_a().toStdString()}, {"timeout_s", "0,3"}}.dump(2));
+  teste::gravar_texto(caminho_config(), arquivo);
+  const auto ler_arquivo = [&] {
+    QFile f(caminho_config());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const struct {
+    const char* nome;
+    std::function<void(DiagnosticoN1500App*)> acao;
+    std::function<bool(DiagnosticoN1500App*)> terminou;
+  } casos[] = {
+      {"testar conexão", [](DiagnosticoN1500App* a) { a->testar_conexao(); },
+       [](DiagnosticoN1500App* a) { return !a->teste_em_curso(); }},
+      {"leitura contínua", [](DiagnosticoN1500App* a) { a->iniciar_leitura(); },
+       [](DiagnosticoN1500App* a) { return !a->leitura_ativa() && a->linhas_log().size() > 4; }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DependenciasDiagnostico d = dependencias();
+    const QString outra = vazia.lado_a();
+    d.listador = [outra] { return std::vector<PortaSerialInfo>{teste::porta_cp210x(outra)}; };
+    janela_ = abrir_janela(nullptr, nullptr, d);
+    auto* app = janela_->findChild<DiagnosticoN1500App*>();
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->combo_porta()->currentText(), outra);
+    c.acao(app);
+    if (QString(c.nome) == "leitura contínua") {
+      // The port opened: the reading runs, but nothing says ONLINE yet.
+      ASSERT_TRUE(esperar([&] { return app->leitura_ativa(); }, 3000));
+      EXPECT_EQ(app->texto_badge(), "AGUARDANDO LEITURA");
+      EXPECT_EQ(ler_arquivo(), arquivo);
+      teste::capturar(janela_, "diagnostico_n1500_aguardando_leitura");
+    }
+    ASSERT_TRUE(esperar([&] { return c.terminou(app); }, 5000));
+    EXPECT_EQ(app->texto_badge(), "SEM RESPOSTA");
+    EXPECT_EQ(ler_arquivo(), arquivo);
+    EXPECT_FALSE(mensagens(app).join("\n").contains("salvos")) << c.nome;
+    janela_->close();
+    ASSERT_TRUE(esperar([&] { return !janela_; }, 2000));
+  }
+}
+
 TEST_F(JanelaDiagnostico, TesteBemSucedidoSalvaOsParametros) {
   DiagnosticoN1500App* app = abrir();
   app->testar_conexao();
@@ -261,11 +313,15 @@ TEST_F(JanelaDiagnostico, LeituraContinuaValoresBrutosEContadores) {
   EXPECT_EQ(app->label_valor()->text(), "-0.01");
   EXPECT_EQ(app->label_bruto()->text(), "Registrador 0000 · bruto signed: -1 · uint16: 65535");
   QStringList m = mensagens(app);
+  // Saved once the first reading came, not when the port opened.
   EXPECT_EQ(m.mid(2, 3),
             (QStringList{"Abrindo leitura contínua em " + par_.lado_a() + "...",
+                         "Leitura contínua iniciada em 5 Hz.",
                          "Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. O "
-                         "N1500 físico não foi reprogramado.",
-                         "Leitura contínua iniciada em 5 Hz."}));
+                         "N1500 físico não foi reprogramado."}));
+  EXPECT_EQ(m.count("Parâmetros locais do Korva salvos em dados/comunicacao_n1500.json. O "
+                    "N1500 físico não foi reprogramado."),
+            1);
 
   ASSERT_TRUE(peer_->definir(0x8000));
   ASSERT_TRUE(esperar([&] { return app->label_valor()->text() == "-327.68"; }, 5000));
@@ -347,6 +403,41 @@ TEST_F(JanelaDiagnostico, ServicoParadoEnquantoAbertaERetomadoDepoisDeFecharAPor
   servico.stop();
 }
 
+// A request of the service blocked past the stop's wait (a 6 s time-out on a silent indicator):
+// the window opens anyway, and on closing the acquisition runs again, whether the blocked worker
+// is still in its request or has left by then.
+TEST_F(JanelaDiagnostico, ServicoRetomadoQuandoAParadaDesistiuDeEsperar) {
+  for (const bool esperar_worker_sair : {false, true}) {
+    SCOPED_TRACE(esperar_worker_sair ? "fechada depois que o worker saiu"
+                                     : "fechada com o pedido ainda preso");
+    ASSERT_TRUE(peer_->definir(4000));
+    gravar_config({{"porta", par_.lado_a().toStdString()}, {"timeout_s", "6"}});
+    DependenciasN1500 dep;
+    dep.caminho_config = caminho_config();
+    dep.fabrica = fabrica_anotada(diario_, "servico");
+    N1500HardwareService servico(0.2, 1.5, 4.0, dep);
+    servico.start();
+    ASSERT_TRUE(esperar([&] { return servico.snapshot().online; }, 5000));
+
+    ASSERT_TRUE(peer_->definir(4000, "mudo"));
+    esperar([] { return false; }, 400);  // the service's next request is now held
+    DiagnosticoN1500App* app = abrir(&servico);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(servico.worker_vivo()) << "the stop was meant to give up waiting";
+    const long long seq = servico.snapshot().seq;
+    ASSERT_TRUE(peer_->definir(4000));
+    if (esperar_worker_sair) {
+      ASSERT_TRUE(esperar([&] { return !servico.worker_vivo(); }, 8000));
+    }
+    janela_->close();
+    ASSERT_TRUE(esperar([&] { return !janela_; }, 2000));
+    ASSERT_TRUE(esperar([&] { return servico.snapshot().seq > seq; }, 12000))
+        << "the acquisition never ran again";
+    EXPECT_TRUE(servico.snapshot().online);
+    servico.stop();
+  }
+}
+
 TEST_F(JanelaDiagnostico, FecharChamaOAvisoDepoisQueAPortaFecha) {
   auto* janela = new QWidget(nullptr, Qt::Window);
   janela->setAttribute(Qt::WA_DeleteOnClose);
@@ -372,6 +463,33 @@ TEST_F(JanelaDiagnostico, FecharChamaOAvisoDepoisQueAPortaFecha) {
   EXPECT_FALSE(viva);
   ASSERT_FALSE(ao_avisar.empty());
   EXPECT_EQ(ao_avisar.back(), "janela:fechou");
+}
+
+// Escape closes the window from any of its controls, as "FECHAR" does.
+TEST_F(JanelaDiagnostico, EscapeFechaAJanela) {
+  const struct {
+    const char* nome;
+    std::function<QWidget*(DiagnosticoN1500App*)> controle;
+  } casos[] = {
+      {"lista de portas", [](DiagnosticoN1500App* a) { return a->combo_porta(); }},
+      {"endereço", [](DiagnosticoN1500App* a) { return a->campo_endereco(); }},
+      {"log", [](DiagnosticoN1500App* a) { return a->area_log(); }},
+      {"botão", [](DiagnosticoN1500App* a) { return a->botao_testar(); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DiagnosticoN1500App* app = abrir();
+    QKeyEvent outra(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(app->campo_endereco(), &outra);
+    QKeyEvent esc_shift(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+    QApplication::sendEvent(c.controle(app), &esc_shift);
+    esperar([] { return false; }, 20);
+    ASSERT_TRUE(janela_ && janela_->isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(c.controle(app), &esc);
+    EXPECT_FALSE(janela_ && janela_->isVisible());
+    ASSERT_TRUE(esperar([&] { return !janela_; }, 2000));
+  }
 }
 
 TEST_F(JanelaDiagnostico, SalvarLog) {
