@@ -196,19 +196,36 @@ TEST_F(Agenda, SalvarRecusadoMostraAMensagemDoBancoEFicaAberto) {
   EXPECT_EQ(salvos, 0);
   EXPECT_EQ(aa::resumo().total, 1);
 
-  // A new number saves, closes, and offers the label (not part of this version).
+  // A new number saves and closes; with no labels in this version it only says so.
   redigitar(d.campo_numero(), "CP-02");
-  RoteiroDialogos roteiro({1});
+  RoteiroDialogos roteiro({0});
   EXPECT_TRUE(d.salvar());
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(salvos, 1);
-  ASSERT_EQ(roteiro.pedidos().size(), 2u);
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].titulo, "Amostra programada");
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Informacao);
+  EXPECT_EQ(roteiro.pedidos()[0].texto,
+            QStringLiteral("Amostra #%1 programada com sucesso.").arg(aa::resumo().total));
+  EXPECT_EQ(aa::resumo().total, 2);
+}
+
+// Where labels can be made, a new sample offers its label, and "Sim" opens that sample's.
+TEST_F(Agenda, NovaAmostraOfereceAEtiquetaQuandoElaExiste) {
+  QStringList abertas;
+  DialogoAmostra d(
+      nullptr, std::nullopt, [&](const aa::ItemAgenda& a) { abertas << a.numero_amostra; }, {});
+  d.show();
+  redigitar(d.campo_numero(), "CP-03");
+  d.campo_prevista()->setText(data(hoje().addDays(4)));
+  RoteiroDialogos roteiro({1});  // "Sim"
+  ASSERT_TRUE(d.salvar());
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
   EXPECT_EQ(roteiro.pedidos()[0].titulo, "Amostra programada");
   EXPECT_TRUE(roteiro.pedidos()[0].texto.endsWith(
       "programada com sucesso.\n\nA etiqueta já está pronta. Deseja abrir o PDF para imprimir "
       "agora?"));
-  EXPECT_EQ(roteiro.pedidos()[1].titulo, "Etiqueta");
-  EXPECT_EQ(aa::resumo().total, 2);
+  EXPECT_EQ(abertas, QStringList{"CP-03"});
 }
 
 TEST_F(Agenda, DialogoArrumaOsCamposPelaLargura) {
