@@ -120,7 +120,6 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   GanchosEnsaio ganchos_ensaio;
   ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
     ultimo_salvar_ = salvar_resultado_ensaio(c, ganchos_salvar());
-    if (ultimo_salvar_.id) historico_desatualizado_ = true;
   };
   controlador_->definir_ganchos(std::move(ganchos_ensaio));
   connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
@@ -404,12 +403,9 @@ bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {
 void JanelaPrincipal::abrir_historico() {
   if (!pode_deixar_tela()) return;
   mostrar_tela(historico_);
-  // A hundred thousand tests take a moment to read: only when a save here changed them (the
-  // screen's own changes reload it, and "ATUALIZAR" picks up those of other programs).
-  if (historico_desatualizado_) {
-    historico_desatualizado_ = false;
-    historico_->recarregar();
-  }
+  // A hundred thousand tests take a moment to read: only when the file changed since the last
+  // read, by a save here or by another program.
+  historico_->recarregar_se_mudou();
 }
 void JanelaPrincipal::abrir_suporte() {
   if (pode_deixar_tela()) mostrar_tela(suporte_);

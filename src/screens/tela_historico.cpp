@@ -588,10 +588,21 @@ void TelaHistorico::documento(const std::function<void()>& gancho, const QString
 
 // --- Reading and filtering --------------------------------------------------------------------
 
-void TelaHistorico::carregar_historico() {
+void TelaHistorico::carregar_historico() { carregar_historico(banco::versao_banco()); }
+
+bool TelaHistorico::recarregar_se_mudou() {
+  banco::VersaoBanco agora = banco::versao_banco();
+  if (versao_lida_ && *versao_lida_ == agora) return false;
+  carregar_historico(std::move(agora));
+  return true;
+}
+
+void TelaHistorico::carregar_historico(banco::VersaoBanco versao) {
+  versao_lida_.reset();
   try {
     const std::set<long long> arquivados = gh::listar_ids_arquivados();
     modelo_->carregar(banco::percorrer_ensaios_historico, arquivados);
+    versao_lida_ = std::move(versao);
   } catch (const std::exception& e) {
     modelo_->limpar();
     atualizar_botoes_gerenciamento_historico();

@@ -129,6 +129,9 @@ class TelaHistorico : public QWidget {
   // (opening, "ATUALIZAR", after archiving, restoring, deleting or saving).
   void recarregar() { carregar_historico(); }
   void carregar_historico();
+  // The same, only when the file changed since the last read (a save here, another program's
+  // write, an archive): opening the screen again costs a check, not a read. True when it read.
+  bool recarregar_se_mudou();
   // Lists the rows already read through the current filters again.
   void aplicar_filtros();
   void ao_digitar_busca();
@@ -177,6 +180,8 @@ class TelaHistorico : public QWidget {
   bool eventFilter(QObject* alvo, QEvent* evento) override;
 
  private:
+  // Reads the file, which was `versao` just before.
+  void carregar_historico(banco::VersaoBanco versao);
   void montar_filtros(QWidget* corpo);
   void montar_tabela(QWidget* corpo);
   void montar_botoes(QWidget* corpo);
@@ -215,6 +220,8 @@ class TelaHistorico : public QWidget {
   BotaoArredondado* restaurar_ = nullptr;
   BotaoArredondado* excluir_ = nullptr;
   BotaoArredondado* laudo_marcados_ = nullptr;
+  // The file as it was when the rows were read (none: never read, or the read failed).
+  std::optional<banco::VersaoBanco> versao_lida_;
   bool filtrando_ = false;  // set while the filters are reset together
   bool estreito_ = false;
   int colunas_rodape_ = 0;

@@ -226,6 +226,49 @@ TEST_F(Historico, FiltrosNaoRelemOBancoEAtualizarRele) {
   EXPECT_EQ(listados().front(), novo);
 }
 
+// Opening the screen again reads the file only when it changed since the last read: a test
+// written by another program shows, and an unchanged file is not read again.
+TEST_F(Historico, AbrirDeNovoSoReleQuandoOArquivoMudou) {
+  gh::criar_tabela();  // as any earlier read leaves the file
+  const long long primeiro = salvar();
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  EXPECT_EQ(listados(), std::vector<long long>{primeiro});
+  EXPECT_FALSE(tela_->recarregar_se_mudou());
+
+  ASSERT_EQ(banco_.executar_em_outro_programa(
+                "INSERT INTO ensaios (tipo_amostra, numero_amostra, cliente) "
+                "VALUES ('CP 10x20', 'DE-FORA', 'Outro programa')"),
+            "");
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  ASSERT_EQ(listados().size(), 2u);
+  EXPECT_EQ(tela_->modelo()->texto(0, COLUNA_AMOSTRA), "DE-FORA");
+  EXPECT_FALSE(tela_->recarregar_se_mudou());
+
+  // A save of this program (another connection) counts the same.
+  salvar([](RegistroEnsaio& e) { e.numero_amostra = "CP3"; });
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  EXPECT_EQ(listados().size(), 3u);
+
+  // The screen's own change reloads it at once; opening it again then reads nothing.
+  selecionar(primeiro);
+  RoteiroDialogos roteiro({1, 0});  // "Sim", then the note's "OK"
+  tela_->botao_arquivar()->invoke();
+  ASSERT_TRUE(gh::esta_arquivado(primeiro));
+  EXPECT_FALSE(tela_->recarregar_se_mudou());
+
+  // A read that failed is tried again at the next opening.
+  banco_.executar("ALTER TABLE ensaios RENAME TO ensaios_fora");
+  {
+    RoteiroDialogos falha;
+    EXPECT_TRUE(tela_->recarregar_se_mudou());
+    EXPECT_EQ(falha.pedidos().size(), 1u);
+    EXPECT_TRUE(tela_->recarregar_se_mudou());
+  }
+  banco_.executar("ALTER TABLE ensaios_fora RENAME TO ensaios");
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  EXPECT_EQ(listados().size(), 2u);  // the archived one is under "Arquivados"
+}
+
 TEST_F(Historico, MarcacaoSobreviveAFiltrosERecargas) {
   mostrar();
   const long long a = salvar();
