@@ -145,17 +145,8 @@ GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   g.marcar_realizada = [](long long amostra_id, long long ensaio_id) {
     agenda_amostras::marcar_realizada(amostra_id, ensaio_id);
   };
-  g.listar_amostras = []() -> std::optional<std::vector<AmostraAgendaResumo>> {
-    try {
-      std::vector<AmostraAgendaResumo> r;
-      for (const agenda_amostras::ItemAgenda& a : agenda_amostras::listar_amostras())
-        r.push_back({a.id, a.status_exibicao, a.numero_amostra, a.cliente, a.obra});
-      return r;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "Aviso: não foi possível ler a agenda de amostras: %s\n", e.what());
-      return std::nullopt;
-    }
-  };
+  g.listar_amostras = ler_amostras_agenda;
+  g.marca_agenda = agenda_amostras::marca_agenda;
   g.preparar_ensaio_agendado = [this](long long amostra_id) {
     preparar_ensaio_agendado_por_id(amostra_id);
   };
