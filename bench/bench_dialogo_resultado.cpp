@@ -5,6 +5,7 @@
 // its first paint.
 // BM_AtualizacaoPeriodica/sem_mudanca: one tick of the 1.2 s refresh with nothing changed (the
 // schedule's mark alone).
+// BM_AtualizacaoPeriodica/sem_marca: the same tick without the mark: the listing at every tick.
 // BM_AtualizacaoPeriodica/apos_gravacao: one tick after another connection wrote a sample (the
 // mark and the listing it calls for; the write is not timed).
 // BM_ListarAgenda: the listing alone, what every tick cost before the mark.
@@ -71,9 +72,11 @@ void BM_AbrirDialogo(benchmark::State& state) {
 }
 BENCHMARK(BM_AbrirDialogo)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_AtualizacaoPeriodica(benchmark::State& state, bool gravar) {
+void BM_AtualizacaoPeriodica(benchmark::State& state, bool gravar, bool com_marca) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
-  DialogoResultadoSalvo d(nullptr, config());
+  ConfigDialogoResultado c = config();
+  if (!com_marca) c.marca_agenda = {};
+  DialogoResultadoSalvo d(nullptr, c);
   int leituras = 0, n = 0;
   for (auto _ : state) {
     if (gravar) {
@@ -91,10 +94,13 @@ void BM_AtualizacaoPeriodica(benchmark::State& state, bool gravar) {
   state.counters["leituras"] = leituras;
   state.counters["linhas"] = d.lista()->count();
 }
-BENCHMARK_CAPTURE(BM_AtualizacaoPeriodica, sem_mudanca, false)
+BENCHMARK_CAPTURE(BM_AtualizacaoPeriodica, sem_mudanca, false, true)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_AtualizacaoPeriodica, apos_gravacao, true)
+BENCHMARK_CAPTURE(BM_AtualizacaoPeriodica, sem_marca, false, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AtualizacaoPeriodica, apos_gravacao, true, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

@@ -4,8 +4,11 @@
 // BM_PrimeiraCarga: building the screen and its first reload (the full list, the archived ids
 // and the display rows).
 // BM_ListarEnsaios: the database's part of that load alone.
+// BM_PrimeiraAberturaNaInterface, BM_ReabrirAposUmEnsaioNaInterface: the same two openings as
+// the UI thread sees them (the read runs on a worker): starting the read and taking its rows.
 // BM_ReabrirSemMudanca: opening it again with the file unchanged (the check alone).
-// BM_ReabrirAposUmEnsaio: opening it again after a test was saved (the check and the read).
+// BM_ReabrirAposUmEnsaio: opening it again after a test was saved, up to its rows listed (the
+// check and the whole read).
 // BM_TeclaBusca: one key of the search field — the text, the key's release handling (the
 // in-memory filter) and the table's repaint — cycling through the prefixes of a search so every
 // key changes the list.
@@ -28,6 +31,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <memory>
 
@@ -51,7 +55,8 @@ bool preparar_arquivo() {
   static std::unique_ptr<QTemporaryDir> pasta;
   if (pasta) return true;
   QDir().mkpath(pasta_base());
-  pasta = std::make_unique<QTemporaryDir>(QDir(pasta_base()).filePath("kdx_bench_historico-XXXXXX"));
+  pasta =
+      std::make_unique<QTemporaryDir>(QDir(pasta_base()).filePath("kdx_bench_historico-XXXXXX"));
   if (!pasta->isValid()) return false;
   banco::definir_caminho_banco(pasta->filePath(QStringLiteral("kdx_ensaios.db")));
   gerenciamento_historico::criar_tabela();
@@ -112,6 +117,56 @@ void BM_ListarEnsaios(benchmark::State& state) {
 }
 BENCHMARK(BM_ListarEnsaios)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What the UI thread spends on a read, now that the file is read on a worker: starting it (the
+// check and the thread) and taking its rows when they arrive (the model's reset and the filter).
+// The worker's own time is not counted.
+void medir_na_interface(benchmark::State& state, TelaHistorico& tela) {
+  QElapsedTimer inicio;
+  inicio.start();
+  tela.recarregar_se_mudou();
+  const double ms_inicio = inicio.nsecsElapsed() / 1e6;
+  state.PauseTiming();
+  QThread::msleep(400);  // the worker is done by then; its rows are taken below, timed
+  state.ResumeTiming();
+  QElapsedTimer chegada;
+  chegada.start();
+  tela.esperar_carga();
+  state.counters["inicio_ms"] = ms_inicio;
+  state.counters["chegada_ms"] = chegada.nsecsElapsed() / 1e6;
+}
+
+void BM_PrimeiraAberturaNaInterface(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tela = std::make_unique<TelaHistorico>(nullptr, GanchosHistorico{});
+    state.ResumeTiming();
+    medir_na_interface(state, *tela);
+    state.PauseTiming();
+    tela.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PrimeiraAberturaNaInterface)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_ReabrirAposUmEnsaioNaInterface(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  auto tela = tela_carregada();
+  for (auto _ : state) {
+    state.PauseTiming();
+    banco::salvar_ensaio(bench::registro(ENSAIOS));
+    state.ResumeTiming();
+    medir_na_interface(state, *tela);
+  }
+}
+BENCHMARK(BM_ReabrirAposUmEnsaioNaInterface)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 // Opening the screen again with the file unchanged: the check that finds nothing to read.
 void BM_ReabrirSemMudanca(benchmark::State& state) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
@@ -132,6 +187,7 @@ void BM_ReabrirAposUmEnsaio(benchmark::State& state) {
     banco::salvar_ensaio(bench::registro(ENSAIOS));
     state.ResumeTiming();
     leituras += tela->recarregar_se_mudou();
+    tela->esperar_carga();
   }
   state.counters["leituras"] = leituras;
 }

@@ -227,6 +227,7 @@ DialogoResultadoSalvo::DialogoResultadoSalvo(QWidget* pai, ConfigDialogoResultad
   lista_->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
   lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lista_->setTextElideMode(Qt::ElideRight);
+  lista_->setUniformItemSizes(true);
   lista_->setSelectionMode(QAbstractItemView::SingleSelection);
   lista_->setStyleSheet(estilo_lista());
   lista_->setFocusPolicy(Qt::StrongFocus);

@@ -46,8 +46,8 @@ QString identificador(const QString& nome) {
 // ---- Conexao -------------------------------------------------------------------------------
 
 Conexao::Conexao(const QString& caminho, int espera_ms, Modo modo) {
-  const int abertura = modo == Modo::Leitura ? SQLITE_OPEN_READONLY
-                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int abertura =
+      modo == Modo::Leitura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int r =
       sqlite3_open_v2(caminho.toUtf8().constData(), &db_, abertura | SQLITE_OPEN_NOMUTEX, nullptr);
   if (r != SQLITE_OK) {

@@ -330,6 +330,7 @@ TEST_F(EnsaioGuiado, AmostraDaAgendaViraEnsaioRealizado) {
 
   janela_->abrir_historico();
   ASSERT_EQ(janela_->tela_atual(), janela_->tela_historico());
+  janela_->tela_historico()->esperar_carga();
   const int linha = janela_->tela_historico()->modelo()->linha_do_id(id);
   ASSERT_GE(linha, 0);
   EXPECT_EQ(janela_->tela_historico()->modelo()->texto(linha, COLUNA_AMOSTRA), "AG-7");

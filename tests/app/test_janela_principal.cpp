@@ -147,6 +147,7 @@ TEST(JanelaPrincipal, HistoricoAbertoDeNovoMostraOEnsaioDeOutroPrograma) {
   JanelaPrincipal janela(nullptr);
   janela.abrir_historico();
   ASSERT_EQ(janela.tela_atual(), janela.tela_historico());
+  janela.tela_historico()->esperar_carga();
   EXPECT_EQ(janela.tela_historico()->modelo()->rowCount(), 0);
   janela.abrir_inicio();
   ASSERT_EQ(banco.executar_em_outro_programa(
@@ -154,6 +155,7 @@ TEST(JanelaPrincipal, HistoricoAbertoDeNovoMostraOEnsaioDeOutroPrograma) {
                 "VALUES ('CP 10x20', 'DE-FORA', 'Outro programa')"),
             "");
   janela.abrir_historico();
+  janela.tela_historico()->esperar_carga();
   ASSERT_EQ(janela.tela_historico()->modelo()->rowCount(), 1);
   EXPECT_EQ(janela.tela_historico()->modelo()->texto(0, COLUNA_AMOSTRA), "DE-FORA");
 }

@@ -190,8 +190,9 @@ TEST_F(LaudoConjuntoPdf, IdsLongosFicamInteirosNaColunaId) {
     {
       // The tests before them, of another client.
       sql::Conexao con = banco::conectar();
-      con.preparar("INSERT INTO ensaios (id, tipo_amostra, numero_amostra, cliente) "
-                   "VALUES (?1, 'CP 10x20', 'ANTES', 'Outro')")
+      con.preparar(
+             "INSERT INTO ensaios (id, tipo_amostra, numero_amostra, cliente) "
+             "VALUES (?1, 'CP 10x20', 'ANTES', 'Outro')")
           .vincular_todos(c.primeiro_id - 1)
           .executar();
     }

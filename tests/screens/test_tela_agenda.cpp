@@ -213,8 +213,8 @@ TEST_F(Agenda, SalvarRecusadoMostraAMensagemDoBancoEFicaAberto) {
 // Where labels can be made, a new sample offers its label, and "Sim" opens that sample's.
 TEST_F(Agenda, NovaAmostraOfereceAEtiquetaQuandoElaExiste) {
   QStringList abertas;
-  DialogoAmostra d(
-      nullptr, std::nullopt, [&](const aa::ItemAgenda& a) { abertas << a.numero_amostra; }, {});
+  DialogoAmostra d(nullptr, std::nullopt,
+                   [&](const aa::ItemAgenda& a) { abertas << a.numero_amostra; }, {});
   d.show();
   redigitar(d.campo_numero(), "CP-03");
   d.campo_prevista()->setText(data(hoje().addDays(4)));
