@@ -6,6 +6,9 @@
 // BM_ListarEnsaios: the database's part of that load alone.
 // BM_PrimeiraAberturaNaInterface, BM_ReabrirAposUmEnsaioNaInterface: the same two openings as
 // the UI thread sees them (the read runs on a worker): starting the read and taking its rows.
+// BM_AbrirHistoricoNaJanela: the real main window's "HISTÓRICO" after a save, the first pass
+// being the first opening: the longest hold of the window's thread (the opening, or the arrival
+// of the rows).
 // BM_ReabrirSemMudanca: opening it again with the file unchanged (the check alone).
 // BM_ReabrirAposUmEnsaio: opening it again after a test was saved, up to its rows listed (the
 // check and the whole read).
@@ -32,9 +35,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "app/janela_principal.h"
 #include "arquivo_bench.h"
 #include "screens/tela_historico.h"
 #include "storage/banco.h"
@@ -59,6 +64,8 @@ bool preparar_arquivo() {
       std::make_unique<QTemporaryDir>(QDir(pasta_base()).filePath("kdx_bench_historico-XXXXXX"));
   if (!pasta->isValid()) return false;
   banco::definir_caminho_banco(pasta->filePath(QStringLiteral("kdx_ensaios.db")));
+  // The main window's settings and reports go there too.
+  qputenv("KDX_KORVA_DATA_DIR", pasta->path().toUtf8());
   gerenciamento_historico::criar_tabela();
   QElapsedTimer t;
   t.start();
@@ -166,6 +173,42 @@ BENCHMARK(BM_ReabrirAposUmEnsaioNaInterface)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The real main window's "HISTÓRICO" after one test was saved (the first pass is the first
+// opening): the longest the window's thread is held, by the opening itself or by the arrival of
+// the rows (the event loop's pass that lists and paints them).
+void BM_AbrirHistoricoNaJanela(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  JanelaPrincipal janela(nullptr);
+  janela.resize(1366, 768);
+  janela.show();
+  QCoreApplication::processEvents();
+  double pior_ms = 0, primeira_ms = 0;
+  int vez = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    janela.abrir_inicio();
+    if (vez > 0) banco::salvar_ensaio(bench::registro(ENSAIOS));
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    QElapsedTimer t;
+    t.start();
+    janela.abrir_historico();
+    double ms = t.nsecsElapsed() / 1e6;
+    state.PauseTiming();
+    QThread::msleep(400);
+    state.ResumeTiming();
+    t.restart();
+    QCoreApplication::processEvents();
+    ms = std::max(ms, t.nsecsElapsed() / 1e6);
+    if (vez++ == 0) primeira_ms = ms;
+    pior_ms = std::max(pior_ms, ms);
+  }
+  state.counters["primeira_abertura_ms"] = primeira_ms;
+  state.counters["pior_ms"] = pior_ms;
+  state.counters["linhas"] = janela.tela_historico()->modelo()->rowCount();
+}
+BENCHMARK(BM_AbrirHistoricoNaJanela)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Opening the screen again with the file unchanged: the check that finds nothing to read.
 void BM_ReabrirSemMudanca(benchmark::State& state) {
