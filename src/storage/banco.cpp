@@ -602,8 +602,9 @@ Vigia& vigia() {
   return v;
 }
 
-// A commit waits for no one here: a busy file is simply reported as changed.
-constexpr int ESPERA_VIGIA_MS = 50;
+// The check waits for no one (it runs on the window's thread): a file busy with another
+// program's commit is simply reported as changed, and the read it calls for waits on its worker.
+constexpr int ESPERA_VIGIA_MS = 0;
 
 }  // namespace
 
