@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "base/data_hora.h"
+#include "arquivo_bench.h"
 #include "storage/agenda_amostras.h"
 #include "storage/banco.h"
 
@@ -26,48 +26,11 @@ namespace {
 
 constexpr int AMOSTRAS = 10000;
 
-const char* const TIPOS[] = {"CP 10x20", "CP 15x30", "Bloco 14", "Piso intertravado"};
-
-// Written in one transaction with plain SQL: 10,000 saves with a commit each would be minutes of
-// syncs, and only the reading is measured.
-void montar_agenda() {
-  agenda_amostras::criar_tabela();
-  const QDate hoje = QDate::currentDate();
-  const QString agora = agora_iso_local();
-  sql::Conexao c = banco::conectar(agenda_amostras::ESPERA_BLOQUEIO_MS);
-  sql::Transacao t(c);
-  sql::Comando ins = c.preparar(
-      "INSERT INTO amostras_programadas (tipo_amostra, numero_amostra, cliente, obra, lote_traco, "
-      "numero_nf, data_moldagem, data_prevista, resistencia_especificada, observacoes, status, "
-      "ensaio_id, criado_em, atualizado_em) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13)");
-  for (int i = 0; i < AMOSTRAS; ++i) {
-    const int idade = (i % 3 == 0) ? 7 : 28;
-    const QDate prevista = hoje.addDays(i % 365 - 182);  // every day of a year around today
-    const QDate moldagem = prevista.addDays(-idade);
-    const int r = i % 10;
-    const char* status = r < 7   ? agenda_amostras::STATUS_PENDENTE
-                         : r < 9 ? agenda_amostras::STATUS_REALIZADO
-                                 : agenda_amostras::STATUS_CANCELADO;
-    ins.vincular_todos(QString::fromLatin1(TIPOS[i % 4]),
-                       QStringLiteral("CP-%1").arg(i + 1, 5, 10, QLatin1Char('0')),
-                       QStringLiteral("Construtora %1 Ltda.").arg(i % 97),
-                       QStringLiteral("Residencial Parque das Árvores, bloco %1").arg(i % 13),
-                       QStringLiteral("L%1").arg(i / 6), QStringLiteral("NF %1").arg(20000 + i / 6),
-                       moldagem.toString(Qt::ISODate), prevista.toString(Qt::ISODate), 30.0,
-                       QStringLiteral("Recebido em caixa térmica."), status,
-                       r >= 7 && r < 9 ? std::optional<long long>(i) : std::nullopt, agora);
-    ins.executar();
-    ins.reiniciar();
-  }
-  t.confirmar();
-}
-
 struct Agenda {
   QTemporaryDir pasta;
   Agenda() {
     banco::definir_caminho_banco(pasta.filePath(QStringLiteral("kdx_ensaios.db")));
-    montar_agenda();
+    bench::montar_agenda(AMOSTRAS);
   }
 };
 

@@ -4,6 +4,14 @@
 // BM_PrimeiraCarga: building the screen and its first reload (the full list, the archived ids
 // and the display rows).
 // BM_ListarEnsaios: the database's part of that load alone.
+// BM_PrimeiraAberturaNaInterface, BM_ReabrirAposUmEnsaioNaInterface: the same two openings as
+// the UI thread sees them (the read runs on a worker): starting the read and taking its rows.
+// BM_AbrirHistoricoNaJanela: the real main window's "HISTÓRICO" after a save, the first pass
+// being the first opening: the longest hold of the window's thread (the opening, or the arrival
+// of the rows).
+// BM_ReabrirSemMudanca: opening it again with the file unchanged (the check alone).
+// BM_ReabrirAposUmEnsaio: opening it again after a test was saved, up to its rows listed (the
+// check and the whole read).
 // BM_TeclaBusca: one key of the search field — the text, the key's release handling (the
 // in-memory filter) and the table's repaint — cycling through the prefixes of a search so every
 // key changes the list.
@@ -26,9 +34,13 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "app/janela_principal.h"
+#include "arquivo_bench.h"
 #include "screens/tela_historico.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
@@ -37,33 +49,6 @@ namespace korva {
 namespace {
 
 constexpr int ENSAIOS = 100000;
-const char* const TIPOS[] = {"CP 10x20", "CP 15x30", "Bloco 14", "Piso intertravado"};
-
-RegistroSalvar registro(int i) {
-  const int grupo = i / 6;
-  RegistroSalvar r;
-  RegistroEnsaio& e = r.ensaio;
-  e.tipo_amostra = QString::fromLatin1(TIPOS[grupo % 4]);
-  e.numero_amostra = QStringLiteral("CP-%1").arg(i + 1);
-  e.cliente = QStringLiteral("Construtora Exemplo %1 Ltda.").arg(grupo % 97);
-  e.obra = QStringLiteral("Residencial Parque das Árvores, bloco %1").arg(grupo % 13);
-  e.lote_traco = QStringLiteral("L%1").arg(grupo);
-  e.numero_nf = QStringLiteral("NF %1").arg(10000 + grupo);
-  e.data_moldagem = QStringLiteral("%1/02/2026").arg(1 + grupo % 28, 2, 10, QLatin1Char('0'));
-  e.data_ensaio = QStringLiteral("%1/03/2026").arg(1 + grupo % 28, 2, 10, QLatin1Char('0'));
-  e.idade_dias = 28;
-  e.operador = QStringLiteral("Operador de Prensa");
-  e.observacoes = QStringLiteral("Ruptura cônica, sem anomalias.");
-  e.carga_max_tf = 25.25;
-  e.forca_max_kn = 247.62;
-  e.resistencia_mpa = 20.0 + (i % 200) * 0.07;
-  e.status = QStringLiteral("ROMPIMENTO DETECTADO");
-  e.capacidade_prensa_tf = 100.0;
-  e.taxa_media_mpa_s = 0.45;
-  e.percentual_tempo_faixa = 92.5;
-  e.modo_ensaio = QStringLiteral("rapido");
-  return r;
-}
 
 QString pasta_base() {
   const QString p = qEnvironmentVariable("KORVA_BENCH_PASTA");
@@ -75,19 +60,17 @@ bool preparar_arquivo() {
   static std::unique_ptr<QTemporaryDir> pasta;
   if (pasta) return true;
   QDir().mkpath(pasta_base());
-  pasta = std::make_unique<QTemporaryDir>(QDir(pasta_base()).filePath("kdx_bench_historico-XXXXXX"));
+  pasta =
+      std::make_unique<QTemporaryDir>(QDir(pasta_base()).filePath("kdx_bench_historico-XXXXXX"));
   if (!pasta->isValid()) return false;
   banco::definir_caminho_banco(pasta->filePath(QStringLiteral("kdx_ensaios.db")));
-  banco::criar_banco();
+  // The main window's settings and reports go there too.
+  qputenv("KDX_KORVA_DATA_DIR", pasta->path().toUtf8());
   gerenciamento_historico::criar_tabela();
   QElapsedTimer t;
   t.start();
+  bench::montar_ensaios(ENSAIOS);
   sql::Conexao c = banco::conectar();
-  for (int i = 0; i < ENSAIOS;) {
-    sql::Transacao tr(c);
-    for (int k = 0; k < 1000 && i < ENSAIOS; ++k, ++i) banco::gravar_ensaio(c, registro(i));
-    tr.confirmar();
-  }
   c.executar(
       "INSERT INTO ensaios_arquivados (ensaio_id, arquivado_em) "
       "SELECT id, '2026-03-01T10:00:00' FROM ensaios WHERE id % 10 = 0");
@@ -140,6 +123,118 @@ void BM_ListarEnsaios(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListarEnsaios)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the UI thread spends on a read, now that the file is read on a worker: starting it (the
+// check and the thread) and taking its rows when they arrive (the model's reset and the filter).
+// The worker's own time is not counted.
+void medir_na_interface(benchmark::State& state, TelaHistorico& tela) {
+  QElapsedTimer inicio;
+  inicio.start();
+  tela.recarregar_se_mudou();
+  const double ms_inicio = inicio.nsecsElapsed() / 1e6;
+  state.PauseTiming();
+  QThread::msleep(400);  // the worker is done by then; its rows are taken below, timed
+  state.ResumeTiming();
+  QElapsedTimer chegada;
+  chegada.start();
+  tela.esperar_carga();
+  state.counters["inicio_ms"] = ms_inicio;
+  state.counters["chegada_ms"] = chegada.nsecsElapsed() / 1e6;
+}
+
+void BM_PrimeiraAberturaNaInterface(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tela = std::make_unique<TelaHistorico>(nullptr, GanchosHistorico{});
+    state.ResumeTiming();
+    medir_na_interface(state, *tela);
+    state.PauseTiming();
+    tela.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PrimeiraAberturaNaInterface)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_ReabrirAposUmEnsaioNaInterface(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  auto tela = tela_carregada();
+  for (auto _ : state) {
+    state.PauseTiming();
+    banco::salvar_ensaio(bench::registro(ENSAIOS));
+    state.ResumeTiming();
+    medir_na_interface(state, *tela);
+  }
+}
+BENCHMARK(BM_ReabrirAposUmEnsaioNaInterface)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The real main window's "HISTÓRICO" after one test was saved (the first pass is the first
+// opening): the longest the window's thread is held, by the opening itself or by the arrival of
+// the rows (the event loop's pass that lists and paints them).
+void BM_AbrirHistoricoNaJanela(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  JanelaPrincipal janela(nullptr);
+  janela.resize(1366, 768);
+  janela.show();
+  QCoreApplication::processEvents();
+  double pior_ms = 0, primeira_ms = 0;
+  int vez = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    janela.abrir_inicio();
+    if (vez > 0) banco::salvar_ensaio(bench::registro(ENSAIOS));
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    QElapsedTimer t;
+    t.start();
+    janela.abrir_historico();
+    double ms = t.nsecsElapsed() / 1e6;
+    state.PauseTiming();
+    QThread::msleep(400);
+    state.ResumeTiming();
+    t.restart();
+    QCoreApplication::processEvents();
+    ms = std::max(ms, t.nsecsElapsed() / 1e6);
+    if (vez++ == 0) primeira_ms = ms;
+    pior_ms = std::max(pior_ms, ms);
+  }
+  state.counters["primeira_abertura_ms"] = primeira_ms;
+  state.counters["pior_ms"] = pior_ms;
+  state.counters["linhas"] = janela.tela_historico()->modelo()->rowCount();
+}
+BENCHMARK(BM_AbrirHistoricoNaJanela)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Opening the screen again with the file unchanged: the check that finds nothing to read.
+void BM_ReabrirSemMudanca(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  auto tela = tela_carregada();
+  int leituras = 0;
+  for (auto _ : state) leituras += tela->recarregar_se_mudou();
+  state.counters["leituras"] = leituras;
+}
+BENCHMARK(BM_ReabrirSemMudanca)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Opening it again after one test was saved (timed: the check and the read it calls for).
+void BM_ReabrirAposUmEnsaio(benchmark::State& state) {
+  if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");
+  auto tela = tela_carregada();
+  int leituras = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    banco::salvar_ensaio(bench::registro(ENSAIOS));
+    state.ResumeTiming();
+    leituras += tela->recarregar_se_mudou();
+    tela->esperar_carga();
+  }
+  state.counters["leituras"] = leituras;
+}
+BENCHMARK(BM_ReabrirAposUmEnsaio)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TeclaBusca(benchmark::State& state) {
   if (!preparar_arquivo()) return state.SkipWithError("pasta temporária indisponível");

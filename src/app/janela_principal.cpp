@@ -123,7 +123,6 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   GanchosEnsaio ganchos_ensaio;
   ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
     ultimo_salvar_ = salvar_resultado_ensaio(c, ganchos_salvar());
-    if (ultimo_salvar_.id) historico_desatualizado_ = true;
   };
   controlador_->definir_ganchos(std::move(ganchos_ensaio));
   connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
@@ -149,17 +148,8 @@ GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   g.marcar_realizada = [](long long amostra_id, long long ensaio_id) {
     agenda_amostras::marcar_realizada(amostra_id, ensaio_id);
   };
-  g.listar_amostras = []() -> std::optional<std::vector<AmostraAgendaResumo>> {
-    try {
-      std::vector<AmostraAgendaResumo> r;
-      for (const agenda_amostras::ItemAgenda& a : agenda_amostras::listar_amostras())
-        r.push_back({a.id, a.status_exibicao, a.numero_amostra, a.cliente, a.obra});
-      return r;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "Aviso: não foi possível ler a agenda de amostras: %s\n", e.what());
-      return std::nullopt;
-    }
-  };
+  g.listar_amostras = ler_amostras_agenda;
+  g.marca_agenda = agenda_amostras::marca_agenda;
   g.preparar_ensaio_agendado = [this](long long amostra_id) {
     preparar_ensaio_agendado_por_id(amostra_id);
   };
@@ -422,12 +412,9 @@ bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {
 void JanelaPrincipal::abrir_historico() {
   if (!pode_deixar_tela()) return;
   mostrar_tela(historico_);
-  // A hundred thousand tests take a moment to read: only when a save here changed them (the
-  // screen's own changes reload it, and "ATUALIZAR" picks up those of other programs).
-  if (historico_desatualizado_) {
-    historico_desatualizado_ = false;
-    historico_->recarregar();
-  }
+  // A hundred thousand tests take a moment to read: only when the file changed since the last
+  // read, by a save here or by another program.
+  historico_->recarregar_se_mudou();
 }
 void JanelaPrincipal::abrir_suporte() {
   if (pode_deixar_tela()) mostrar_tela(suporte_);

@@ -203,7 +203,6 @@ class JanelaPrincipal : public QWidget {
   std::function<void()> parar_cloud_;
   QStringList etapas_executadas_;
   bool encerrado_ = false;
-  bool historico_desatualizado_ = true;  // never read, or a test was saved since
   double capacidade_prensa_tf_ = 100.0;
 };
 

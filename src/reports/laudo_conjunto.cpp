@@ -298,6 +298,7 @@ ResultadosGrupo resultados_grupo(const GrupoLaudo& grupo) {
       t.larguras_mm = {12, 31, 29, 18, 28, 29, 27};
       break;
   }
+  t.colunas_inteiras = {0};
   for (const MembroGrupo& m : grupo.membros) {
     t.linhas.push_back(linha(m));
     if (m.ensaio.resistencia_mpa) r.resistencias.push_back(m.ensaio.resistencia_mpa);

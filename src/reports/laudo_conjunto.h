@@ -86,6 +86,9 @@ struct TabelaLista {
   QStringList cabecalho;
   std::vector<QStringList> linhas;
   EstiloTabela estilo;
+  // Columns whose values are never broken across lines (test ids): a value wider than its cell
+  // is printed smaller instead.
+  std::vector<int> colunas_inteiras;
 };
 
 EstiloTabela estilo_lista(double fonte_pt, double grade_pt, double margem_pt);

@@ -1,6 +1,8 @@
 // The group report's drawing: the table contents of laudo_conjunto.cpp laid out with the report
 // elements, and the whole document.
 #include <QColor>
+#include <algorithm>
+#include <cmath>
 
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_elementos.h"
@@ -18,6 +20,16 @@ const std::vector<double> COLUNAS_PAVER = {39, 48, 39, 48};
 
 // Leading of the list and summary tables in proportion to their print, as the styles' 7.5 / 9.
 double entrelinha(double tamanho) { return tamanho * 1.2; }
+
+// `estilo`, smaller when `texto` on one line is wider than `largura_pt`: a number split over two
+// lines reads as two numbers.
+pdf::Estilo estilo_que_cabe(const QString& texto, const pdf::Estilo& estilo, double largura_pt) {
+  const double largura = pdf::largura_texto(texto, estilo.fonte, estilo.tamanho);
+  if (largura <= largura_pt || largura <= 0 || largura_pt <= 0) return estilo;
+  // A little room for the layout's own rounding of the advances.
+  const double tamanho = std::floor(estilo.tamanho * largura_pt / largura * 0.97 * 10.0) / 10.0;
+  return com_tamanho(estilo, tamanho, entrelinha(tamanho));
+}
 
 }  // namespace
 
@@ -48,7 +60,17 @@ pdf::BlocoPtr criar_tabela_lista(const TabelaLista& t) {
   tab.linhas.push_back(std::move(linha));
   for (const QStringList& valores_linha : t.linhas) {
     std::vector<pdf::Celula> celulas;
-    for (const QString& v : valores_linha) celulas.push_back(pdf::celula(pdf::escapar(v), valores));
+    for (int c = 0; c < int(valores_linha.size()); ++c) {
+      const QString& v = valores_linha[c];
+      const bool inteira = std::find(t.colunas_inteiras.begin(), t.colunas_inteiras.end(), c) !=
+                           t.colunas_inteiras.end();
+      const double largura =
+          std::size_t(c) < t.larguras_mm.size()
+              ? mm(t.larguras_mm[std::size_t(c)]) - tab.margem_esquerda - tab.margem_direita
+              : 0.0;
+      const pdf::Estilo estilo = inteira ? estilo_que_cabe(v, valores, largura) : valores;
+      celulas.push_back(pdf::celula(pdf::escapar(v), estilo));
+    }
     tab.linhas.push_back(std::move(celulas));
   }
   return pdf::tabela(std::move(tab));

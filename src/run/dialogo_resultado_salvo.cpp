@@ -43,19 +43,20 @@ QString ou(const QString& valor, const QString& substituto) {
   return t.isEmpty() ? substituto : t;
 }
 
-// The schedule is an optional service: whatever goes wrong reading it, the list is just empty.
-std::vector<AmostraAgendaResumo> ler_agenda(const ConfigDialogoResultado& config) {
-  if (!config.listar_amostras) return {};
+// The schedule is an optional service: whatever goes wrong reading it, the list is just empty
+// (none here, so the next refresh tries again).
+std::optional<std::vector<AmostraAgendaResumo>> ler_agenda(const ConfigDialogoResultado& config) {
+  if (!config.listar_amostras) return std::vector<AmostraAgendaResumo>{};
   try {
     auto amostras = config.listar_amostras();
-    return amostras ? filtrar_amostras_executaveis(*amostras) : std::vector<AmostraAgendaResumo>{};
+    if (amostras) return filtrar_amostras_executaveis(*amostras);
   } catch (const std::exception& e) {
     std::printf("Aviso: não foi possível ler a agenda de amostras: %s\n", e.what());
   } catch (...) {
     std::printf("Aviso: não foi possível ler a agenda de amostras.\n");
   }
   std::fflush(stdout);
-  return {};
+  return std::nullopt;
 }
 
 void executar_acao(const std::function<void()>& acao, const char* nome) {
@@ -119,6 +120,18 @@ std::vector<AmostraAgendaResumo> filtrar_amostras_executaveis(
     if (s == QStringLiteral("HOJE") || s == QStringLiteral("ATRASADO")) r.push_back(a);
   }
   return r;
+}
+
+std::optional<std::vector<AmostraAgendaResumo>> ler_amostras_agenda() {
+  try {
+    std::vector<AmostraAgendaResumo> r;
+    for (const agenda_amostras::ItemAgenda& a : agenda_amostras::listar_amostras())
+      r.push_back({a.id, a.status_exibicao, a.numero_amostra, a.cliente, a.obra});
+    return r;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Aviso: não foi possível ler a agenda de amostras: %s\n", e.what());
+    return std::nullopt;
+  }
 }
 
 DialogoResultadoSalvo::DialogoResultadoSalvo(QWidget* pai, ConfigDialogoResultado config)
@@ -214,6 +227,7 @@ DialogoResultadoSalvo::DialogoResultadoSalvo(QWidget* pai, ConfigDialogoResultad
   lista_->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
   lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lista_->setTextElideMode(Qt::ElideRight);
+  lista_->setUniformItemSizes(true);
   lista_->setSelectionMode(QAbstractItemView::SingleSelection);
   lista_->setStyleSheet(estilo_lista());
   lista_->setFocusPolicy(Qt::StrongFocus);
@@ -302,7 +316,7 @@ DialogoResultadoSalvo::DialogoResultadoSalvo(QWidget* pai, ConfigDialogoResultad
   atualizar_lista();
   timer_ = new QTimer(this);
   timer_->setInterval(INTERVALO_ATUALIZACAO_MS);
-  connect(timer_, &QTimer::timeout, this, &DialogoResultadoSalvo::atualizar_lista);
+  connect(timer_, &QTimer::timeout, this, &DialogoResultadoSalvo::atualizar_se_mudou);
   timer_->start();
 }
 
@@ -314,8 +328,36 @@ std::optional<long long> DialogoResultadoSalvo::amostra_selecionada() const {
   return id.toLongLong();
 }
 
-void DialogoResultadoSalvo::atualizar_lista() {
-  const std::vector<AmostraAgendaResumo> amostras = ler_agenda(config_);
+namespace {
+
+std::optional<agenda_amostras::MarcaAgenda> marca_de(const ConfigDialogoResultado& config) {
+  if (!config.marca_agenda) return std::nullopt;
+  try {
+    return config.marca_agenda();
+  } catch (const std::exception& e) {
+    std::printf("Aviso: não foi possível verificar a agenda de amostras: %s\n", e.what());
+    std::fflush(stdout);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void DialogoResultadoSalvo::atualizar_lista() { atualizar_lista(marca_de(config_)); }
+
+bool DialogoResultadoSalvo::atualizar_se_mudou() {
+  // Ten thousand samples take a good part of a frame to list: only when something moved.
+  std::optional<agenda_amostras::MarcaAgenda> marca = marca_de(config_);
+  if (marca && marca_lida_ && *marca == *marca_lida_) return false;
+  atualizar_lista(std::move(marca));
+  return true;
+}
+
+void DialogoResultadoSalvo::atualizar_lista(std::optional<agenda_amostras::MarcaAgenda> marca) {
+  const std::optional<std::vector<AmostraAgendaResumo>> lidas = ler_agenda(config_);
+  marca_lida_ = lidas ? std::move(marca) : std::nullopt;
+  const std::vector<AmostraAgendaResumo> amostras =
+      lidas.value_or(std::vector<AmostraAgendaResumo>{});
   const std::optional<long long> selecionada = amostra_selecionada();
 
   // Rebuilt only when something changed, so a refresh neither flickers nor moves the list.
@@ -375,7 +417,7 @@ void DialogoResultadoSalvo::preparar_selecionado() {
 
 void DialogoResultadoSalvo::sincronizar() {
   executar_acao(config_.sincronizar_agenda, "sincronizar a agenda");
-  QTimer::singleShot(ATRASO_APOS_SINCRONIZAR_MS, this, &DialogoResultadoSalvo::atualizar_lista);
+  QTimer::singleShot(ATRASO_APOS_SINCRONIZAR_MS, this, [this] { atualizar_lista(); });
 }
 
 void DialogoResultadoSalvo::responder(const QString& tipo, std::optional<long long> amostra) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "storage/agenda_amostras.h"
+
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -33,6 +35,9 @@ struct ConfigDialogoResultado {
   QString titulo_grupo = QStringLiteral("GERAR RELATÓRIO DO GRUPO");
   // Scheduled samples (filter "Todos"); nullopt = the schedule could not be read (empty list).
   std::function<std::optional<std::vector<AmostraAgendaResumo>>()> listar_amostras;
+  // A cheap mark of the schedule: the periodic refresh reads the list only when it moved since
+  // the last read. Empty: every refresh reads.
+  std::function<agenda_amostras::MarcaAgenda()> marca_agenda;
   // "ATUALIZAR AGENDA": starts a silent sync and returns at once; the list is read again 250 ms
   // later.
   std::function<void()> sincronizar_agenda;
@@ -46,6 +51,10 @@ struct EscolhaResultado {
   QString tipo = QStringLiteral("fechar");
   std::optional<long long> amostra_id;
 };
+
+// The schedule store's samples as the list needs them (nullopt, with a console line, when the
+// schedule cannot be read).
+std::optional<std::vector<AmostraAgendaResumo>> ler_amostras_agenda();
 
 // The row text of a scheduled sample: "{status}  ·  {número}  ·  {cliente}  ·  {obra}" with the
 // placeholders of empty values.
@@ -75,6 +84,9 @@ class DialogoResultadoSalvo : public QDialog {
 
   // Reads the schedule again, keeping the selected sample selected.
   void atualizar_lista();
+  // The periodic refresh: the same, only when the schedule's mark moved since the last read.
+  // True when it read.
+  bool atualizar_se_mudou();
   bool compacto() const { return compacto_; }
 
   BotaoArredondado* botao_fechar() const { return fechar_; }
@@ -104,6 +116,7 @@ class DialogoResultadoSalvo : public QDialog {
   void reject() override;  // Escape and the window's close box
 
  private:
+  void atualizar_lista(std::optional<agenda_amostras::MarcaAgenda> marca);
   void responder(const QString& tipo, std::optional<long long> amostra = std::nullopt);
   void preparar_selecionado();
   void sincronizar();
@@ -113,6 +126,8 @@ class DialogoResultadoSalvo : public QDialog {
   static void arranjar_par(QGridLayout* grade, QWidget* a, QWidget* b, bool compacto);
 
   ConfigDialogoResultado config_;
+  // The schedule's mark at the last good read (none: not read, or the read failed).
+  std::optional<agenda_amostras::MarcaAgenda> marca_lida_;
   EscolhaResultado escolha_;
   bool respondido_ = false;
   bool compacto_ = false;

@@ -320,6 +320,7 @@ ResultadoSalvar salvar_resultado_ensaio(ControladorEnsaio& controlador, const Ga
                                 : QStringLiteral("GERAR RELATÓRIO DO GRUPO (%1)"))
                            .arg(n_grupo);
     cfg.listar_amostras = g.listar_amostras;
+    cfg.marca_agenda = g.marca_agenda;
     cfg.sincronizar_agenda = g.sincronizar_agenda;
     cfg.gerar_individual = g.gerar_relatorio_individual;
     cfg.gerar_grupo = g.gerar_relatorio_grupo;

@@ -48,6 +48,7 @@ struct GanchosSalvar {
   std::function<void()> encerrar_ao_vivo;  // the run's live publication ends
   // The result dialog's schedule list and its refresh.
   std::function<std::optional<std::vector<AmostraAgendaResumo>>()> listar_amostras;
+  std::function<agenda_amostras::MarcaAgenda()> marca_agenda;
   std::function<void()> sincronizar_agenda;
   // What the operator chose after the dialog.
   std::function<void(long long amostra_id)> preparar_ensaio_agendado;

@@ -370,6 +370,12 @@ bool DialogoAmostra::salvar() {
            QStringLiteral("Amostra #%1 atualizada com sucesso.").arg(id), TipoDialogo::Informacao);
     return true;
   }
+  // The label is offered only when this version can make it.
+  if (!gerar) {
+    avisar(pai, QStringLiteral("Amostra programada"),
+           QStringLiteral("Amostra #%1 programada com sucesso.").arg(id), TipoDialogo::Informacao);
+    return true;
+  }
   if (perguntar(pai, QStringLiteral("Amostra programada"),
                 QStringLiteral("Amostra #%1 programada com sucesso.\n\nA etiqueta já está pronta. "
                                "Deseja abrir o PDF para imprimir agora?")

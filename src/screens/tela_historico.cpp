@@ -14,10 +14,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <unordered_map>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "base/formato.h"
 #include "base/paleta.h"
@@ -213,11 +218,29 @@ ModeloHistorico::ModeloHistorico(const std::set<long long>& marcados, QObject* p
     : QAbstractTableModel(parent), marcados_(marcados) {}
 
 void ModeloHistorico::carregar(const FonteHistorico& fonte, const std::set<long long>& arquivados) {
+  try {
+    aplicar(ler(fonte, arquivados));
+  } catch (...) {
+    limpar();
+    throw;
+  }
+}
+
+void ModeloHistorico::aplicar(Leitura leitura) {
   beginResetModel();
-  linhas_.clear();
-  visiveis_.clear();
-  textos_.clear();
-  busca_.clear();
+  linhas_ = std::move(leitura.linhas);
+  textos_ = std::move(leitura.textos);
+  busca_ = std::move(leitura.busca);
+  visiveis_ = {};
+  endResetModel();
+}
+
+ModeloHistorico::Leitura ModeloHistorico::ler(const FonteHistorico& fonte,
+                                              const std::set<long long>& arquivados) {
+  Leitura r;
+  std::vector<Linha>& linhas_ = r.linhas;
+  std::string& textos_ = r.textos;
+  std::string& busca_ = r.busca;
   MemoValorTela prensa(0, QStringLiteral("tf")), mpa(2, {}), faixa(1, QStringLiteral("%"));
   enum { AMOSTRA, TIPO, CLIENTE, OBRA, LOTE, NF, DATA, N_TEXTOS };
   std::array<ColunaTexto, N_TEXTOS> colunas;
@@ -274,16 +297,8 @@ void ModeloHistorico::carregar(const FonteHistorico& fonte, const std::set<long 
     l.tamanho_busca = std::uint32_t(busca_.size()) - l.busca;
     linhas_.push_back(l);
   };
-  try {
-    fonte(reservar, adicionar);
-  } catch (...) {
-    linhas_ = {};
-    textos_ = {};
-    busca_ = {};
-    endResetModel();
-    throw;
-  }
-  endResetModel();
+  fonte(reservar, adicionar);
+  return r;
 }
 
 void ModeloHistorico::limpar() {
@@ -588,18 +603,115 @@ void TelaHistorico::documento(const std::function<void()>& gancho, const QString
 
 // --- Reading and filtering --------------------------------------------------------------------
 
-void TelaHistorico::carregar_historico() {
-  try {
-    const std::set<long long> arquivados = gh::listar_ids_arquivados();
-    modelo_->carregar(banco::percorrer_ensaios_historico, arquivados);
-  } catch (const std::exception& e) {
+// One read on the worker: what it hands to the UI thread.
+struct TelaHistorico::Carga {
+  banco::VersaoBanco versao;
+  std::atomic<bool> parar{false};
+  std::mutex mutex;
+  bool pronta = false;
+  std::optional<ModeloHistorico::Leitura> leitura;
+  QString erro;
+  QString contagem_antes;  // the count line the read replaced
+};
+
+namespace {
+
+struct CargaInterrompida {};
+
+}  // namespace
+
+TelaHistorico::~TelaHistorico() { parar_carga(); }
+
+void TelaHistorico::carregar_historico() { carregar_historico(banco::versao_banco()); }
+
+void TelaHistorico::recarregar() {
+  carregar_historico();
+  esperar_carga();
+}
+
+void TelaHistorico::parar_carga() {
+  if (carga_) carga_->parar = true;
+  // A stopped read ends at its next row.
+  if (leitor_.joinable()) leitor_.join();
+  carga_.reset();
+}
+
+bool TelaHistorico::recarregar_se_mudou() {
+  banco::VersaoBanco agora = banco::versao_banco();
+  if (versao_lida_ && *versao_lida_ == agora) return false;
+  carregar_historico(std::move(agora));
+  return true;
+}
+
+void TelaHistorico::carregar_historico(banco::VersaoBanco versao) {
+  versao_lida_.reset();
+  parar_carga();
+  auto carga = std::make_shared<Carga>();
+  carga->versao = std::move(versao);
+  carga_ = carga;
+  const std::uint64_t geracao = ++geracao_;
+  carga->contagem_antes = contagem_->text();
+  contagem_->setText(QStringLiteral("Carregando os ensaios..."));
+  leitor_ = std::thread([this, carga, geracao] {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "KDX-Historico");
+#endif
+    const auto fonte = [&](const std::function<void(std::size_t)>& quantas,
+                           const std::function<void(const banco::LinhaHistoricoBanco&)>& visitar) {
+      banco::percorrer_ensaios_historico(quantas, [&](const banco::LinhaHistoricoBanco& l) {
+        if (carga->parar) throw CargaInterrompida{};
+        visitar(l);
+      });
+    };
+    std::optional<ModeloHistorico::Leitura> leitura;
+    QString erro;
+    try {
+      leitura = ModeloHistorico::ler(fonte, gh::listar_ids_arquivados());
+    } catch (const CargaInterrompida&) {
+      return;
+    } catch (const std::exception& e) {
+      erro = erro_de(e);
+    } catch (...) {
+      erro = QStringLiteral("falha desconhecida");
+    }
+    {
+      std::lock_guard trava(carga->mutex);
+      carga->leitura = std::move(leitura);
+      carga->erro = erro;
+      carga->pronta = true;
+    }
+    // The screen outlives this thread (its destructor joins it), so `this` is safe to name.
+    QMetaObject::invokeMethod(
+        this, [this, geracao] { concluir_carga(geracao); }, Qt::QueuedConnection);
+  });
+}
+
+void TelaHistorico::esperar_carga() {
+  if (!carga_) return;
+  if (leitor_.joinable()) leitor_.join();
+  concluir_carga(geracao_);
+}
+
+void TelaHistorico::concluir_carga(std::uint64_t geracao) {
+  // A read replaced by a newer one, or already taken by esperar_carga, brings nothing.
+  if (geracao != geracao_ || !carga_) return;
+  {
+    std::lock_guard trava(carga_->mutex);
+    if (!carga_->pronta) return;
+  }
+  if (leitor_.joinable()) leitor_.join();
+  const std::shared_ptr<Carga> carga = std::move(carga_);
+  if (!carga->leitura) {
     modelo_->limpar();
+    contagem_->setText(carga->contagem_antes);
     atualizar_botoes_gerenciamento_historico();
     avisar(this, TITULO_HISTORICO,
-           QStringLiteral("Não foi possível carregar os ensaios.\n\nErro: ") + erro_de(e),
+           QStringLiteral("Não foi possível carregar os ensaios.\n\nErro: ") + carga->erro,
            TipoDialogo::Erro);
     return;
   }
+  modelo_->aplicar(std::move(*carga->leitura));
+  versao_lida_ = carga->versao;
   aplicar_filtros();
 }
 

@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/registro_ensaio.h"
@@ -78,8 +80,28 @@ class ModeloHistorico : public QAbstractTableModel {
   using FonteHistorico =
       std::function<void(const std::function<void(std::size_t)>& quantas,
                          const std::function<void(const banco::LinhaHistoricoBanco&)>& visitar)>;
-  // Replaces the rows with the visited tests (in their order) and lists none until filtered.
-  // When the source fails, the model is left empty and the error passes on.
+  // One row: its id, where its texts are, its archive flag and type.
+  struct Linha {
+    long long id = 0;
+    // Start of each column's text in textos_ (columns ID..FAIXA), then the end of the last.
+    std::array<std::uint32_t, NUMERO_COLUNAS_HISTORICO> textos{};
+    std::uint32_t busca = 0;  // start and length of the search text in busca_
+    std::uint32_t tamanho_busca = 0;
+    std::int8_t tipo = -1;  // index of an exact match in TIPOS_ENSAIO
+    bool arquivado = false;
+  };
+  // The rows of one read, ready to be shown. Built from plain data only, so any thread may read
+  // them; the model takes them on its own thread.
+  struct Leitura {
+    std::vector<Linha> linhas;
+    std::string textos;
+    std::string busca;
+  };
+  // The visited tests (in their order). Throws what the source throws.
+  static Leitura ler(const FonteHistorico& fonte, const std::set<long long>& arquivados);
+  // Replaces the rows with those read and lists none until filtered.
+  void aplicar(Leitura leitura);
+  // Both at once. When the source fails, the model is left empty and the error passes on.
   void carregar(const FonteHistorico& fonte, const std::set<long long>& arquivados);
   void limpar();
   // Lists the rows that pass: status "Ativos", "Arquivados" or "Todos" (empty: "Ativos"), type
@@ -103,16 +125,6 @@ class ModeloHistorico : public QAbstractTableModel {
                       int papel = Qt::DisplayRole) const override;
 
  private:
-  struct Linha {
-    long long id = 0;
-    // Start of each column's text in textos_ (columns ID..FAIXA), then the end of the last.
-    std::array<std::uint32_t, NUMERO_COLUNAS_HISTORICO> textos{};
-    std::uint32_t busca = 0;  // start and length of the search text in busca_
-    std::uint32_t tamanho_busca = 0;
-    std::int8_t tipo = -1;  // index of an exact match in TIPOS_ENSAIO
-    bool arquivado = false;
-  };
-
   const std::set<long long>& marcados_;
   std::vector<Linha> linhas_;
   std::vector<std::uint32_t> visiveis_;  // indices into linhas_, in order
@@ -125,10 +137,23 @@ class TelaHistorico : public QWidget {
  public:
   TelaHistorico(QWidget* parent, GanchosHistorico ganchos);
 
+  ~TelaHistorico() override;
+
   // Reads the tests and the archived ids again and lists them through the current filters
-  // (opening, "ATUALIZAR", after archiving, restoring, deleting or saving).
-  void recarregar() { carregar_historico(); }
+  // ("ATUALIZAR", after archiving, restoring or deleting). A hundred thousand tests take longer
+  // than a frame to read, so the file is read on a worker: until its rows arrive (by a queued
+  // call) the table keeps the rows it had and the count line says it is loading. A new read
+  // replaces one under way.
   void carregar_historico();
+  // The same, only when the file changed since the last read (a save here, another program's
+  // write, an archive): opening the screen again costs a check, not a read. True when a read
+  // started.
+  bool recarregar_se_mudou();
+  // A read under way, and waiting for it (its rows listed, or its error shown, on return).
+  bool carregando() const { return carga_ != nullptr; }
+  void esperar_carga();
+  // Reads and lists before returning (carregar_historico, then esperar_carga).
+  void recarregar();
   // Lists the rows already read through the current filters again.
   void aplicar_filtros();
   void ao_digitar_busca();
@@ -177,6 +202,12 @@ class TelaHistorico : public QWidget {
   bool eventFilter(QObject* alvo, QEvent* evento) override;
 
  private:
+  struct Carga;
+  // Reads the file, which was `versao` just before.
+  void carregar_historico(banco::VersaoBanco versao);
+  // On the UI thread, when the worker of read `geracao` is done.
+  void concluir_carga(std::uint64_t geracao);
+  void parar_carga();
   void montar_filtros(QWidget* corpo);
   void montar_tabela(QWidget* corpo);
   void montar_botoes(QWidget* corpo);
@@ -215,6 +246,11 @@ class TelaHistorico : public QWidget {
   BotaoArredondado* restaurar_ = nullptr;
   BotaoArredondado* excluir_ = nullptr;
   BotaoArredondado* laudo_marcados_ = nullptr;
+  // The file as it was when the rows were read (none: never read, or the read failed).
+  std::optional<banco::VersaoBanco> versao_lida_;
+  std::shared_ptr<Carga> carga_;  // the read under way
+  std::uint64_t geracao_ = 0;     // of the latest read started
+  std::thread leitor_;
   bool filtrando_ = false;  // set while the filters are reset together
   bool estreito_ = false;
   int colunas_rodape_ = 0;

@@ -409,6 +409,7 @@ BotaoArredondado* TelaNovoEnsaio::botao_modo_avancado() const { return cartao_av
 void TelaNovoEnsaio::limpar_formulario_novo_ensaio() {
   tipo_.clear();
   modo_.clear();
+  resistencia_agenda_.reset();
   desmarcar_campos();
   for (QLineEdit* e : campos_amostra_) e->clear();
   observacoes_->clear();
@@ -483,7 +484,7 @@ void TelaNovoEnsaio::selecionar_modo_ensaio(const QString& modo) {
   if (modo != MODO_RAPIDO && modo != MODO_AVANCADO) return;
   modo_ = modo;
   marcar_modo(false);
-  if (modo == MODO_RAPIDO && familia_do_tipo(tipo_) == FamiliaTipo::Paver) resistencia_->clear();
+  if (modo == MODO_RAPIDO && familia_do_tipo(tipo_) == FamiliaTipo::Paver) esvaziar_resistencia();
   linha_modo_->setText(texto_linha_modo(modo));
   definir_cor_label(linha_modo_, COR_VERDE);
   estilizar_modos();
@@ -539,7 +540,21 @@ void TelaNovoEnsaio::aplicar_regra_paver() {
   } else {
     secao_paver_->hide();
   }
-  if (!paver) resistencia_->clear();
+  if (!paver) esvaziar_resistencia();
+}
+
+void TelaNovoEnsaio::esvaziar_resistencia() {
+  // The strength of a scheduled sample is the lab's order, not a value left over from an earlier
+  // choice: it comes back instead of being emptied.
+  if (resistencia_agenda_)
+    resistencia_->setText(*resistencia_agenda_);
+  else
+    resistencia_->clear();
+}
+
+void TelaNovoEnsaio::definir_amostra_programada_id(std::optional<long long> id) {
+  if (id != amostra_programada_) resistencia_agenda_.reset();
+  amostra_programada_ = id;
 }
 
 void TelaNovoEnsaio::aplicar_regras_normativas() {
@@ -705,9 +720,10 @@ void TelaNovoEnsaio::preencher_de_amostra(const agenda_amostras::ItemAgenda& amo
   numero_nf_->setText(amostra.numero_nf);
   moldagem_->setText(amostra.data_moldagem);
   rompimento_->setText(hoje());
-  resistencia_->setText(amostra.resistencia_especificada
+  resistencia_agenda_ = amostra.resistencia_especificada
                             ? formatar_virgula(*amostra.resistencia_especificada, 2)
-                            : QString());
+                            : QString();
+  resistencia_->setText(*resistencia_agenda_);
   observacoes_->setText(amostra.observacoes);
   definir_banner({QStringLiteral("AGENDA #%1 · programada para %2 · o resultado será vinculado "
                                  "automaticamente ao salvar o ensaio.")

@@ -89,7 +89,7 @@ class TelaNovoEnsaio : public QWidget {
   const QString& categoria_atual() const { return categoria_; }
   // The scheduled sample being tested (set by the schedule's flow; carried into the record).
   std::optional<long long> amostra_programada_id_ativa() const { return amostra_programada_; }
-  void definir_amostra_programada_id(std::optional<long long> id) { amostra_programada_ = id; }
+  void definir_amostra_programada_id(std::optional<long long> id);
   // An empty text hides the banner.
   void definir_banner(const TextoCor& banner);
   void marcar_guia_taxa() { guia_taxa_->setChecked(true); }
@@ -166,6 +166,9 @@ class TelaNovoEnsaio : public QWidget {
   void aplicar_detalhes_controle();
   void aplicar_regra_paver();
   void aplicar_regras_normativas();
+  // What the type and mode rules do to "Resistência especificada (MPa)" instead of leaving a
+  // value another family or mode wrote.
+  void esvaziar_resistencia();
   void estilizar_modos();
   void posicionar_botoes(QGridLayout* grade, const std::vector<BotaoArredondado*>& botoes,
                          int por_linha);
@@ -188,6 +191,8 @@ class TelaNovoEnsaio : public QWidget {
   QString tipo_;
   QString modo_;
   std::optional<long long> amostra_programada_;
+  // The strength the scheduled sample gave the form (empty when it has none).
+  std::optional<QString> resistencia_agenda_;
   int largura_ = -1;  // the width last arranged for
 
   TopBar* topbar_ = nullptr;

@@ -673,6 +673,8 @@ ListaAgenda listar_com_resumo(const QString& filtro, const QString& busca) {
   return consultar(filtro, busca, true);
 }
 
+MarcaAgenda marca_agenda() { return {banco::versao_banco(), agora().date()}; }
+
 void cancelar_amostra(long long id) {
   sql::Conexao c = conectar();
   garantir_tabela(c);

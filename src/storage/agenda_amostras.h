@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "storage/banco.h"
+
 namespace korva::agenda_amostras {
 
 inline constexpr int ESPERA_BLOQUEIO_MS = 10000;
@@ -53,7 +55,7 @@ struct ItemAgenda {
   QString origem;
   QString cloud_atualizado_em;
   QString public_url;
-  QString status_exibicao;  // "REALIZADO", "CANCELADO", "ATRASADO", "HOJE" or "PENDENTE"
+  QString status_exibicao;         // "REALIZADO", "CANCELADO", "ATRASADO", "HOJE" or "PENDENTE"
   long long idade_programada = 0;  // planned minus moulding, in days
 };
 
@@ -113,6 +115,16 @@ struct ListaAgenda {
 };
 ListaAgenda listar_com_resumo(const QString& filtro = QStringLiteral("Todos"),
                               const QString& busca = {});
+
+// A cheap mark of what a listing shows (no read of the samples): equal marks mean nothing was
+// committed to the file and it is the same day, so every sample lists as before. Take it before
+// the listing it stands for.
+struct MarcaAgenda {
+  banco::VersaoBanco versao;
+  QDate hoje;
+  bool operator==(const MarcaAgenda&) const = default;
+};
+MarcaAgenda marca_agenda();
 
 void cancelar_amostra(long long id);
 void reativar_amostra(long long id);

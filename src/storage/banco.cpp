@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -582,6 +583,70 @@ void definir_caminho_banco(const QString& caminho) {
 }
 
 sql::Conexao conectar(int espera_ms) { return sql::Conexao(caminho_banco(), espera_ms); }
+
+namespace {
+
+// The connection kept open to count commits: data_version only tells apart commits made since
+// the same connection last asked.
+struct Vigia {
+  std::mutex mutex;
+  std::unique_ptr<sql::Conexao> conexao;
+  std::uint64_t numero = 0;  // of `conexao`
+  QString caminho;
+  long long tamanho = -1, modificado_ms = 0;  // the file when `conexao` last asked
+  std::uint64_t aberturas = 0;
+};
+
+Vigia& vigia() {
+  static Vigia v;
+  return v;
+}
+
+// The check waits for no one (it runs on the window's thread): a file busy with another
+// program's commit is simply reported as changed, and the read it calls for waits on its worker.
+constexpr int ESPERA_VIGIA_MS = 0;
+
+}  // namespace
+
+VersaoBanco versao_banco() {
+  VersaoBanco v;
+  v.caminho = caminho_banco();
+  const QFileInfo info(v.caminho);
+  Vigia& w = vigia();
+  std::lock_guard trava(w.mutex);
+  if (!info.exists() || !info.isFile()) {
+    w.conexao.reset();
+    return v;
+  }
+  v.tamanho = info.size();
+  v.modificado_ms = info.lastModified().toMSecsSinceEpoch();
+  // Whenever the file looks different (another file put in its place, or just a commit) the
+  // connection is opened again, so it never keeps counting on a file that is gone.
+  if (!w.conexao || w.caminho != v.caminho || w.tamanho != v.tamanho ||
+      w.modificado_ms != v.modificado_ms) {
+    w.conexao.reset();
+    w.caminho = v.caminho;
+    w.tamanho = v.tamanho;
+    w.modificado_ms = v.modificado_ms;
+    try {
+      w.conexao =
+          std::make_unique<sql::Conexao>(v.caminho, ESPERA_VIGIA_MS, sql::Conexao::Modo::Leitura);
+      w.numero = ++w.aberturas;
+    } catch (const sql::ErroBanco&) {
+      v.conexao = ++w.aberturas;  // a mark nobody holds
+      return v;
+    }
+  }
+  try {
+    sql::Comando cmd = w.conexao->preparar("PRAGMA data_version");
+    v.dados = cmd.passo() ? cmd.inteiro(0) : 0;
+    v.conexao = w.numero;
+  } catch (const sql::ErroBanco&) {
+    w.conexao.reset();
+    v.conexao = ++w.aberturas;
+  }
+  return v;
+}
 
 void criar_banco() {
   const QString caminho = caminho_banco();

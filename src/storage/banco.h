@@ -5,6 +5,7 @@
 // caller as sql::ErroBanco.
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,22 @@ void definir_caminho_banco(const QString& caminho);  // empty: back to the data 
 
 // A new connection to the file, foreign keys on, waiting `espera_ms` for the lock.
 sql::Conexao conectar(int espera_ms = ESPERA_BLOQUEIO_MS);
+
+// A mark of what the file holds, cheap to take (a kept read-only connection's `PRAGMA
+// data_version` and the file's size and time): two marks are equal only when nothing was committed
+// to the file in between, by any connection of this program or of another, and it is still the
+// same file. A missing file has one mark of its own; a file that cannot be checked gives a mark
+// equal to no other, so whoever compares reads the file again.
+struct VersaoBanco {
+  QString caminho;
+  std::uint64_t conexao = 0;  // the kept connection that counted (0: none)
+  long long dados = 0;        // its data_version
+  long long tamanho = -1;     // the file's size, -1 when it does not exist
+  long long modificado_ms = 0;
+  bool operator==(const VersaoBanco&) const = default;
+};
+// Take it before reading, so a commit made during the read shows at the next comparison.
+VersaoBanco versao_banco();
 
 // Creates what is missing and adds the columns older files lack, in one transaction. The data
 // folder is created first when missing.

@@ -61,10 +61,11 @@ QString identificador(const QString& nome) {
 
 // ---- Conexao -------------------------------------------------------------------------------
 
-Conexao::Conexao(const QString& caminho, int espera_ms) {
-  const int r = sqlite3_open_v2(caminho.toUtf8().constData(), &db_,
-                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                nullptr);
+Conexao::Conexao(const QString& caminho, int espera_ms, Modo modo) {
+  const int abertura =
+      modo == Modo::Leitura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int r =
+      sqlite3_open_v2(caminho.toUtf8().constData(), &db_, abertura | SQLITE_OPEN_NOMUTEX, nullptr);
   if (r != SQLITE_OK) {
     const QString msg = texto_erro(r, db_ ? sqlite3_errmsg(db_) : nullptr);
     sqlite3_close(db_);

@@ -50,9 +50,11 @@ class Valor {
 
 class Conexao {
  public:
+  enum class Modo { Escrita, Leitura };
   // Opens the file (creating it when missing), waits up to `espera_ms` for another writer's lock
-  // and switches foreign-key enforcement on. Throws ErroBanco.
-  Conexao(const QString& caminho, int espera_ms);
+  // and switches foreign-key enforcement on. `Modo::Leitura` opens an existing file only and never
+  // writes to it. Throws ErroBanco.
+  Conexao(const QString& caminho, int espera_ms, Modo modo = Modo::Escrita);
   ~Conexao();
   Conexao(const Conexao&) = delete;
   Conexao& operator=(const Conexao&) = delete;

@@ -25,6 +25,7 @@
 #include "screens/tela_historico.h"
 #include "screens/telas_basicas.h"
 #include "storage/agenda_amostras.h"
+#include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
@@ -331,6 +332,10 @@ TEST_F(EnsaioGuiado, AmostraDaAgendaViraEnsaioRealizado) {
   ASSERT_TRUE(feita);
   EXPECT_EQ(feita->status, "REALIZADO");
   EXPECT_EQ(feita->ensaio_id, id);
+  // Choosing the mode after the preparation kept the sample's strength.
+  const auto salvo = banco::buscar_ensaio(id);
+  ASSERT_TRUE(salvo);
+  EXPECT_EQ(salvo->resistencia_especificada, 30.0);
   // The dialog's list: the other sample of today, not the one just done.
   ASSERT_TRUE(resultados[0].listar_amostras);
   const auto lista = resultados[0].listar_amostras();
@@ -342,6 +347,7 @@ TEST_F(EnsaioGuiado, AmostraDaAgendaViraEnsaioRealizado) {
 
   janela_->abrir_historico();
   ASSERT_EQ(janela_->tela_atual(), janela_->tela_historico());
+  janela_->tela_historico()->esperar_carga();
   const int linha = janela_->tela_historico()->modelo()->linha_do_id(id);
   ASSERT_GE(linha, 0);
   EXPECT_EQ(janela_->tela_historico()->modelo()->texto(linha, COLUNA_AMOSTRA), "AG-7");

@@ -14,6 +14,7 @@
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
+#include "screens/tela_historico.h"
 #include "screens/telas_basicas.h"
 #include "storage/banco_teste.h"
 #include "support/captura.h"
@@ -141,6 +142,25 @@ TEST(JanelaPrincipal, DeixarOEnsaioEmAndamentoPerguntaAntes) {
     EXPECT_EQ(janela.etapas_encerramento().last(), "janela");
   }
   EXPECT_TRUE(dialogos.isEmpty());
+}
+
+// A test another program wrote while the history was away shows when it is opened again.
+TEST(JanelaPrincipal, HistoricoAbertoDeNovoMostraOEnsaioDeOutroPrograma) {
+  teste::BancoTemporario banco;
+  JanelaPrincipal janela(nullptr);
+  janela.abrir_historico();
+  ASSERT_EQ(janela.tela_atual(), janela.tela_historico());
+  janela.tela_historico()->esperar_carga();
+  EXPECT_EQ(janela.tela_historico()->modelo()->rowCount(), 0);
+  janela.abrir_inicio();
+  ASSERT_EQ(banco.executar_em_outro_programa(
+                "INSERT INTO ensaios (tipo_amostra, numero_amostra, cliente) "
+                "VALUES ('CP 10x20', 'DE-FORA', 'Outro programa')"),
+            "");
+  janela.abrir_historico();
+  janela.tela_historico()->esperar_carga();
+  ASSERT_EQ(janela.tela_historico()->modelo()->rowCount(), 1);
+  EXPECT_EQ(janela.tela_historico()->modelo()->texto(0, COLUNA_AMOSTRA), "DE-FORA");
 }
 
 TEST(JanelaPrincipal, RodaDoMouseRolaAAreaAtivaDeQualquerPonto) {

@@ -12,6 +12,7 @@
 #include "grupo_teste.h"
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_formato.h"
+#include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "storage/registro_relatorios.h"
 
@@ -246,6 +247,49 @@ TEST_F(LaudoConjuntoPdf, CincoCilindrosSemDesvioEArquivadoMudaONumero) {
   EXPECT_TRUE(t.contains("5 28,00 MPa 26,00 MPa 30,00 MPa")) << t.toStdString();
   EXPECT_FALSE(t.contains("Desvio-padrão"));
   EXPECT_FALSE(t.contains("CP-1 ")) << "an archived test is not listed";
+}
+
+// A lab's hundred-thousandth test: its id stays one number in the narrow ID column of each kind
+// of results table (shrunk to fit, never split over two lines).
+TEST_F(LaudoConjuntoPdf, IdsLongosFicamInteirosNaColunaId) {
+  struct Caso {
+    const char* tipo;
+    const char* modo;
+    long long primeiro_id;
+  };
+  for (const Caso& c : {Caso{"CP 10x20", "avancado", 100000}, Caso{"CP 15x30", "rapido", 987654},
+                        Caso{"Bloco 14", "avancado", 1234567}}) {
+    SCOPED_TRACE(c.tipo);
+    teste::PastaDadosGrupo pasta;
+    {
+      // The tests before them, of another client.
+      sql::Conexao con = banco::conectar();
+      con.preparar(
+             "INSERT INTO ensaios (id, tipo_amostra, numero_amostra, cliente) "
+             "VALUES (?1, 'CP 10x20', 'ANTES', 'Outro')")
+          .vincular_todos(c.primeiro_id - 1)
+          .executar();
+    }
+    std::vector<long long> ids;
+    for (int i = 0; i < 3; ++i) {
+      RegistroSalvar r = ensaio_grupo(QString::fromLatin1(c.tipo), QStringLiteral("A-%1").arg(i),
+                                      30.0 + i, QString::fromLatin1(c.modo));
+      if (QString::fromLatin1(c.tipo).startsWith("CP")) r.especificos.cp = teste::cp_10x20();
+      if (QString::fromLatin1(c.tipo).startsWith("Bloco")) {
+        r.especificos.bloco = teste::bloco_14();
+        r.ensaio.resistencia_especificada = 4.0;
+      }
+      ids.push_back(salvar(r));
+    }
+    ASSERT_EQ(ids.front(), c.primeiro_id);
+    const QString caminho = gerar_laudo_conjunto(ids[0]);
+    teste::capturar_pdf(caminho, QStringLiteral("laudo_conjunto_id_%1").arg(c.primeiro_id), 1);
+    const QString t = texto_pdf(caminho);
+    for (long long id : ids) {
+      const QRegularExpression inteiro(QStringLiteral("(^|\\s)%1\\s+A-").arg(id));
+      EXPECT_TRUE(t.contains(inteiro)) << id << "\n" << t.toStdString();
+    }
+  }
 }
 
 TEST_F(LaudoConjuntoPdf, PaverDeOutraEspessuraNaoGeraNemNumera) {

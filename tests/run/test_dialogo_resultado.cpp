@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +20,8 @@
 #include "base/geometria.h"
 #include "base/paleta.h"
 #include "run/dialogo_resultado_salvo.h"
+#include "storage/agenda_amostras.h"
+#include "storage/banco_teste.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
@@ -284,6 +288,74 @@ TEST_F(DialogoResultado, ListaAcompanhaAAgendaSozinhaEAposAtualizar) {
   agenda->amostras.resize(1);
   QTRY_COMPARE_WITH_TIMEOUT(d.lista()->count(), 1, 5000);
   EXPECT_TRUE(d.isVisible());
+}
+
+// Over the real schedule store: the periodic refresh reads the list only when the schedule moved
+// (a sample written by this program or by another one, or a new day that makes a sample due), so
+// an open dialog over a large schedule costs the UI thread a check, not a listing.
+TEST(DialogoResultadoAgenda, AtualizacaoSoLeQuandoAAgendaMuda) {
+  teste::BancoTemporario banco;
+  QDate hoje = QDate::currentDate();
+  agenda_amostras::definir_relogio([&] { return QDateTime(hoje, QTime(12, 0)); });
+  struct Restaurar {
+    ~Restaurar() { agenda_amostras::definir_relogio({}); }
+  } restaurar;
+  const auto programar = [](const char* numero, const QDate& prevista) {
+    agenda_amostras::EntradaAmostra e;
+    e.tipo_amostra = QStringLiteral("CP 10x20");
+    e.numero_amostra = QString::fromLatin1(numero);
+    e.data_moldagem = prevista.addDays(-28).toString("dd/MM/yyyy");
+    e.data_prevista = prevista.toString("dd/MM/yyyy");
+    return agenda_amostras::salvar_amostra(e);
+  };
+  programar("HOJE-1", hoje);
+  programar("AMANHA-1", hoje.addDays(1));
+
+  int leituras = 0;
+  ConfigDialogoResultado c;
+  c.listar_amostras = [&] {
+    ++leituras;
+    return ler_amostras_agenda();
+  };
+  c.marca_agenda = agenda_amostras::marca_agenda;
+  DialogoResultadoSalvo d(nullptr, c);
+  EXPECT_EQ(leituras, 1);
+  const auto numeros = [&] {
+    QStringList r;
+    for (int i = 0; i < d.lista()->count(); ++i)
+      r << d.lista()->item(i)->text().section("  ·  ", 0, 1);
+    return r;
+  };
+  EXPECT_EQ(numeros(), QStringList{"HOJE  ·  HOJE-1"});
+
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(d.atualizar_se_mudou());
+  EXPECT_EQ(leituras, 1);
+  // The timer goes through the same check.
+  QTest::qWait(DialogoResultadoSalvo::INTERVALO_ATUALIZACAO_MS + 300);
+  EXPECT_EQ(leituras, 1);
+
+  // Another program schedules a sample due today.
+  ASSERT_EQ(banco.executar_em_outro_programa(
+                QStringLiteral("INSERT INTO amostras_programadas (tipo_amostra, numero_amostra, "
+                               "data_moldagem, data_prevista, status, criado_em, atualizado_em) "
+                               "VALUES ('CP 10x20', 'FORA-1', '%1', '%2', 'PENDENTE', '%2', '%2')")
+                    .arg(hoje.addDays(-7).toString(Qt::ISODate), hoje.toString(Qt::ISODate))),
+            "");
+  EXPECT_TRUE(d.atualizar_se_mudou());
+  EXPECT_EQ(numeros(), (QStringList{"HOJE  ·  HOJE-1", "HOJE  ·  FORA-1"}));
+  EXPECT_FALSE(d.atualizar_se_mudou());
+
+  // This program cancels one (on another connection, as the marking of a save does).
+  agenda_amostras::cancelar_amostra(agenda_amostras::listar_amostras().front().id);
+  EXPECT_TRUE(d.atualizar_se_mudou());
+  EXPECT_EQ(numeros().size(), 1);
+  EXPECT_FALSE(d.atualizar_se_mudou());
+
+  // Midnight: nothing written, but tomorrow's sample is due now.
+  hoje = hoje.addDays(1);
+  EXPECT_TRUE(d.atualizar_se_mudou());
+  EXPECT_TRUE(numeros().contains("HOJE  ·  AMANHA-1")) << qPrintable(numeros().join('\n'));
+  EXPECT_EQ(leituras, 4);
 }
 
 TEST_F(DialogoResultado, DocumentosRodamEODialogoContinua) {

@@ -196,19 +196,36 @@ TEST_F(Agenda, SalvarRecusadoMostraAMensagemDoBancoEFicaAberto) {
   EXPECT_EQ(salvos, 0);
   EXPECT_EQ(aa::resumo().total, 1);
 
-  // A new number saves, closes, and offers the label (not part of this version).
+  // A new number saves and closes; with no labels in this version it only says so.
   redigitar(d.campo_numero(), "CP-02");
-  RoteiroDialogos roteiro({1});
+  RoteiroDialogos roteiro({0});
   EXPECT_TRUE(d.salvar());
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(salvos, 1);
-  ASSERT_EQ(roteiro.pedidos().size(), 2u);
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].titulo, "Amostra programada");
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Informacao);
+  EXPECT_EQ(roteiro.pedidos()[0].texto,
+            QStringLiteral("Amostra #%1 programada com sucesso.").arg(aa::resumo().total));
+  EXPECT_EQ(aa::resumo().total, 2);
+}
+
+// Where labels can be made, a new sample offers its label, and "Sim" opens that sample's.
+TEST_F(Agenda, NovaAmostraOfereceAEtiquetaQuandoElaExiste) {
+  QStringList abertas;
+  DialogoAmostra d(nullptr, std::nullopt,
+                   [&](const aa::ItemAgenda& a) { abertas << a.numero_amostra; }, {});
+  d.show();
+  redigitar(d.campo_numero(), "CP-03");
+  d.campo_prevista()->setText(data(hoje().addDays(4)));
+  RoteiroDialogos roteiro({1});  // "Sim"
+  ASSERT_TRUE(d.salvar());
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
   EXPECT_EQ(roteiro.pedidos()[0].titulo, "Amostra programada");
   EXPECT_TRUE(roteiro.pedidos()[0].texto.endsWith(
       "programada com sucesso.\n\nA etiqueta já está pronta. Deseja abrir o PDF para imprimir "
       "agora?"));
-  EXPECT_EQ(roteiro.pedidos()[1].titulo, "Etiqueta");
-  EXPECT_EQ(aa::resumo().total, 2);
+  EXPECT_EQ(abertas, QStringList{"CP-03"});
 }
 
 TEST_F(Agenda, DialogoArrumaOsCamposPelaLargura) {
@@ -557,6 +574,73 @@ TEST_F(Agenda, FormularioPreenchidoPelaAmostra) {
   e.resistencia_especificada.clear();
   form.limpar_formulario_novo_ensaio();
   form.preencher_de_amostra(*aa::buscar_amostra(aa::salvar_amostra(e)));
+  EXPECT_EQ(form.campo_resistencia()->text(), "");
+}
+
+// The mode is chosen after the preparation: the schedule's strength stays (a form the operator
+// fills empties it on that choice), and a block sample continues with it.
+TEST_F(Agenda, EscolherOModoGuardaAResistenciaDaAmostra) {
+  struct Caso {
+    const char* tipo;
+    const char* resistencia;
+    std::vector<QString> modos;  // chosen in this order
+    QString campo;               // the field after the last choice
+  };
+  const Caso casos[] = {
+      {"CP 10x20", "30", {MODO_RAPIDO}, "30,00"},
+      {"CP 15x30", "25,5", {MODO_AVANCADO, MODO_RAPIDO}, "25,50"},
+      {"Bloco 14", "4", {MODO_RAPIDO}, "4,00"},
+      {"Bloco 9", "6,5", {MODO_AVANCADO}, "6,50"},
+      // The advanced paving block shows its profile's minimum; back in quick mode the order
+      // returns.
+      {"Piso intertravado", "42", {MODO_AVANCADO}, "35,0"},
+      {"Piso intertravado", "42", {MODO_AVANCADO, MODO_RAPIDO}, "42,00"},
+      {"Piso intertravado", "", {MODO_RAPIDO}, ""},
+  };
+  TelaNovoEnsaio form(nullptr, Navegacao{}, GanchosNovoEnsaio{});
+  int numero = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.tipo) + " " + c.resistencia);
+    aa::EntradaAmostra e;
+    e.tipo_amostra = c.tipo;
+    e.numero_amostra = QStringLiteral("S-%1").arg(++numero);
+    e.data_moldagem = data(hoje().addDays(-28));
+    e.data_prevista = data(hoje());
+    e.resistencia_especificada = c.resistencia;
+    const long long id = aa::salvar_amostra(e);
+    // As the main window prepares it: the link first, then the cleared form, then the sample.
+    form.definir_amostra_programada_id(id);
+    form.limpar_formulario_novo_ensaio();
+    form.preencher_de_amostra(*aa::buscar_amostra(id));
+    for (const QString& m : c.modos)
+      (m == MODO_AVANCADO ? form.botao_modo_avancado() : form.botao_modo_rapido())->click();
+    EXPECT_EQ(form.campo_resistencia()->text(), c.campo);
+  }
+
+  // A block in quick mode is not refused for a missing strength: the record carries the order.
+  QStringList avisos;
+  std::optional<DadosEnsaio> dados;
+  form.definir_apresentador_aviso([&](const QString& t, const QString&) { avisos << t; });
+  aa::EntradaAmostra e;
+  e.tipo_amostra = "Bloco 19";
+  e.numero_amostra = "BL-9";
+  e.data_moldagem = data(hoje().addDays(-28));
+  e.data_prevista = data(hoje());
+  e.resistencia_especificada = "8";
+  const long long id = aa::salvar_amostra(e);
+  form.definir_amostra_programada_id(id);
+  form.limpar_formulario_novo_ensaio();
+  form.preencher_de_amostra(*aa::buscar_amostra(id));
+  form.botao_modo_rapido()->click();
+  dados = form.continuar_para_ensaio();
+  EXPECT_TRUE(avisos.isEmpty()) << qPrintable(avisos.join("\n"));
+  ASSERT_TRUE(dados);
+  EXPECT_EQ(dados->resistencia_especificada, 8.0);
+  EXPECT_EQ(dados->amostra_programada_id, id);
+
+  // Once the link is gone the form is the operator's again: choosing a mode empties the field.
+  form.definir_amostra_programada_id(std::nullopt);
+  form.botao_modo_avancado()->click();
   EXPECT_EQ(form.campo_resistencia()->text(), "");
 }
 

@@ -223,7 +223,68 @@ TEST_F(Historico, FiltrosNaoRelemOBancoEAtualizarRele) {
   tela_->combo_status()->setCurrentText("Todos");
   EXPECT_EQ(listados().size(), 1u);
   tela_->botao("ATUALIZAR")->invoke();
+  tela_->esperar_carga();
   EXPECT_EQ(listados().front(), novo);
+}
+
+// Opening the screen again reads the file only when it changed since the last read: a test
+// written by another program shows, and an unchanged file is not read again.
+TEST_F(Historico, AbrirDeNovoSoReleQuandoOArquivoMudou) {
+  gh::criar_tabela();  // as any earlier read leaves the file
+  const long long primeiro = salvar();
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  tela_->esperar_carga();
+  EXPECT_EQ(listados(), std::vector<long long>{primeiro});
+  EXPECT_FALSE(tela_->recarregar_se_mudou());
+
+  ASSERT_EQ(banco_.executar_em_outro_programa(
+                "INSERT INTO ensaios (tipo_amostra, numero_amostra, cliente) "
+                "VALUES ('CP 10x20', 'DE-FORA', 'Outro programa')"),
+            "");
+  // Read on the worker: the rows arrive by themselves while the event loop runs.
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  EXPECT_TRUE(tela_->carregando());
+  EXPECT_EQ(tela_->contagem()->text(), "Carregando os ensaios...");
+  QTRY_VERIFY_WITH_TIMEOUT(!tela_->carregando(), 10000);
+  ASSERT_EQ(listados().size(), 2u);
+  EXPECT_EQ(tela_->modelo()->texto(0, COLUNA_AMOSTRA), "DE-FORA");
+  EXPECT_EQ(tela_->contagem()->text(),
+            "2 ensaio(s) encontrado(s)  |  0 marcado(s) para laudo personalizado");
+  EXPECT_FALSE(tela_->recarregar_se_mudou());
+
+  // A save of this program (another connection) counts the same; a read started over one under
+  // way replaces it.
+  salvar([](RegistroEnsaio& e) { e.numero_amostra = "CP3"; });
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  tela_->carregar_historico();
+  tela_->esperar_carga();
+  EXPECT_EQ(listados().size(), 3u);
+  QCoreApplication::processEvents();  // the replaced read's call, if it came, changes nothing
+  EXPECT_EQ(listados().size(), 3u);
+  EXPECT_FALSE(tela_->carregando());
+
+  // The screen's own change reloads it at once; opening it again then reads nothing.
+  selecionar(primeiro);
+  RoteiroDialogos roteiro({1, 0});  // "Sim", then the note's "OK"
+  tela_->botao_arquivar()->invoke();
+  tela_->esperar_carga();
+  ASSERT_TRUE(gh::esta_arquivado(primeiro));
+  EXPECT_FALSE(tela_->recarregar_se_mudou());
+
+  // A read that failed is tried again at the next opening.
+  banco_.executar("ALTER TABLE ensaios RENAME TO ensaios_fora");
+  {
+    RoteiroDialogos falha;
+    EXPECT_TRUE(tela_->recarregar_se_mudou());
+    tela_->esperar_carga();
+    EXPECT_EQ(falha.pedidos().size(), 1u);
+    EXPECT_TRUE(tela_->recarregar_se_mudou());
+    tela_->esperar_carga();
+  }
+  banco_.executar("ALTER TABLE ensaios_fora RENAME TO ensaios");
+  EXPECT_TRUE(tela_->recarregar_se_mudou());
+  tela_->esperar_carga();
+  EXPECT_EQ(listados().size(), 2u);  // the archived one is under "Arquivados"
 }
 
 TEST_F(Historico, MarcacaoSobreviveAFiltrosERecargas) {
@@ -305,6 +366,7 @@ TEST_F(Historico, ArquivarERestaurar) {
   {
     RoteiroDialogos roteiro({1});
     tela_->botao_arquivar()->invoke();
+    tela_->esperar_carga();
     EXPECT_EQ(roteiro.titulos(), (QStringList{"Arquivar ensaio", "Arquivar ensaio"}));
     EXPECT_EQ(roteiro.pedidos().back().texto, "Ensaio arquivado com sucesso.");
     EXPECT_TRUE(gh::esta_arquivado(id));
@@ -327,6 +389,7 @@ TEST_F(Historico, ArquivarERestaurar) {
   {
     RoteiroDialogos roteiro;
     tela_->botao_restaurar()->invoke();
+    tela_->esperar_carga();
     ASSERT_EQ(roteiro.pedidos().size(), 1u);
     EXPECT_EQ(roteiro.pedidos()[0].titulo, "Restaurar ensaio");
     EXPECT_EQ(roteiro.pedidos()[0].texto, "Ensaio restaurado para o histórico ativo.");
@@ -410,6 +473,7 @@ TEST_F(Historico, ExclusaoPedeConfirmacaoEAutorizacao) {
   selecionar(id);
   RoteiroDialogos roteiro({1});
   tela_->excluir_ensaio_historico();
+  tela_->esperar_carga();
   ASSERT_EQ(pedidos_acesso_.size(), 1u);
   EXPECT_EQ(pedidos_acesso_[0].first, "Excluir ensaio definitivamente");
   EXPECT_EQ(pedidos_acesso_[0].second,

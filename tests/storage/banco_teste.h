@@ -1,6 +1,7 @@
 #pragma once
 // A test database of its own for each test: a real file in a temporary folder with the tables of
 // `banco`, and tests inserted with plain SQL.
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +31,17 @@ struct BancoTemporario {
   void executar(const char* sql) {
     sql::Conexao c = banco::conectar();
     c.executar(sql);
+  }
+
+  // The same statement run by another program (the sqlite3 tool) on the file; its standard error,
+  // empty when it worked.
+  QString executar_em_outro_programa(const QString& sql) const {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {caminho, sql});
+    if (!p.waitForFinished(10000)) return QStringLiteral("sqlite3 não terminou");
+    return QString::fromUtf8(p.readAllStandardError()) +
+           (p.exitCode() != 0 ? QStringLiteral("sqlite3 saiu com %1").arg(p.exitCode())
+                              : QString());
   }
 
   long long contar(const QString& sql_contagem) {

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 
 #include "storage/banco.h"
 
@@ -689,6 +693,103 @@ TEST_F(Banco, ApagarOEnsaioLevaSuaLinhaDeFamiliaESeusPontos) {
 
   EXPECT_TRUE(banco::buscar_bloco_ensaio(fica));
   EXPECT_EQ(banco::contar_pontos_ensaio(fica), 3);
+}
+
+// The mark that tells the history whether to read again: every way the file's contents change
+// moves it (a save here, another program's commit in either journal mode, even one that keeps the
+// file's size, another file put in its place), and reading does not.
+TEST_F(Banco, VersaoMudaComTodaGravacaoDeQualquerProgramaENaoComLeituras) {
+  const banco::VersaoBanco ausente = banco::versao_banco();
+  EXPECT_EQ(banco::versao_banco(), ausente);
+  EXPECT_FALSE(QFileInfo::exists(arquivo_));  // asking never creates the file
+
+  banco::criar_banco();
+  banco::VersaoBanco v = banco::versao_banco();
+  EXPECT_NE(v, ausente);
+  EXPECT_EQ(banco::versao_banco(), v);
+
+  const auto inserir = [this](const char* numero) {
+    sqlite3(QStringLiteral("INSERT INTO ensaios (tipo_amostra, numero_amostra) VALUES "
+                           "('CP 10x20', '%1')")
+                .arg(QLatin1String(numero)));
+  };
+  const auto renomear = [this](const char* de, const char* para) {
+    sqlite3(QStringLiteral("UPDATE ensaios SET numero_amostra = '%2' WHERE numero_amostra = '%1'")
+                .arg(QLatin1String(de), QLatin1String(para)));
+  };
+  // The sqlite3 program reading its commands one by one, its connection open between them.
+  struct ProgramaAberto {
+    QProcess p;
+    void executar(const char* sql) {
+      if (p.state() == QProcess::NotRunning) p.start(QStringLiteral("sqlite3"), {arquivo});
+      p.write(QByteArray(sql) + ";\n.print feito\n");
+      QByteArray saida;
+      while (!saida.contains("feito") && p.waitForReadyRead(10000)) saida += p.readAll();
+      ASSERT_TRUE(saida.contains("feito")) << sql;
+      ASSERT_EQ(p.readAllStandardError(), "") << sql;
+    }
+    void fechar() {
+      p.closeWriteChannel();
+      ASSERT_TRUE(p.waitForFinished(10000));
+    }
+    QString arquivo;
+  } aberto{{}, arquivo_};
+  struct Caso {
+    const char* nome;
+    std::function<void()> mudar;
+  };
+  const Caso casos[] = {
+      {"salvar aqui",
+       [] {
+         banco::salvar_ensaio({ensaio_completo("CP 10x20", "rapido"), {}});
+       }},
+      {"outro programa", [&] { inserir("X1"); }},
+      {"outro programa, mesmo tamanho", [&] { renomear("X1", "X2"); }},
+      {"outro programa passa o arquivo a WAL", [&] { sqlite3("PRAGMA journal_mode=WAL"); }},
+      {"outro programa em WAL", [&] { inserir("W1"); }},
+      {"outro programa em WAL, mesmo tamanho", [&] { renomear("W1", "W2"); }},
+      // Kept open, it never folds its commits back into the file: only the log grows.
+      {"outro programa aberto em WAL",
+       [&] {
+         aberto.executar(
+             "INSERT INTO ensaios (tipo_amostra, numero_amostra) VALUES ('CP 5x10', 'A1')");
+       }},
+      {"outro programa aberto em WAL, mesmo tamanho",
+       [&] {
+         aberto.executar("UPDATE ensaios SET numero_amostra = 'A2' WHERE numero_amostra = 'A1'");
+       }},
+      {"salvar aqui em WAL",
+       [] {
+         banco::salvar_ensaio({ensaio_completo("Bloco 9", "rapido"), {}});
+       }},
+      {"outro arquivo no lugar",
+       [&] {
+         aberto.fechar();
+         // A copy of the file with one test more, made by another program.
+         const QString outro = dir_.filePath("outro.db");
+         sqlite3(QStringLiteral(".backup '%1'").arg(outro));
+         QProcess p;
+         p.start(QStringLiteral("sqlite3"),
+                 {outro, QStringLiteral("INSERT INTO ensaios (tipo_amostra, numero_amostra) "
+                                        "VALUES ('CP 5x10', 'C1')")});
+         ASSERT_TRUE(p.waitForFinished(10000));
+         ASSERT_EQ(p.exitCode(), 0);
+         QFile::remove(arquivo_ + "-wal");
+         QFile::remove(arquivo_ + "-shm");
+         ASSERT_EQ(std::rename(outro.toUtf8().constData(), arquivo_.toUtf8().constData()), 0);
+       }},
+      {"outro programa no arquivo novo", [&] { inserir("N1"); }},
+  };
+  for (const Caso& c : casos) {
+    c.mudar();
+    const banco::VersaoBanco nova = banco::versao_banco();
+    EXPECT_NE(nova, v) << c.nome;
+    // Reading changes nothing.
+    banco::percorrer_ensaios_historico({}, [](const banco::LinhaHistoricoBanco&) {});
+    banco::buscar_ensaio(1);
+    EXPECT_EQ(banco::versao_banco(), nova) << c.nome;
+    v = nova;
+  }
 }
 
 }  // namespace
