@@ -733,7 +733,8 @@ TEST_F(Banco, VersaoMudaComTodaGravacaoDeQualquerProgramaENaoComLeituras) {
       ASSERT_TRUE(p.waitForFinished(10000));
     }
     QString arquivo;
-  } aberto{{}, arquivo_};
+  } aberto;
+  aberto.arquivo = arquivo_;
   struct Caso {
     const char* nome;
     std::function<void()> mudar;
