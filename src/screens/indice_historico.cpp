@@ -168,9 +168,9 @@ IndiceHistorico ler_indice_historico(const FonteHistorico& fonte,
   return r;
 }
 
-std::vector<std::uint32_t> filtrar_indice_historico(const IndiceHistorico& indice,
-                                                    const QString& status, const QString& tipo,
-                                                    const QString& termo) {
+void filtrar_indice_historico(const IndiceHistorico& indice, const QString& status,
+                              const QString& tipo, const QString& termo,
+                              std::vector<std::uint32_t>& visiveis) {
   const bool so_arquivados = status == STATUS_FILTRO_ARQUIVADOS;
   const bool so_ativos = status.isEmpty() || status == STATUS_FILTRO_ATIVOS;
   const bool todos_tipos = tipo == FILTRO_TODOS;
@@ -179,8 +179,7 @@ std::vector<std::uint32_t> filtrar_indice_historico(const IndiceHistorico& indic
   const std::string agulha = minusculas_utf8(termo);
   const std::string_view palheiro(indice.busca);
 
-  std::vector<std::uint32_t> visiveis;
-  visiveis.reserve(indice.linhas.size());
+  visiveis.clear();
   for (std::size_t i = 0; i < indice.linhas.size(); ++i) {
     const LinhaIndiceHistorico& l = indice.linhas[i];
     if (so_ativos && l.arquivado) continue;
@@ -192,6 +191,13 @@ std::vector<std::uint32_t> filtrar_indice_historico(const IndiceHistorico& indic
       continue;
     visiveis.push_back(std::uint32_t(i));
   }
+}
+
+std::vector<std::uint32_t> filtrar_indice_historico(const IndiceHistorico& indice,
+                                                    const QString& status, const QString& tipo,
+                                                    const QString& termo) {
+  std::vector<std::uint32_t> visiveis;
+  filtrar_indice_historico(indice, status, tipo, termo, visiveis);
   return visiveis;
 }
 

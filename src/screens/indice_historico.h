@@ -66,7 +66,11 @@ IndiceHistorico ler_indice_historico(const FonteHistorico& fonte,
 
 // The rows that pass, as indices into `linhas`, in order: status "Ativos", "Arquivados" or
 // "Todos" (empty: "Ativos"), type "Todos" or an exact type (one outside the list matches none),
-// and `termo` (compared lower-cased) as a substring of the search text.
+// and `termo` (compared lower-cased) as a substring of the search text. The first form replaces
+// what `visiveis` held and keeps its room, so each key typed in the search reuses it.
+void filtrar_indice_historico(const IndiceHistorico& indice, const QString& status,
+                              const QString& tipo, const QString& termo,
+                              std::vector<std::uint32_t>& visiveis);
 std::vector<std::uint32_t> filtrar_indice_historico(const IndiceHistorico& indice,
                                                     const QString& status, const QString& tipo,
                                                     const QString& termo);

@@ -63,7 +63,7 @@ void ModeloHistorico::limpar() {
 
 int ModeloHistorico::filtrar(const QString& status, const QString& tipo, const QString& termo) {
   beginResetModel();
-  visiveis_ = filtrar_indice_historico(indice_, status, tipo, termo);
+  filtrar_indice_historico(indice_, status, tipo, termo, visiveis_);
   endResetModel();
   return int(visiveis_.size());
 }
