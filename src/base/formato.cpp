@@ -44,6 +44,30 @@ QString texto_seguro(const QString& valor) {
   return t.isEmpty() ? QStringLiteral("-") : t;
 }
 
+namespace {
+
+// "İ" is the one letter whose lower case is two characters ("i" and a combining dot); QChar
+// leaves it upper case. A title wants the plain "i".
+QChar minuscula(QChar c) { return c == QChar(0x0130) ? QLatin1Char('i') : c.toLower(); }
+
+}  // namespace
+
+QString titulo_capitalizado(const QString& titulo) {
+  QString r;
+  r.reserve(titulo.size());
+  bool apos_letra = false;
+  for (const QChar c : titulo) {
+    if (c.isLetter()) {
+      r += apos_letra ? minuscula(c) : c.toUpper();
+      apos_letra = true;
+    } else {
+      r += c;
+      apos_letra = false;
+    }
+  }
+  return r;
+}
+
 double relogio_monotonico() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();

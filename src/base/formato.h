@@ -18,6 +18,10 @@ QString valor_tela(const QString& valor, int casas = 2, const QString& unidade =
 QString formatar_carga_tf(double valor, int casas);
 // "-" for missing or blank text, otherwise the trimmed text.
 QString texto_seguro(const QString& valor);
+// Document titles: a letter after anything but a letter upper case, every other letter lower
+// case ("RELATÓRIO DE ENSAIO" -> "Relatório De Ensaio"). Letter by letter, so a letter never
+// becomes two ("İSTANBUL ÇİMENTO" -> "İstanbul Çimento").
+QString titulo_capitalizado(const QString& titulo);
 
 // Whole seconds of the monotonic clock as a double, for sample times.
 double relogio_monotonico();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/formato.h"
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_elementos.h"
 #include "reports/laudo_formato.h"

@@ -130,17 +130,6 @@ pdf::BlocoPtr p(const QString& valor, const pdf::Estilo& e) {
 
 pdf::BlocoPtr secao(const QString& titulo) { return p(titulo, ESTILOS().secao); }
 
-QString titulo_capitalizado(const QString& titulo) {
-  // A letter starts a word when what precedes it is not a letter (blank, digit, punctuation).
-  QString r = titulo.toLower();
-  bool inicio = true;
-  for (QChar& ch : r) {
-    if (ch.isLetter() && inicio) ch = ch.toUpper();
-    inicio = !ch.isLetter();
-  }
-  return r;
-}
-
 Json carregar_dados_emissor() {
   try {
     const Json perfil = perfil_empresa::carregar_perfil();

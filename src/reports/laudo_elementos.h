@@ -73,9 +73,6 @@ pdf::BlocoPtr p(const QString& valor, const pdf::Estilo& estilo);
 // A section heading ("1. IDENTIFICAÇÃO DA AMOSTRA").
 pdf::BlocoPtr secao(const QString& titulo);
 
-// Every word with its first letter upper case and the rest lower case ("Relatório De Ensaio").
-QString titulo_capitalizado(const QString& titulo);
-
 // The issuer: the company profile when configured (re-read on every call), else the defaults.
 Json carregar_dados_emissor();
 

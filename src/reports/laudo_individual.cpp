@@ -9,6 +9,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/familia_tipo.h"
+#include "base/formato.h"
 #include "reports/laudo_elementos.h"
 #include "reports/laudo_formato.h"
 #include "rules/documentos_ensaio.h"
@@ -105,7 +107,7 @@ DadosEspecificos obter_dados_especificos(const RegistroEnsaio& ensaio) {
 }
 
 std::optional<DadosPaver> obter_dados_paver(const RegistroEnsaio& ensaio) {
-  if (ensaio.tipo_amostra != QLatin1String("Piso intertravado")) return std::nullopt;
+  if (familia_do_tipo(ensaio.tipo_amostra) != FamiliaTipo::Paver) return std::nullopt;
   return banco::buscar_paver_ensaio(ensaio.id);
 }
 
@@ -376,8 +378,9 @@ QString gerar_laudo_individual(long long id_ensaio) {
   const Json emissor = carregar_dados_emissor();
 
   const bool rapido = modo_rapido(e);
-  const bool bloco = e.tipo_amostra.startsWith(QLatin1String("Bloco"));
-  const bool cilindro = e.tipo_amostra.startsWith(QLatin1String("CP"));
+  const FamiliaTipo familia = familia_do_tipo(e.tipo_amostra);
+  const bool bloco = familia == FamiliaTipo::Bloco;
+  const bool cilindro = familia == FamiliaTipo::Cilindro;
   pdf::BlocoPtr identificacao, resultado;
   if (paver && !rapido) {
     identificacao = criar_tabela_identificacao_paver(e, *paver);

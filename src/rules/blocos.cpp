@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "base/formato.h"
 #include "base/listas.h"
 #include "base/numeros.h"
 #include "base/paleta.h"
+#include "rules/estimativa_caracteristica.h"
 
 namespace korva::blocos {
 
@@ -197,17 +197,17 @@ ResultadoFbkEst calcular_fbk_est(const std::vector<std::optional<double>>& resis
   }
 
   const auto& v = r.valores_ordenados;
+  const auto e = estimar_caracteristica(v, *psi);
   r.disponivel = true;
   r.psi = *psi;
-  r.i = r.n / 2;
+  r.i = e->i;
   r.valores_somados.assign(v.begin(), v.begin() + (r.i - 1));
-  r.media_parcial = std::accumulate(r.valores_somados.begin(), r.valores_somados.end(), 0.0) /
-                    static_cast<double>(r.i - 1);
-  r.fbi = v[r.i - 1];
-  r.fb1 = v.front();
-  r.fbk_expressao = 2.0 * r.media_parcial - r.fbi;
-  r.limite_psi = r.psi * r.fb1;
-  r.fbk_adotado = std::max(r.fbk_expressao, r.limite_psi);
+  r.media_parcial = e->media_parcial;
+  r.fbi = e->fi;
+  r.fb1 = e->f1;
+  r.fbk_expressao = e->expressao;
+  r.limite_psi = e->limite_psi;
+  r.fbk_adotado = e->adotado;
   r.formula_resumida_n6 = r.n == 6;
   return r;
 }

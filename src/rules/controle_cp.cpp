@@ -6,6 +6,7 @@
 
 #include "base/familia_tipo.h"
 #include "base/numeros.h"
+#include "rules/estimativa_caracteristica.h"
 
 namespace korva::controle_cp {
 
@@ -170,14 +171,15 @@ ResultadoControle calcular_fck_parcial(const std::vector<RegistroEnsaio>& ensaio
       r.valor_descartado = v.back();
       --usados;
     }
-    const std::size_t m = usados / 2;
-    r.m = static_cast<int>(m);
-    r.fm = v[m - 1];
-    r.f1 = v.front();
-    r.fck_expressao = 2.0 * media(v, m - 1) - *r.fm;
     r.psi6 = calcular_psi6(r.n, r.condicao_preparo);
-    r.limite_psi = *r.psi6 * *r.f1;
-    r.fck_estimado = std::max(*r.fck_expressao, *r.limite_psi);
+    // Dropping the largest of an odd count leaves n / 2 unchanged.
+    const auto e = estimar_caracteristica(std::span<const double>(v).first(usados), *r.psi6);
+    r.m = e->i;
+    r.fm = e->fi;
+    r.f1 = e->f1;
+    r.fck_expressao = e->expressao;
+    r.limite_psi = e->limite_psi;
+    r.fck_estimado = e->adotado;
   } else {
     r.metodo = METODO_PARCIAL_20_MAIS;
     const double fcm = media(v, v.size());

@@ -9,6 +9,7 @@
 #include "base/numeros.h"
 #include "base/paleta.h"
 #include "rules/conversoes.h"
+#include "rules/estimativa_caracteristica.h"
 
 namespace korva::pavers {
 
@@ -281,17 +282,16 @@ ResultadoFpk calcular_fpk_2026(std::span<const std::optional<double>> resistenci
     return r;
   }
   const auto& v = r.valores_ordenados;
+  const auto e = estimar_caracteristica(v, *psi);
   r.psi = *psi;
-  r.i = r.n / 2;
+  r.i = e->i;
   r.valores_somados.assign(v.begin(), v.begin() + (r.i - 1));
-  double soma = 0.0;
-  for (double x : r.valores_somados) soma += x;
-  r.media_parcial = soma / double(r.valores_somados.size());
-  r.fpi = v[size_t(r.i - 1)];
-  r.fp1 = v.front();
-  r.fpk_expressao = 2.0 * r.media_parcial - r.fpi;
-  r.limite_psi = r.psi * r.fp1;
-  r.fpk_adotado = std::max(r.fpk_expressao, r.limite_psi);
+  r.media_parcial = e->media_parcial;
+  r.fpi = e->fi;
+  r.fp1 = e->f1;
+  r.fpk_expressao = e->expressao;
+  r.limite_psi = e->limite_psi;
+  r.fpk_adotado = e->adotado;
   r.disponivel = true;
   return r;
 }

@@ -117,22 +117,6 @@ RegistroSalvar montar_registro_salvar(const QString& tipo, const DadosEnsaio& d,
   return r;
 }
 
-QString titulo_capitalizado(const QString& titulo) {
-  QString r;
-  r.reserve(titulo.size());
-  bool apos_letra = false;
-  for (const QChar c : titulo) {
-    if (c.isLetter()) {
-      r += apos_letra ? c.toLower() : c.toUpper();
-      apos_letra = true;
-    } else {
-      r += c;
-      apos_letra = false;
-    }
-  }
-  return r;
-}
-
 QString montar_resumo_salvo(const DadosResumoSalvo& d) {
   QStringList l;
   l << QStringLiteral("Resultado salvo com sucesso!") << QString()

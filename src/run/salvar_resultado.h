@@ -69,9 +69,6 @@ RegistroSalvar montar_registro_salvar(const QString& tipo, const DadosEnsaio& da
                                       const EstadoEnsaio& estado, const QString& status,
                                       double capacidade_prensa_tf);
 
-// "RELATÓRIO DE ENSAIO" → "Relatório De Ensaio": upper case after anything but a letter.
-QString titulo_capitalizado(const QString& titulo);
-
 // What the summary says of a save.
 enum class VinculoAgenda { Nenhum, Vinculada, Falhou };
 struct DadosResumoSalvo {

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "base/familia_tipo.h"
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "run/grafico_ensaio.h"
@@ -44,7 +45,7 @@ std::optional<DadosDetalhes> ler_detalhes_ensaio(long long id_ensaio) {
   d.ensaio = std::move(*ensaio);
   if (controle_cp::eh_tipo_cp(d.ensaio.tipo_amostra))
     d.controle = controle_cp::buscar_dados_cp(id_ensaio);
-  if (d.ensaio.tipo_amostra == QStringLiteral("Piso intertravado"))
+  if (familia_do_tipo(d.ensaio.tipo_amostra) == FamiliaTipo::Paver)
     d.paver = banco::buscar_paver_ensaio(id_ensaio);
   for (const PontoCurva& p : banco::buscar_pontos_ensaio(id_ensaio)) {
     if (!p.tempo_s || !p.resistencia_mpa) continue;
@@ -74,7 +75,7 @@ std::vector<LinhaDetalhe> linhas_detalhes(const DadosDetalhes& dados) {
       add("Controle estatístico", "Não utilizado");
     }
   }
-  if (dados.paver && e.tipo_amostra == QStringLiteral("Piso intertravado")) {
+  if (dados.paver && familia_do_tipo(e.tipo_amostra) == FamiliaTipo::Paver) {
     const DadosPaver& p = *dados.paver;
     add("Classe do paver", p.codigo_classe);
     add("Modelo do paver", p.modelo);

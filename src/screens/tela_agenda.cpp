@@ -11,6 +11,7 @@
 
 #include "base/formato.h"
 #include "base/paleta.h"
+#include "screens/preparo_amostra.h"
 #include "screens/secoes_novo_ensaio.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
@@ -162,17 +163,9 @@ std::optional<aa::ItemAgenda> amostra_para_preparar(QWidget* pai, long long id) 
     avisar(pai, TITULO_AGENDA, mensagem(e), TipoDialogo::Erro);
     return std::nullopt;
   }
-  if (!a) {
-    avisar(pai, TITULO_AGENDA, QStringLiteral("A amostra selecionada não está mais disponível."));
-    return std::nullopt;
-  }
-  if (realizada(*a)) {
-    informar(pai, TITULO_AGENDA,
-             QStringLiteral("Esta amostra já foi vinculada a um ensaio realizado."));
-    return std::nullopt;
-  }
-  if (a->status_exibicao == QLatin1String(aa::STATUS_CANCELADO)) {
-    avisar(pai, TITULO_AGENDA, QStringLiteral("Reative a programação antes de preparar o ensaio."));
+  if (const auto recusa = recusa_preparo(a)) {
+    avisar(pai, TITULO_AGENDA, recusa->mensagem,
+           recusa->informacao ? TipoDialogo::Informacao : TipoDialogo::Aviso);
     return std::nullopt;
   }
   return a;

@@ -1,6 +1,5 @@
 #include "screens/tela_historico.h"
 
-#include <QBrush>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,11 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <cmath>
 #include <mutex>
-#include <string_view>
-#include <unordered_map>
 #if defined(__linux__)
 #include <pthread.h>
 #endif
@@ -27,7 +22,6 @@
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "base/tipos_ensaio.h"
-#include "platform/plataforma.h"
 #include "screens/detalhes_ensaio.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
@@ -50,364 +44,16 @@ constexpr int LARGURA_MARCACAO_3_COLUNAS = 720;
 constexpr int LARGURA_MINIMA_COLUNA = 45;
 constexpr int ALTURA_UTIL_CORPO = 420;
 
-const std::array<QString, NUMERO_COLUNAS_HISTORICO> TITULOS{
-    QStringLiteral("✓"),       QStringLiteral("ID"),     QStringLiteral("Status"),
-    QStringLiteral("Amostra"), QStringLiteral("Tipo"),   QStringLiteral("Cliente"),
-    QStringLiteral("Obra"),    QStringLiteral("Lote / Traço"), QStringLiteral("Data"),
-    QStringLiteral("Prensa"),  QStringLiteral("MPa"),    QStringLiteral("% na faixa")};
 constexpr std::array<int, NUMERO_COLUNAS_HISTORICO> LARGURAS{42, 45, 82, 85, 110, 145,
                                                              145, 90, 90, 70, 70, 85};
 
-bool centralizada(int coluna) {
-  switch (coluna) {
-    case COLUNA_MARCAR:
-    case COLUNA_ID:
-    case COLUNA_STATUS:
-    case COLUNA_DATA:
-    case COLUNA_PRENSA:
-    case COLUNA_MPA:
-    case COLUNA_FAIXA:
-      return true;
-    default:
-      return false;
-  }
-}
-
-const QString MARCADO = QStringLiteral("☑");
-const QString DESMARCADO = QStringLiteral("☐");
 const QString TITULO_HISTORICO = QStringLiteral("Histórico");
 const QString NAO_ENCONTRADO = QStringLiteral("Ensaio não encontrado.");
 const QString LAUDO_MARCADOS = QStringLiteral("LAUDO DOS MARCADOS");
 
-char* escrever_ponto_utf8(char* d, char32_t c) {
-  if (c < 0x800) {
-    *d++ = char(0xC0 | (c >> 6));
-  } else if (c < 0x10000) {
-    *d++ = char(0xE0 | (c >> 12));
-    *d++ = char(0x80 | ((c >> 6) & 0x3F));
-  } else {
-    *d++ = char(0xF0 | (c >> 18));
-    *d++ = char(0x80 | ((c >> 12) & 0x3F));
-    *d++ = char(0x80 | ((c >> 6) & 0x3F));
-  }
-  *d++ = char(0x80 | (c & 0x3F));
-  return d;
-}
-
-// Appends `texto` in UTF-8, lower-cased code point by code point when asked. Written straight
-// into the row buffers: a hundred thousand rows would otherwise cost a few allocations each. The
-// search term goes through the same function, so both sides are lower-cased alike.
-void anexar_utf8(std::string& d, QStringView texto, bool minusculas = false) {
-  const char16_t* p = texto.utf16();
-  const qsizetype n = texto.size();
-  const std::size_t inicio = d.size();
-  d.resize(inicio + std::size_t(n) * 3);  // a UTF-16 unit never takes more than 3 bytes
-  char* o = d.data() + inicio;
-  for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = p[i];
-    if (c < 0x80) {
-      if (minusculas && c >= 'A' && c <= 'Z') c += 'a' - 'A';
-      *o++ = char(c);
-      continue;
-    }
-    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-      c = QChar::surrogateToUcs4(p[i], p[i + 1]);
-      ++i;
-    }
-    o = escrever_ponto_utf8(o, minusculas ? QChar::toLower(c) : c);
-  }
-  d.resize(std::size_t(o - d.data()));
-}
-
-std::string minusculas_utf8(QStringView texto) {
-  std::string s;
-  anexar_utf8(s, texto, true);
-  return s;
-}
-
-// valor_tela of one column in UTF-8, remembered by value: a column holds few distinct values
-// (press capacities, stresses to the hundredth), and formatting each row anew would dominate the
-// load.
-class MemoValorTela {
- public:
-  MemoValorTela(int casas, QString unidade) : casas_(casas), unidade_(std::move(unidade)) {}
-  std::string_view operator()(std::optional<double> v) {
-    if (!v || !std::isfinite(*v)) return "-";
-    if (ultimo_ && *v == ultimo_->first) return ultimo_->second;
-    auto it = memo_.find(*v);
-    if (it == memo_.end()) {
-      if (memo_.size() > 100000) memo_.clear();
-      it = memo_.emplace(*v, valor_tela(v, casas_, unidade_).toStdString()).first;
-    }
-    ultimo_ = &*it;
-    return it->second;
-  }
-
- private:
-  int casas_;
-  QString unidade_;
-  std::unordered_map<double, std::string> memo_;
-  const std::pair<const double, std::string>* ultimo_ = nullptr;
-};
-
-bool espaco_ascii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// One text column of the rows, from the file's UTF-8 bytes: what texto_seguro shows (trimmed,
-// "-" when blank) and its lower-cased form for the search. Plain ASCII is handled on the bytes;
-// a value with other characters at an end, or to be lower-cased, goes through QString like every
-// other text of the program (remembered while the column repeats it), so both ways agree.
-class ColunaTexto {
- public:
-  std::string_view exibir(std::optional<std::string_view> bruto) {
-    if (!bruto) return "-";
-    std::string_view v = *bruto;
-    while (!v.empty() && espaco_ascii(v.front())) v.remove_prefix(1);
-    while (!v.empty() && espaco_ascii(v.back())) v.remove_suffix(1);
-    if (v.empty()) return "-";
-    if ((unsigned char)v.front() < 0x80 && (unsigned char)v.back() < 0x80) return v;
-    if (!tem_exibido_ || *bruto != bruto_exibido_) {
-      bruto_exibido_.assign(*bruto);
-      exibido_ = texto_seguro(QString::fromUtf8(bruto->data(), qsizetype(bruto->size())))
-                     .toStdString();
-      tem_exibido_ = true;
-    }
-    return exibido_;
-  }
-
-  void anexar_busca(std::string& d, std::string_view exibido) {
-    const std::size_t inicio = d.size();
-    d.resize(inicio + exibido.size());
-    char* o = d.data() + inicio;
-    for (char c : exibido) {
-      if ((unsigned char)c >= 0x80) {
-        d.resize(inicio);
-        if (exibido != entrada_busca_) {
-          entrada_busca_.assign(exibido);
-          saida_busca_.clear();
-          anexar_utf8(saida_busca_,
-                      QString::fromUtf8(exibido.data(), qsizetype(exibido.size())), true);
-        }
-        d.append(saida_busca_);
-        return;
-      }
-      *o++ = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-    }
-  }
-
- private:
-  bool tem_exibido_ = false;
-  std::string bruto_exibido_, exibido_;
-  std::string entrada_busca_, saida_busca_;
-};
-
-int indice_tipo(std::optional<std::string_view> tipo) {
-  if (!tipo) return -1;
-  for (std::size_t i = 0; i < TIPOS_ENSAIO.size(); ++i)
-    if (*tipo == TIPOS_ENSAIO[i].chave) return int(i);
-  return -1;
-}
-
 QString erro_de(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// ModeloHistorico
-
-ModeloHistorico::ModeloHistorico(const std::set<long long>& marcados, QObject* parent)
-    : QAbstractTableModel(parent), marcados_(marcados) {}
-
-void ModeloHistorico::carregar(const FonteHistorico& fonte, const std::set<long long>& arquivados) {
-  try {
-    aplicar(ler(fonte, arquivados));
-  } catch (...) {
-    limpar();
-    throw;
-  }
-}
-
-void ModeloHistorico::aplicar(Leitura leitura) {
-  beginResetModel();
-  linhas_ = std::move(leitura.linhas);
-  textos_ = std::move(leitura.textos);
-  busca_ = std::move(leitura.busca);
-  visiveis_ = {};
-  endResetModel();
-}
-
-ModeloHistorico::Leitura ModeloHistorico::ler(const FonteHistorico& fonte,
-                                              const std::set<long long>& arquivados) {
-  Leitura r;
-  std::vector<Linha>& linhas_ = r.linhas;
-  std::string& textos_ = r.textos;
-  std::string& busca_ = r.busca;
-  MemoValorTela prensa(0, QStringLiteral("tf")), mpa(2, {}), faixa(1, QStringLiteral("%"));
-  enum { AMOSTRA, TIPO, CLIENTE, OBRA, LOTE, NF, DATA, N_TEXTOS };
-  std::array<ColunaTexto, N_TEXTOS> colunas;
-  std::array<std::string_view, NUMERO_COLUNAS_HISTORICO> t;
-  // Room for every row at once, by a generous guess: room never written to takes no memory, and
-  // large pages make the part written cheap to bring in.
-  const auto reservar = [&](std::size_t n) {
-    linhas_.reserve(n);
-    textos_.reserve(n * 160);
-    busca_.reserve(n * 160);
-    plataforma::preferir_paginas_grandes(linhas_.data(), linhas_.capacity() * sizeof(Linha));
-    plataforma::preferir_paginas_grandes(textos_.data(), textos_.capacity());
-    plataforma::preferir_paginas_grandes(busca_.data(), busca_.capacity());
-  };
-  const auto adicionar = [&](const banco::LinhaHistoricoBanco& e) {
-    Linha l;
-    l.id = e.id;
-    l.arquivado = arquivados.count(e.id) > 0;
-    l.tipo = std::int8_t(indice_tipo(e.tipo_amostra));
-    char id[24];
-    const auto fim_id = std::to_chars(id, id + sizeof id, e.id).ptr;
-    t[COLUNA_ID] = std::string_view(id, std::size_t(fim_id - id));
-    t[COLUNA_STATUS] = l.arquivado ? "ARQUIVADO" : "ATIVO";
-    t[COLUNA_AMOSTRA] = colunas[AMOSTRA].exibir(e.numero_amostra);
-    t[COLUNA_TIPO] = colunas[TIPO].exibir(e.tipo_amostra);
-    t[COLUNA_CLIENTE] = colunas[CLIENTE].exibir(e.cliente);
-    t[COLUNA_OBRA] = colunas[OBRA].exibir(e.obra);
-    t[COLUNA_LOTE] = colunas[LOTE].exibir(e.lote_traco);
-    t[COLUNA_DATA] = colunas[DATA].exibir(e.data_ensaio);
-    t[COLUNA_PRENSA] = prensa(e.capacidade_prensa_tf);
-    t[COLUNA_MPA] = mpa(e.resistencia_mpa);
-    t[COLUNA_FAIXA] = faixa(e.percentual_tempo_faixa);
-    for (int c = COLUNA_ID; c < NUMERO_COLUNAS_HISTORICO; ++c) {
-      l.textos[std::size_t(c - 1)] = std::uint32_t(textos_.size());
-      textos_.append(t[std::size_t(c)]);
-    }
-    l.textos[NUMERO_COLUNAS_HISTORICO - 1] = std::uint32_t(textos_.size());
-
-    // id, sample, type, client, works, batch, NF number, test date and the status word.
-    l.busca = std::uint32_t(busca_.size());
-    busca_.append(t[COLUNA_ID]);
-    const std::pair<int, int> buscadas[] = {{COLUNA_AMOSTRA, AMOSTRA}, {COLUNA_TIPO, TIPO},
-                                            {COLUNA_CLIENTE, CLIENTE}, {COLUNA_OBRA, OBRA},
-                                            {COLUNA_LOTE, LOTE}};
-    for (const auto& [coluna, texto] : buscadas) {
-      busca_.push_back(' ');
-      colunas[std::size_t(texto)].anexar_busca(busca_, t[std::size_t(coluna)]);
-    }
-    busca_.push_back(' ');
-    colunas[NF].anexar_busca(busca_, colunas[NF].exibir(e.numero_nf));
-    busca_.push_back(' ');
-    colunas[DATA].anexar_busca(busca_, t[COLUNA_DATA]);
-    busca_.append(l.arquivado ? " arquivado" : " ativo");
-    l.tamanho_busca = std::uint32_t(busca_.size()) - l.busca;
-    linhas_.push_back(l);
-  };
-  fonte(reservar, adicionar);
-  return r;
-}
-
-void ModeloHistorico::limpar() {
-  beginResetModel();
-  linhas_ = {};
-  visiveis_ = {};
-  textos_ = {};
-  busca_ = {};
-  endResetModel();
-}
-
-int ModeloHistorico::filtrar(const QString& status, const QString& tipo, const QString& termo) {
-  const bool so_arquivados = status == STATUS_FILTRO_ARQUIVADOS;
-  const bool so_ativos = status.isEmpty() || status == STATUS_FILTRO_ATIVOS;
-  const bool todos_tipos = tipo == FILTRO_TODOS;
-  const std::string tipo_utf8 = tipo.toStdString();
-  const int tipo_pedido = todos_tipos ? -1 : indice_tipo(std::string_view(tipo_utf8));
-  const std::string agulha = minusculas_utf8(termo);
-  const std::string_view palheiro(busca_);
-
-  beginResetModel();
-  visiveis_.clear();
-  for (std::size_t i = 0; i < linhas_.size(); ++i) {
-    const Linha& l = linhas_[i];
-    if (so_ativos && l.arquivado) continue;
-    if (so_arquivados && !l.arquivado) continue;
-    // A type outside the list matches no row: the comparison is exact.
-    if (!todos_tipos && (tipo_pedido < 0 || l.tipo != tipo_pedido)) continue;
-    if (!agulha.empty() &&
-        palheiro.substr(l.busca, l.tamanho_busca).find(agulha) == std::string_view::npos)
-      continue;
-    visiveis_.push_back(std::uint32_t(i));
-  }
-  endResetModel();
-  return int(visiveis_.size());
-}
-
-long long ModeloHistorico::id_da_linha(int linha) const {
-  if (linha < 0 || linha >= int(visiveis_.size())) return 0;
-  return linhas_[visiveis_[std::size_t(linha)]].id;
-}
-
-bool ModeloHistorico::arquivado(int linha) const {
-  if (linha < 0 || linha >= int(visiveis_.size())) return false;
-  return linhas_[visiveis_[std::size_t(linha)]].arquivado;
-}
-
-int ModeloHistorico::linha_do_id(long long id) const {
-  for (std::size_t r = 0; r < visiveis_.size(); ++r)
-    if (linhas_[visiveis_[r]].id == id) return int(r);
-  return -1;
-}
-
-QString ModeloHistorico::texto(int linha, int coluna) const {
-  if (linha < 0 || linha >= int(visiveis_.size()) || coluna < 0 ||
-      coluna >= NUMERO_COLUNAS_HISTORICO)
-    return {};
-  const Linha& l = linhas_[visiveis_[std::size_t(linha)]];
-  if (coluna == COLUNA_MARCAR) return marcados_.count(l.id) ? MARCADO : DESMARCADO;
-  const std::uint32_t a = l.textos[std::size_t(coluna - 1)], b = l.textos[std::size_t(coluna)];
-  return QString::fromUtf8(textos_.data() + a, qsizetype(b - a));
-}
-
-void ModeloHistorico::marcacao_alterada(int linha) {
-  if (linha < 0 || linha >= int(visiveis_.size())) return;
-  const QModelIndex i = index(linha, COLUNA_MARCAR);
-  Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
-}
-
-void ModeloHistorico::marcacoes_alteradas() {
-  if (visiveis_.empty()) return;
-  Q_EMIT dataChanged(index(0, COLUNA_MARCAR), index(int(visiveis_.size()) - 1, COLUNA_MARCAR),
-                     {Qt::DisplayRole});
-}
-
-int ModeloHistorico::rowCount(const QModelIndex& pai) const {
-  return pai.isValid() ? 0 : int(visiveis_.size());
-}
-
-int ModeloHistorico::columnCount(const QModelIndex& pai) const {
-  return pai.isValid() ? 0 : NUMERO_COLUNAS_HISTORICO;
-}
-
-QVariant ModeloHistorico::data(const QModelIndex& indice, int papel) const {
-  if (!indice.isValid() || indice.row() >= int(visiveis_.size())) return {};
-  switch (papel) {
-    case Qt::DisplayRole:
-      return texto(indice.row(), indice.column());
-    case Qt::TextAlignmentRole:
-      return int(centralizada(indice.column()) ? Qt::AlignCenter
-                                               : (Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::ForegroundRole:
-      if (linhas_[visiveis_[std::size_t(indice.row())]].arquivado)
-        return QBrush(QColor(COR_TEXTO_SECUNDARIO));
-      return {};
-    case Qt::UserRole:
-      return id_da_linha(indice.row());
-    default:
-      return {};
-  }
-}
-
-QVariant ModeloHistorico::headerData(int secao, Qt::Orientation orientacao, int papel) const {
-  if (orientacao != Qt::Horizontal || secao < 0 || secao >= NUMERO_COLUNAS_HISTORICO) return {};
-  if (papel == Qt::DisplayRole) return TITULOS[std::size_t(secao)];
-  if (papel == Qt::TextAlignmentRole)
-    return int(centralizada(secao) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-  return {};
-}
 
 // ---------------------------------------------------------------------------------------------
 // TelaHistorico
@@ -609,7 +255,7 @@ struct TelaHistorico::Carga {
   std::atomic<bool> parar{false};
   std::mutex mutex;
   bool pronta = false;
-  std::optional<ModeloHistorico::Leitura> leitura;
+  std::optional<IndiceHistorico> leitura;
   QString erro;
   QString contagem_antes;  // the count line the read replaced
 };
@@ -663,10 +309,10 @@ void TelaHistorico::carregar_historico(banco::VersaoBanco versao) {
         visitar(l);
       });
     };
-    std::optional<ModeloHistorico::Leitura> leitura;
+    std::optional<IndiceHistorico> leitura;
     QString erro;
     try {
-      leitura = ModeloHistorico::ler(fonte, gh::listar_ids_arquivados());
+      leitura = ler_indice_historico(fonte, gh::listar_ids_arquivados());
     } catch (const CargaInterrompida&) {
       return;
     } catch (const std::exception& e) {

@@ -4,19 +4,17 @@
 // memory, so typing stays fast with a hundred thousand tests. From here tests are consulted,
 // archived, restored, deleted for good, marked for the custom report and handed to the document
 // buttons.
-#include <QAbstractTableModel>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/registro_ensaio.h"
+#include "screens/modelo_historico.h"
 #include "storage/banco.h"
 
 class QComboBox;
@@ -45,91 +43,6 @@ struct GanchosHistorico {
   std::function<void()> gerar_laudo_individual;
   std::function<void()> gerar_laudo_conjunto;
   std::function<void()> gerar_laudo_personalizado;
-};
-
-enum ColunaHistorico : int {
-  COLUNA_MARCAR = 0,
-  COLUNA_ID,
-  COLUNA_STATUS,
-  COLUNA_AMOSTRA,
-  COLUNA_TIPO,
-  COLUNA_CLIENTE,
-  COLUNA_OBRA,
-  COLUNA_LOTE,
-  COLUNA_DATA,
-  COLUNA_PRENSA,
-  COLUNA_MPA,
-  COLUNA_FAIXA,
-  NUMERO_COLUNAS_HISTORICO
-};
-
-inline const QString STATUS_FILTRO_ATIVOS = QStringLiteral("Ativos");
-inline const QString STATUS_FILTRO_ARQUIVADOS = QStringLiteral("Arquivados");
-inline const QString FILTRO_TODOS = QStringLiteral("Todos");
-
-// The table's rows. Each test keeps only its display texts and its lower-case search text, packed
-// in two UTF-8 buffers, with its id, archive flag and type; the full records are not kept.
-class ModeloHistorico : public QAbstractTableModel {
-  Q_OBJECT
- public:
-  // `marcados` is read to draw the check column; it must outlive the model.
-  explicit ModeloHistorico(const std::set<long long>& marcados, QObject* parent = nullptr);
-
-  // Where the rows come from: tells how many there are, then visits each (the test database's
-  // `percorrer_ensaios_historico`, or a list of a test's own).
-  using FonteHistorico =
-      std::function<void(const std::function<void(std::size_t)>& quantas,
-                         const std::function<void(const banco::LinhaHistoricoBanco&)>& visitar)>;
-  // One row: its id, where its texts are, its archive flag and type.
-  struct Linha {
-    long long id = 0;
-    // Start of each column's text in textos_ (columns ID..FAIXA), then the end of the last.
-    std::array<std::uint32_t, NUMERO_COLUNAS_HISTORICO> textos{};
-    std::uint32_t busca = 0;  // start and length of the search text in busca_
-    std::uint32_t tamanho_busca = 0;
-    std::int8_t tipo = -1;  // index of an exact match in TIPOS_ENSAIO
-    bool arquivado = false;
-  };
-  // The rows of one read, ready to be shown. Built from plain data only, so any thread may read
-  // them; the model takes them on its own thread.
-  struct Leitura {
-    std::vector<Linha> linhas;
-    std::string textos;
-    std::string busca;
-  };
-  // The visited tests (in their order). Throws what the source throws.
-  static Leitura ler(const FonteHistorico& fonte, const std::set<long long>& arquivados);
-  // Replaces the rows with those read and lists none until filtered.
-  void aplicar(Leitura leitura);
-  // Both at once. When the source fails, the model is left empty and the error passes on.
-  void carregar(const FonteHistorico& fonte, const std::set<long long>& arquivados);
-  void limpar();
-  // Lists the rows that pass: status "Ativos", "Arquivados" or "Todos" (empty: "Ativos"), type
-  // "Todos" or an exact type, and `termo` (trimmed; compared lower-cased) as a substring of the
-  // search text. Returns how many are listed.
-  int filtrar(const QString& status, const QString& tipo, const QString& termo);
-
-  int total() const { return int(linhas_.size()); }
-  long long id_da_linha(int linha) const;
-  bool arquivado(int linha) const;
-  int linha_do_id(long long id) const;  // -1 when not listed
-  QString texto(int linha, int coluna) const;
-  // The check glyph of one listed row, or of every listed row, was changed.
-  void marcacao_alterada(int linha);
-  void marcacoes_alteradas();
-
-  int rowCount(const QModelIndex& pai = {}) const override;
-  int columnCount(const QModelIndex& pai = {}) const override;
-  QVariant data(const QModelIndex& indice, int papel = Qt::DisplayRole) const override;
-  QVariant headerData(int secao, Qt::Orientation orientacao,
-                      int papel = Qt::DisplayRole) const override;
-
- private:
-  const std::set<long long>& marcados_;
-  std::vector<Linha> linhas_;
-  std::vector<std::uint32_t> visiveis_;  // indices into linhas_, in order
-  std::string textos_;
-  std::string busca_;
 };
 
 class TelaHistorico : public QWidget {

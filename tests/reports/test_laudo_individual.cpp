@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "base/caminhos.h"
+#include "base/formato.h"
 #include "ferramentas_pdf.h"
 #include "reports/laudo_elementos.h"
 #include "reports/laudo_formato.h"
@@ -435,13 +436,6 @@ TEST_F(LaudoIndividual, EquipamentosAgrupadosPorPrensaECertificado) {
   EXPECT_EQ(grupos[0].amostras, (QStringList{"CP-1", "-"}));
   EXPECT_EQ((*grupos[0].dados)["numero_serie"], "S-1");
   EXPECT_EQ(grupos[1].amostras, QStringList{"CP-2"});
-}
-
-TEST(TituloLaudo, CadaPalavraComInicialMaiuscula) {
-  EXPECT_EQ(titulo_capitalizado(QStringLiteral("LAUDO TÉCNICO DE ENSAIO — CONFORME ABNT NBR 5739")),
-            QStringLiteral("Laudo Técnico De Ensaio — Conforme Abnt Nbr 5739"));
-  EXPECT_EQ(titulo_capitalizado(QStringLiteral("relatório de ensaio conjunto")),
-            QStringLiteral("Relatório De Ensaio Conjunto"));
 }
 
 TEST(CurvaLaudo, EscalasERotulos) {

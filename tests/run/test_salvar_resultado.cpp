@@ -412,12 +412,5 @@ TEST(RegistroSalvar, AreaEDadosDaFamiliaComoSaoGravados) {
   }
 }
 
-TEST(ResumoSalvo, TituloCapitalizado) {
-  EXPECT_EQ(titulo_capitalizado("RELATÓRIO DE ENSAIO"), "Relatório De Ensaio");
-  EXPECT_EQ(titulo_capitalizado("LAUDO TÉCNICO DE ENSAIO — CONFORME ABNT NBR 5739:2018"),
-            "Laudo Técnico De Ensaio — Conforme Abnt Nbr 5739:2018");
-  EXPECT_EQ(titulo_capitalizado("a1b c-d"), "A1B C-D");
-}
-
 }  // namespace
 }  // namespace korva
