@@ -20,9 +20,6 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
-#if defined(__linux__)
-#include <pthread.h>
-#endif
 
 #include "base/formato.h"
 #include "base/paleta.h"
@@ -653,9 +650,7 @@ void TelaHistorico::carregar_historico(banco::VersaoBanco versao) {
   carga->contagem_antes = contagem_->text();
   contagem_->setText(QStringLiteral("Carregando os ensaios..."));
   leitor_ = std::thread([this, carga, geracao] {
-#if defined(__linux__)
-    pthread_setname_np(pthread_self(), "KDX-Historico");
-#endif
+    plataforma::nomear_thread("KDX-Historico");
     const auto fonte = [&](const std::function<void(std::size_t)>& quantas,
                            const std::function<void(const banco::LinhaHistoricoBanco&)>& visitar) {
       banco::percorrer_ensaios_historico(quantas, [&](const banco::LinhaHistoricoBanco& l) {
