@@ -78,7 +78,7 @@ QString estilo_campo() {
              " border-radius: 6px; padding: 6px 10px; selection-background-color: %4;"
              " selection-color: %2; lineedit-password-character: 8226; }"
              "QLineEdit:focus { border-color: %5; }")
-      .arg(COR_SUPERFICIE_ADMIN, COR_TEXTO, COR_BORDA_ADMIN, COR_SELECAO_ADMIN, COR_AMARELO);
+      .arg(COR_SUPERFICIE_PERFIL, COR_TEXTO, COR_BORDA_PERFIL, COR_SELECAO_ADMIN, COR_AMARELO);
 }
 
 QFont fonte_codigo(int pontos) {
@@ -150,7 +150,7 @@ DialogoAdmin::DialogoAdmin(QWidget* pai, const QString& titulo_janela, const QSt
   pagina_->setAutoFillBackground(false);
   auto* margens = new QVBoxLayout(pagina_);
   margens->setContentsMargins(16, 16, 16, 16);
-  card_ = new QuadroPintado(pagina_, COR_CARD_ADMIN, COR_BORDA_ADMIN);
+  card_ = new QuadroPintado(pagina_, COR_CARD_PERFIL, COR_BORDA_PERFIL);
   margens->addWidget(card_);
   rolagem->setWidget(pagina_);
   corpo_ = new QVBoxLayout(card_);
@@ -320,9 +320,9 @@ DialogoAutenticacao::DialogoAutenticacao(QWidget* pai, const QString& titulo,
   esqueci_ = new BotaoArredondado(QStringLiteral("ESQUECI MINHA SENHA"), card(),
                                   [this] { abrir_recuperacao(); });
   esqueci_->setFont(fonte(9, true));
-  esqueci_->setBg(QColor(COR_CARD_ADMIN));
+  esqueci_->setBg(QColor(COR_CARD_PERFIL));
   esqueci_->setFg(QColor(COR_AMARELO));
-  esqueci_->setActiveBackground(QColor(COR_SUPERFICIE_ADMIN));
+  esqueci_->setActiveBackground(QColor(COR_SUPERFICIE_PERFIL));
   esqueci_->setActiveForeground(QColor(COR_AMARELO_HOVER));
   esqueci_->setPadx(6);
   esqueci_->setPady(4);

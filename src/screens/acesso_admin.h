@@ -22,9 +22,6 @@ class BotaoArredondado;
 namespace acesso_admin {
 
 // Colours of these dialogs beside the palette.
-inline constexpr const char* COR_CARD_ADMIN = "#171C22";
-inline constexpr const char* COR_SUPERFICIE_ADMIN = "#1D232B";
-inline constexpr const char* COR_BORDA_ADMIN = "#2A313A";
 inline constexpr const char* COR_SELECAO_ADMIN = "#38424E";
 
 inline constexpr QSize MINIMO_CRIACAO{560, 465};
