@@ -1,6 +1,6 @@
 // Test entry point of the logic tests: a plain QCoreApplication (event loop, timers, queued
-// calls, processes) and no window system, then GoogleTest. These binaries link the logic library
-// alone, so a logic file that reached for a widget would not link.
+// calls, processes) and no window system, then GoogleTest. These binaries build against the logic
+// library alone, so a logic file that reached for a widget would not build.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
