@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,10 +95,13 @@ std::optional<MedidaProcesso> medir_processo() {
           if (campo == 22) inicio_ticks = std::strtoull(c + 1, nullptr, 10);
         }
     }
+    // The file writes a decimal point; fscanf would read it by the C library's locale.
     double uptime = 0;
     if (FILE* u = std::fopen("/proc/uptime", "r")) {
-      if (std::fscanf(u, "%lf", &uptime) != 1) uptime = 0;
+      char texto[64];
+      const size_t lidos = std::fread(texto, 1, sizeof texto - 1, u);
       std::fclose(u);
+      if (std::from_chars(texto, texto + lidos, uptime).ec != std::errc()) uptime = 0;
     }
     const long hz = sysconf(_SC_CLK_TCK);
     if (uptime > 0 && hz > 0) m.desde_inicio_ms = (uptime - double(inicio_ticks) / hz) * 1000.0;

@@ -59,6 +59,9 @@ TEST_F(Tubo, DescartaOQueChegaEDizQuandoALinhaFecha) {
   EXPECT_EQ(descartar_chegada(-1, 20), EsperaLinha::SemEspera);
 }
 
+// The age comes from the system's uptime, written with a decimal point: read by the C library
+// under a decimal-comma locale its fraction is lost, and a young process (this one) comes out
+// with a negative age.
 TEST(MedirProcesso, IdadeEMemoriaPlausiveis) {
   const std::optional<MedidaProcesso> m = medir_processo();
   ASSERT_TRUE(m);
