@@ -154,7 +154,7 @@ void BM_AquisicaoServico(benchmark::State& state) {
     DependenciasN1500 dep;
     dep.caminho_config = linha().caminho_config();
     dep.listador = [] { return std::vector<PortaSerialInfo>{}; };
-    N1500HardwareService servico(0.2, 1.5, 4.0, dep);
+    N1500HardwareService servico({}, dep);
     servico.start();
     while (!servico.snapshot().online) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 

@@ -2,7 +2,8 @@
 //
 // BM_SalvarEnsaio/N: one save of an advanced cylinder test with N curve points (3,000 is a long
 // test, 6,000 a very long one), commit and its syncs included.
-// BM_ListarEnsaios: the full list over a file of 100,000 tests of 600 points each;
+// BM_ListarEnsaios: the full list over a file of 100,000 tests of 600 points each (a plain
+// reader: no screen lists every column of every test);
 // BM_ListarEnsaiosHistorico: the history's columns of the same rows, visited.
 // BM_BuscarMesmoGrupo: one group lookup in that file (groups of six tests).
 // BM_BuscarPontos: the 600-point curve of one test in that file.

@@ -5,12 +5,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-
-#ifdef __linux__
-#include <unistd.h>
-#endif
+#include <optional>
 
 #include "app/janela_principal.h"
 #include "base/caminhos.h"
@@ -23,46 +19,14 @@
 
 namespace {
 
-// Time since the process started and resident memory, for measuring start-up (Linux only).
+// Time since the process started and resident memory, for measuring start-up.
 void relatar_inicio() {
-#ifdef __linux__
-  double desde_inicio_ms = -1;
-  if (FILE* f = std::fopen("/proc/self/stat", "r")) {
-    unsigned long long inicio_ticks = 0;
-    // Field 22 is the start time in clock ticks since boot; the command name may hold blanks, so
-    // skip past its closing parenthesis.
-    char buf[4096];
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    buf[n] = 0;
-    std::fclose(f);
-    if (const char* p = std::strrchr(buf, ')')) {
-      int campo = 2;
-      for (const char* c = p + 1; *c && campo < 22; ++c)
-        if (*c == ' ') {
-          ++campo;
-          if (campo == 22) inicio_ticks = std::strtoull(c + 1, nullptr, 10);
-        }
-    }
-    double uptime = 0;
-    if (FILE* u = std::fopen("/proc/uptime", "r")) {
-      if (std::fscanf(u, "%lf", &uptime) != 1) uptime = 0;
-      std::fclose(u);
-    }
-    const long hz = sysconf(_SC_CLK_TCK);
-    if (uptime > 0 && hz > 0) desde_inicio_ms = (uptime - double(inicio_ticks) / hz) * 1000.0;
-  }
-  long rss_kb = 0;
-  if (FILE* s = std::fopen("/proc/self/status", "r")) {
-    char linha[256];
-    while (std::fgets(linha, sizeof linha, s))
-      if (std::sscanf(linha, "VmRSS: %ld kB", &rss_kb) == 1) break;
-    std::fclose(s);
-  }
+  const std::optional<korva::plataforma::MedidaProcesso> m = korva::plataforma::medir_processo();
+  if (!m) return;
   std::printf(
       "inicio: janela exibida %.0f ms apos o processo comecar; memoria residente %.1f MiB\n",
-      desde_inicio_ms, rss_kb / 1024.0);
+      m->desde_inicio_ms, m->memoria_residente_kib / 1024.0);
   std::fflush(stdout);
-#endif
 }
 
 }  // namespace
@@ -92,7 +56,7 @@ int main(int argc, char** argv) {
 
   int codigo = 0;
   {
-    auto servico = std::make_unique<korva::N1500HardwareService>(0.2, 1.5);
+    auto servico = std::make_unique<korva::N1500HardwareService>();
     korva::JanelaPrincipal janela(std::move(servico));
     janela.iniciar();
     if (medir_inicio) {

@@ -28,6 +28,16 @@ inline constexpr const char* COR_PERIGO_PRESSIONADO = "#52272C";
 inline constexpr const char* COR_TEXTO_PRIMARIO = "#080A0C";
 inline constexpr const char* COR_TEXTO_DESABILITADO = "#8A939D";
 
+// The settings windows (the two profiles, the administrative dialogs) sit a step lighter than the
+// screens: their cards, second surfaces and borders, and the company profile's warning box.
+inline constexpr const char* COR_CARD_PERFIL = "#171C22";
+inline constexpr const char* COR_SUPERFICIE_PERFIL = "#1D232B";
+inline constexpr const char* COR_SUPERFICIE_PERFIL_HOVER = "#252C35";
+inline constexpr const char* COR_BORDA_PERFIL = "#2A313A";
+inline constexpr const char* COR_TEXTO_BOTAO_PERFIL = "#111111";
+inline constexpr const char* COR_AVISO_FUNDO = "#2A2410";
+inline constexpr const char* COR_AVISO_BORDA = "#6B5711";
+
 // A text and the colour (a `COR_*` value) it is shown in.
 struct TextoCor {
   QString texto;

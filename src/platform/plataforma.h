@@ -22,4 +22,28 @@ void ativar_consciencia_dpi();
 // where there is no such hint.
 void preferir_paginas_grandes(void* inicio, std::size_t bytes);
 
+// Names the calling thread for debuggers, profilers and the system's process lists. Names are
+// ASCII; where the system limits their length (15 characters on Linux) the start is kept.
+void nomear_thread(const char* nome);
+
+// What a wait for bytes on a serial line found.
+enum class EsperaLinha {
+  Nada,      // nothing came within the time (or the wait was interrupted)
+  Bytes,     // bytes came and were thrown away
+  Fechada,   // the line hung up or failed: nothing more will come
+  SemEspera  // the line cannot be watched here: the caller sleeps the time instead
+};
+
+// Waits up to `ms` milliseconds for bytes on the serial line `descritor` (negative: none) and
+// throws away what came.
+EsperaLinha descartar_chegada(int descritor, int ms);
+
+// The process's age and resident memory, for measuring start-up. Nothing where the system does
+// not tell; a part it does not tell is negative.
+struct MedidaProcesso {
+  double desde_inicio_ms = -1;
+  double memoria_residente_kib = -1;
+};
+std::optional<MedidaProcesso> medir_processo();
+
 }  // namespace korva::plataforma

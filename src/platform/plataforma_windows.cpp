@@ -4,6 +4,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -64,6 +66,45 @@ void ativar_consciencia_dpi() {
     if (f && SUCCEEDED(f(1))) return;
   }
   SetProcessDPIAware();
+}
+
+// SetThreadDescription exists from Windows 10 1607 on: looked up at run time so that older
+// systems still start.
+void nomear_thread(const char* nome) {
+  using Descrever = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto descrever = reinterpret_cast<Descrever>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  if (!descrever) return;
+  const int n = MultiByteToWideChar(CP_UTF8, 0, nome, -1, nullptr, 0);
+  if (n <= 0) return;
+  std::wstring largo(std::size_t(n), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, nome, -1, largo.data(), n) > 0)
+    descrever(GetCurrentThread(), largo.c_str());
+}
+
+// libmodbus keeps no descriptor that can be waited on here; the flush after the wait takes what
+// came.
+EsperaLinha descartar_chegada(int, int) { return EsperaLinha::SemEspera; }
+
+std::optional<MedidaProcesso> medir_processo() {
+  MedidaProcesso m;
+  FILETIME criado{}, fim{}, nucleo{}, usuario{}, agora{};
+  if (GetProcessTimes(GetCurrentProcess(), &criado, &fim, &nucleo, &usuario)) {
+    GetSystemTimeAsFileTime(&agora);
+    const auto em_100ns = [](const FILETIME& t) {
+      return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    m.desde_inicio_ms = double(em_100ns(agora) - em_100ns(criado)) / 10000.0;
+  }
+  // In kernel32 from Windows 7 on; looked up so that no import library is needed.
+  using Memoria = BOOL(WINAPI*)(HANDLE, PPROCESS_MEMORY_COUNTERS, DWORD);
+  const auto memoria = reinterpret_cast<Memoria>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
+  PROCESS_MEMORY_COUNTERS contadores{};
+  contadores.cb = sizeof(contadores);
+  if (memoria && memoria(GetCurrentProcess(), &contadores, sizeof(contadores)))
+    m.memoria_residente_kib = double(contadores.WorkingSetSize) / 1024.0;
+  return m;
 }
 
 }  // namespace korva::plataforma

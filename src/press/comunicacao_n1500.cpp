@@ -13,12 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#ifndef _WIN32
-#include <poll.h>
-#include <unistd.h>
-#endif
-
 #include "base/formato.h"
+#include "platform/plataforma.h"
 
 namespace korva {
 
@@ -342,33 +338,17 @@ void N1500Client::esperar_linha_quieta() {
   // The time since the failure counts as quiet unless bytes are waiting.
   auto ultimo_byte = falha_em_.value_or(relogio::now());
   falha_em_.reset();
-#ifndef _WIN32
   const int fd = modbus_get_socket(ctx_);
-#endif
   while (!cancelado()) {
     const auto agora = relogio::now();
     if (agora - ultimo_byte >= quieto || agora >= limite) break;
-    const relogio::duration resta = std::min<relogio::duration>(
-        {quieto - (agora - ultimo_byte), limite - agora, fatia});
-#ifndef _WIN32
-    pollfd p{fd, POLLIN, 0};
+    const relogio::duration resta =
+        std::min<relogio::duration>({quieto - (agora - ultimo_byte), limite - agora, fatia});
     const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(resta).count());
-    const int r = fd >= 0 ? ::poll(&p, 1, std::max(ms, 1)) : -1;
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      std::this_thread::sleep_for(resta);
-      continue;
-    }
-    if (r > 0) {
-      if (!(p.revents & POLLIN)) break;  // hang-up or error: nothing more will come
-      char lixo[256];
-      if (::read(fd, lixo, sizeof lixo) <= 0) break;
-      ultimo_byte = relogio::now();
-    }
-#else
-    // No descriptor to watch: wait the whole quiet time; the flush takes what came.
-    std::this_thread::sleep_for(resta);
-#endif
+    const plataforma::EsperaLinha e = plataforma::descartar_chegada(fd, ms);
+    if (e == plataforma::EsperaLinha::Fechada) break;  // nothing more will come
+    if (e == plataforma::EsperaLinha::SemEspera) std::this_thread::sleep_for(resta);
+    if (e == plataforma::EsperaLinha::Bytes) ultimo_byte = relogio::now();
   }
   modbus_flush(ctx_);
 }

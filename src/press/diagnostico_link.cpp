@@ -16,10 +16,7 @@
 
 #include "base/causas_erro.h"
 #include "base/formato.h"
-
-#if defined(__linux__)
-#include <pthread.h>
-#endif
+#include "platform/plataforma.h"
 
 namespace korva::diagnostico_n1500 {
 
@@ -357,9 +354,7 @@ struct TrocasN1500::Nucleo {
 };
 
 void TrocasN1500::Nucleo::executar() {
-#if defined(__linux__)
-  pthread_setname_np(pthread_self(), "KDX-Diag-N1500");
-#endif
+  plataforma::nomear_thread("KDX-Diag-N1500");
   std::unique_ptr<ClienteN1500> leitura;  // the continuous reading's client
   for (;;) {
     Comando c;

@@ -12,10 +12,7 @@
 
 #include "base/caminhos.h"
 #include "base/formato.h"
-
-#if defined(__linux__)
-#include <pthread.h>
-#endif
+#include "platform/plataforma.h"
 
 namespace korva {
 
@@ -263,9 +260,7 @@ std::optional<AssinaturaConfig> assinatura_config(const std::optional<ConfigN150
 // Shared by the service object and its worker threads. A worker that outlives a stop() holds
 // its own reference, so it never touches freed memory even when the service is gone.
 struct N1500HardwareService::Nucleo {
-  double intervalo_leitura_s;
-  double intervalo_reconexao_s;
-  double intervalo_autodeteccao_s;
+  IntervalosN1500 intervalos;
   DependenciasN1500 dep;
 
   mutable std::mutex m;
@@ -285,18 +280,12 @@ using Nucleo = N1500HardwareService::Nucleo;
 
 std::atomic<int> workers_no_processo_{0};
 
-void nomear_thread() {
-#if defined(__linux__)
-  pthread_setname_np(pthread_self(), "KDX-N1500");
-#endif
-}
-
 class Worker {
  public:
   explicit Worker(std::shared_ptr<Nucleo> n) : n_(std::move(n)) {}
 
   void executar() {
-    nomear_thread();
+    plataforma::nomear_thread("KDX-N1500");
     {
       // A predecessor may still be finishing a request after a stop that gave up waiting; two
       // workers never share the port.
@@ -382,12 +371,12 @@ class Worker {
     return antes;
   }
 
-  // At most one search per intervalo_autodeteccao_s; true when the indicator was found and its
+  // At most one search per intervalos.autodeteccao_s; true when the indicator was found and its
   // port saved.
   bool tentar_autodeteccao(const Json& dados, const QString& porta_ignorar) {
     const double agora = relogio_monotonico();
     if (n_->ultima_autodeteccao &&
-        agora - *n_->ultima_autodeteccao < n_->intervalo_autodeteccao_s) {
+        agora - *n_->ultima_autodeteccao < n_->intervalos.autodeteccao_s) {
       return false;
     }
     n_->ultima_autodeteccao = agora;
@@ -437,7 +426,7 @@ class Worker {
           falhas = 0;
           continue;
         }
-        esperar(n_->dep.intervalo_sem_config_s);
+        esperar(n_->intervalos.sem_config_s);
         continue;
       }
 
@@ -467,7 +456,7 @@ class Worker {
           publicar_offline(erro.isEmpty() ? MSG_ABERTURA : erro, config->porta);
           if (falhas >= 2) fechar();
           if (procurar_em_outra_porta()) continue;
-          esperar(n_->intervalo_reconexao_s);
+          esperar(n_->intervalos.reconexao_s);
           continue;
         }
       }
@@ -484,13 +473,13 @@ class Worker {
         fechar();  // the next pass reopens the port
         publicar_offline(erro, config->porta);
         if (procurar_em_outra_porta()) continue;
-        esperar(n_->intervalo_reconexao_s);
+        esperar(n_->intervalos.reconexao_s);
         continue;
       }
 
       falhas = 0;
       publicar_online(*leitura, *config);
-      esperar(n_->intervalo_leitura_s);
+      esperar(n_->intervalos.leitura_s);
     }
     fechar();
   }
@@ -501,13 +490,10 @@ class Worker {
 
 }  // namespace
 
-N1500HardwareService::N1500HardwareService(double intervalo_leitura_s, double intervalo_reconexao_s,
-                                           double intervalo_autodeteccao_s,
+N1500HardwareService::N1500HardwareService(IntervalosN1500 intervalos,
                                            DependenciasN1500 dependencias)
     : nucleo_(std::make_shared<Nucleo>()) {
-  nucleo_->intervalo_leitura_s = intervalo_leitura_s;
-  nucleo_->intervalo_reconexao_s = intervalo_reconexao_s;
-  nucleo_->intervalo_autodeteccao_s = intervalo_autodeteccao_s;
+  nucleo_->intervalos = intervalos;
   if (dependencias.caminho_config.isEmpty()) dependencias.caminho_config = caminho_config_n1500();
   if (!dependencias.fabrica) dependencias.fabrica = fabrica_cliente_padrao();
   nucleo_->dep = std::move(dependencias);

@@ -84,14 +84,19 @@ struct DependenciasN1500 {
   QString caminho_config;                // "" = caminho_config_n1500()
   FabricaClienteN1500 fabrica;           // empty = N1500Client
   ListadorPortas listador;               // empty = the process-wide port lister
-  double intervalo_sem_config_s = 0.75;  // pause between passes while nothing is configured
+};
+
+// The worker's pauses, in seconds.
+struct IntervalosN1500 {
+  double leitura_s = 0.2;       // after a good reading
+  double reconexao_s = 1.5;     // after a failure
+  double autodeteccao_s = 4.0;  // least time between two automatic searches
+  double sem_config_s = 0.75;   // between passes while nothing is configured
 };
 
 class N1500HardwareService {
  public:
-  explicit N1500HardwareService(double intervalo_leitura_s = 0.2,
-                                double intervalo_reconexao_s = 1.5,
-                                double intervalo_autodeteccao_s = 4.0,
+  explicit N1500HardwareService(IntervalosN1500 intervalos = {},
                                 DependenciasN1500 dependencias = {});
   ~N1500HardwareService();
   N1500HardwareService(const N1500HardwareService&) = delete;

@@ -97,7 +97,7 @@ AssistenteCalibracao::AssistenteCalibracao(QWidget* pai, N1500HardwareService* s
   acalh_ = cal::referencia_salva(config_, "acalh", cal::ACALH_PADRAO);
 
   if (!servico_) {
-    proprio_ = std::make_unique<N1500HardwareService>(0.2, 1.5);
+    proprio_ = std::make_unique<N1500HardwareService>();
     servico_ = proprio_.get();
   }
   servico_->start();

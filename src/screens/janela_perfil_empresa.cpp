@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base/paleta.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
@@ -26,21 +27,6 @@ namespace korva {
 namespace pe = perfil_empresa;
 
 namespace {
-
-// The window's own palette: a little lighter cards than the main screens.
-constexpr const char* COR_PAINEL_PERFIL = "#11151A";
-constexpr const char* COR_CARD_PERFIL = "#171C22";
-constexpr const char* COR_BORDA_PERFIL = "#2A313A";
-constexpr const char* COR_CARD_2_PERFIL = "#1D232B";
-constexpr const char* COR_INPUT_PERFIL = "#0F1318";
-constexpr const char* COR_INPUT_BORDA_PERFIL = "#343C46";
-constexpr const char* COR_AMARELO_PERFIL = "#F2C300";
-constexpr const char* COR_AMARELO_HOVER_PERFIL = "#FFD21A";
-constexpr const char* COR_TEXTO_PERFIL = "#F4F5F7";
-constexpr const char* COR_TEXTO_2_PERFIL = "#9BA4AE";
-constexpr const char* COR_VERDE_PERFIL = "#28C76F";
-constexpr const char* COR_AVISO_FUNDO = "#2A2410";
-constexpr const char* COR_AVISO_BORDA = "#6B5711";
 
 constexpr int LARGURA_UMA_COLUNA = 780;
 constexpr int LARGURA_BOTOES_EMPILHADOS = 610;
@@ -88,8 +74,7 @@ QLineEdit* entrada_perfil(QWidget* pai) {
       QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
                      " padding: 6px 8px; selection-background-color: %5; selection-color: %2; }"
                      "QLineEdit:focus { border-color: %4; }")
-          .arg(COR_INPUT_PERFIL, COR_TEXTO_PERFIL, COR_INPUT_BORDA_PERFIL, COR_AMARELO_PERFIL,
-               COR_LINHA_SELECIONADA));
+          .arg(COR_INPUT, COR_TEXTO, COR_INPUT_BORDA, COR_AMARELO, COR_LINHA_SELECIONADA));
   return e;
 }
 
@@ -99,13 +84,13 @@ BotaoArredondado* botao(QWidget* pai, const QString& texto, std::function<void()
                         bool primario, int largura) {
   BotaoArredondado* b = botao_korva(pai, texto, std::move(comando), primario, largura);
   if (primario) {
-    b->setBg(QColor(COR_AMARELO_PERFIL));
-    b->setActiveBackground(QColor(COR_AMARELO_HOVER_PERFIL));
+    b->setBg(QColor(COR_AMARELO));
+    b->setActiveBackground(QColor(COR_AMARELO_HOVER));
   } else {
     b->setBg(QColor(COR_BORDA_PERFIL));
-    b->setActiveBackground(QColor(COR_INPUT_BORDA_PERFIL));
-    b->setFg(QColor(COR_TEXTO_PERFIL));
-    b->setActiveForeground(QColor(COR_TEXTO_PERFIL));
+    b->setActiveBackground(QColor(COR_INPUT_BORDA));
+    b->setFg(QColor(COR_TEXTO));
+    b->setActiveForeground(QColor(COR_TEXTO));
   }
   return b;
 }
@@ -118,8 +103,8 @@ QFrame* card(QWidget* pai, const QString& titulo, const QString& subtitulo, QVBo
   corpo = new QVBoxLayout(c);
   corpo->setContentsMargins(24, 20, 24, 22);
   corpo->setSpacing(4);
-  corpo->addWidget(rotulo(c, titulo, fonte(11, true), COR_AMARELO_PERFIL));
-  QLabel* sub = texto_quebravel(c, subtitulo, fonte(9), COR_TEXTO_2_PERFIL);
+  corpo->addWidget(rotulo(c, titulo, fonte(11, true), COR_AMARELO));
+  QLabel* sub = texto_quebravel(c, subtitulo, fonte(9), COR_TEXTO_SECUNDARIO);
   subtitulos.push_back(sub);
   // A label narrower than its row (its wrap width) sits on the left, not centred.
   corpo->addWidget(sub, 0, Qt::AlignLeft);
@@ -130,14 +115,14 @@ QFrame* card(QWidget* pai, const QString& titulo, const QString& subtitulo, QVBo
 // A picture preview: a fixed box in the inputs' colours with the picture (or the placeholder)
 // centred in it.
 QWidget* caixa_preview(QWidget* pai, QSize tamanho, QLabel*& imagem) {
-  auto* caixa = new QuadroPintado(pai, COR_INPUT_PERFIL, COR_INPUT_BORDA_PERFIL);
+  auto* caixa = new QuadroPintado(pai, COR_INPUT, COR_INPUT_BORDA);
   caixa->setFixedSize(tamanho);
   auto* v = new QVBoxLayout(caixa);
   v->setContentsMargins(6, 6, 6, 6);
   imagem = new QLabel(caixa);
   imagem->setAlignment(Qt::AlignCenter);
   imagem->setFont(fonte(10, true));
-  definir_cor_label(imagem, COR_TEXTO_2_PERFIL);
+  definir_cor_label(imagem, COR_TEXTO_SECUNDARIO);
   v->addWidget(imagem);
   return caixa;
 }
@@ -244,14 +229,13 @@ QWidget* JanelaPerfilEmpresa::montar_cabecalho(QWidget* pai) {
   grade_cabecalho_->setContentsMargins(0, 0, 0, 0);
   grade_cabecalho_->setHorizontalSpacing(18);
   grade_cabecalho_->setVerticalSpacing(4);
-  titulo_ = rotulo(w, QStringLiteral("PERFIL DA EMPRESA"), fonte(22, true), COR_TEXTO_PERFIL);
+  titulo_ = rotulo(w, QStringLiteral("PERFIL DA EMPRESA"), fonte(22, true), COR_TEXTO);
   subtitulo_ = texto_quebravel(
       w,
       QStringLiteral(
           "Identidade da organização que opera o KDX Korva e emite os relatórios de ensaio."),
-      fonte(9), COR_TEXTO_2_PERFIL);
-  badge_ = rotulo(w, QStringLiteral("EMISSOR DO LAUDO"), fonte(8, true), COR_AMARELO_PERFIL,
-                  COR_PAINEL_PERFIL);
+      fonte(9), COR_TEXTO_SECUNDARIO);
+  badge_ = rotulo(w, QStringLiteral("EMISSOR DO LAUDO"), fonte(8, true), COR_AMARELO, COR_PAINEL);
   badge_->setContentsMargins(12, 7, 12, 7);
   badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return w;
@@ -275,11 +259,10 @@ QWidget* JanelaPerfilEmpresa::montar_card_identidade(QWidget* pai) {
   auto* a = new QVBoxLayout(acoes_logo_);
   a->setContentsMargins(0, 0, 0, 0);
   a->setSpacing(6);
-  a->addWidget(
-      rotulo(acoes_logo_, QStringLiteral("LOGO DA EMPRESA"), fonte(10, true), COR_TEXTO_PERFIL));
+  a->addWidget(rotulo(acoes_logo_, QStringLiteral("LOGO DA EMPRESA"), fonte(10, true), COR_TEXTO));
   dica_logo_ = texto_quebravel(
       acoes_logo_, QStringLiteral("Preferencialmente PNG com fundo transparente e boa resolução."),
-      fonte(9), COR_TEXTO_2_PERFIL);
+      fonte(9), COR_TEXTO_SECUNDARIO);
   a->addWidget(dica_logo_, 0, Qt::AlignLeft);
   a->addSpacing(6);
   auto* botoes = new QWidget(acoes_logo_);
@@ -291,7 +274,7 @@ QWidget* JanelaPerfilEmpresa::montar_card_identidade(QWidget* pai) {
   rem_logo_ = botao(
       botoes, QStringLiteral("REMOVER"), [this] { remover_logo(); }, false, 10);
   a->addWidget(botoes);
-  info_logo_ = rotulo(acoes_logo_, QString(), fonte(8), COR_TEXTO_2_PERFIL);
+  info_logo_ = rotulo(acoes_logo_, QString(), fonte(8), COR_TEXTO_SECUNDARIO);
   a->addWidget(info_logo_, 0, Qt::AlignLeft);
   corpo->addWidget(area);
   return c;
@@ -327,7 +310,7 @@ QWidget* JanelaPerfilEmpresa::montar_card_organizacao(QWidget* pai) {
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(5);
     b->addWidget(
-        rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true), COR_TEXTO_2_PERFIL));
+        rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true), COR_TEXTO_SECUNDARIO));
     QLineEdit* e = entrada_perfil(bloco);
     if (std::string_view(chave) == "uf") {
       e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 26);
@@ -365,7 +348,7 @@ QWidget* JanelaPerfilEmpresa::montar_card_responsavel(QWidget* pai) {
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(5);
     b->addWidget(
-        rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true), COR_TEXTO_2_PERFIL));
+        rotulo(bloco, QString::fromUtf8(texto).toUpper(), fonte(8, true), COR_TEXTO_SECUNDARIO));
     QLineEdit* e = entrada_perfil(bloco);
     b->addWidget(e);
     campos_resp_.push_back({chave, bloco, e});
@@ -373,7 +356,7 @@ QWidget* JanelaPerfilEmpresa::montar_card_responsavel(QWidget* pai) {
   corpo->addWidget(area);
   corpo->addSpacing(16);
 
-  auto* caixa = new QuadroPintado(c, COR_CARD_2_PERFIL, COR_BORDA_PERFIL);
+  auto* caixa = new QuadroPintado(c, COR_SUPERFICIE_PERFIL, COR_BORDA_PERFIL);
   fixar_altura(caixa);
   grade_assinatura_ = new QGridLayout(caixa);
   grade_assinatura_->setContentsMargins(18, 16, 18, 16);
@@ -384,13 +367,13 @@ QWidget* JanelaPerfilEmpresa::montar_card_responsavel(QWidget* pai) {
   auto* a = new QVBoxLayout(acoes_assinatura_);
   a->setContentsMargins(0, 0, 0, 0);
   a->setSpacing(6);
-  a->addWidget(rotulo(acoes_assinatura_, QStringLiteral("ASSINATURA GRÁFICA"), fonte(10, true),
-                      COR_TEXTO_PERFIL));
+  a->addWidget(
+      rotulo(acoes_assinatura_, QStringLiteral("ASSINATURA GRÁFICA"), fonte(10, true), COR_TEXTO));
   dica_assinatura_ = texto_quebravel(
       acoes_assinatura_,
       QStringLiteral("Opcional. Esta imagem será exibida no laudo acima da identificação do "
                      "responsável."),
-      fonte(9), COR_TEXTO_2_PERFIL);
+      fonte(9), COR_TEXTO_SECUNDARIO);
   a->addWidget(dica_assinatura_, 0, Qt::AlignLeft);
   a->addSpacing(6);
   auto* botoes = new QWidget(acoes_assinatura_);
@@ -403,7 +386,7 @@ QWidget* JanelaPerfilEmpresa::montar_card_responsavel(QWidget* pai) {
   rem_assinatura_ = botao(
       botoes, QStringLiteral("REMOVER"), [this] { remover_assinatura(); }, false, 10);
   a->addWidget(botoes);
-  info_assinatura_ = rotulo(acoes_assinatura_, QString(), fonte(8), COR_TEXTO_2_PERFIL);
+  info_assinatura_ = rotulo(acoes_assinatura_, QString(), fonte(8), COR_TEXTO_SECUNDARIO);
   a->addWidget(info_assinatura_, 0, Qt::AlignLeft);
   corpo->addWidget(caixa);
   return c;
@@ -415,15 +398,14 @@ QWidget* JanelaPerfilEmpresa::montar_aviso(QWidget* pai) {
   auto* v = new QVBoxLayout(caixa);
   v->setContentsMargins(20, 14, 20, 16);
   v->setSpacing(6);
-  v->addWidget(
-      rotulo(caixa, QStringLiteral("IDENTIDADE DO LAUDO"), fonte(8, true), COR_AMARELO_PERFIL));
+  v->addWidget(rotulo(caixa, QStringLiteral("IDENTIDADE DO LAUDO"), fonte(8, true), COR_AMARELO));
   aviso_texto_ = texto_quebravel(
       caixa,
       QStringLiteral("Os dados deste perfil representam a empresa que utiliza o KDX Korva. Os "
                      "laudos individual, conjunto e personalizado utilizarão logo, assinatura "
                      "gráfica e QR Code de rastreabilidade, mantendo a KDX Zezadodid como "
                      "tecnologia do sistema."),
-      fonte(9), COR_TEXTO_PERFIL);
+      fonte(9), COR_TEXTO);
   v->addWidget(aviso_texto_, 0, Qt::AlignLeft);
   return caixa;
 }
@@ -435,7 +417,7 @@ QWidget* JanelaPerfilEmpresa::montar_rodape(QWidget* pai) {
   grade_rodape_->setContentsMargins(0, 4, 0, 0);
   grade_rodape_->setHorizontalSpacing(12);
   grade_rodape_->setVerticalSpacing(10);
-  obrigatorio_ = rotulo(w, QStringLiteral("* Campo obrigatório"), fonte(8), COR_TEXTO_2_PERFIL);
+  obrigatorio_ = rotulo(w, QStringLiteral("* Campo obrigatório"), fonte(8), COR_TEXTO_SECUNDARIO);
   cancelar_ = botao(
       w, QStringLiteral("CANCELAR"), [this] { reject(); }, false, 14);
   salvar_ = botao(
@@ -488,10 +470,9 @@ void JanelaPerfilEmpresa::mostrar_imagem(pe::TipoImagem tipo, bool escolhida_ago
     mostrar_info(info,
                  logo ? QStringLiteral("Nenhum logo selecionado")
                       : QStringLiteral("Nenhuma assinatura selecionada"),
-                 COR_TEXTO_2_PERFIL);
+                 COR_TEXTO_SECUNDARIO);
   else
-    mostrar_info(info, nome_arquivo(caminho),
-                 escolhida_agora ? COR_VERDE_PERFIL : COR_TEXTO_2_PERFIL);
+    mostrar_info(info, nome_arquivo(caminho), escolhida_agora ? COR_VERDE : COR_TEXTO_SECUNDARIO);
 }
 
 void JanelaPerfilEmpresa::selecionar_logo() { selecionar(pe::TipoImagem::logo); }

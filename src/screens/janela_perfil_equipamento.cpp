@@ -31,13 +31,6 @@ namespace korva {
 
 namespace {
 
-// The profile windows' own surfaces, a shade lighter than the screens' cards.
-constexpr const char* COR_CARD_PERFIL = "#171C22";
-constexpr const char* COR_BORDA_PERFIL = "#2A313A";
-constexpr const char* COR_BOTAO_SECUNDARIO = "#1D232B";
-constexpr const char* COR_BOTAO_SECUNDARIO_HOVER = "#252C35";
-constexpr const char* COR_TEXTO_BOTAO_PRIMARIO = "#111111";
-
 const QString TITULO_MENSAGENS = QStringLiteral("Perfil do equipamento");
 
 // Below this width the picture goes above the model's lines.
@@ -65,11 +58,11 @@ BotaoArredondado* botao(QWidget* pai, const QString& texto, std::function<void()
                         bool primario, int largura) {
   BotaoArredondado* b = botao_korva(pai, texto, std::move(comando), primario, largura);
   if (primario) {
-    b->setFg(QColor(COR_TEXTO_BOTAO_PRIMARIO));
-    b->setActiveForeground(QColor(COR_TEXTO_BOTAO_PRIMARIO));
+    b->setFg(QColor(COR_TEXTO_BOTAO_PERFIL));
+    b->setActiveForeground(QColor(COR_TEXTO_BOTAO_PERFIL));
   } else {
-    b->setBg(QColor(COR_BOTAO_SECUNDARIO));
-    b->setActiveBackground(QColor(COR_BOTAO_SECUNDARIO_HOVER));
+    b->setBg(QColor(COR_SUPERFICIE_PERFIL));
+    b->setActiveBackground(QColor(COR_SUPERFICIE_PERFIL_HOVER));
   }
   return b;
 }

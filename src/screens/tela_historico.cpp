@@ -15,13 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#if defined(__linux__)
-#include <pthread.h>
-#endif
 
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "base/tipos_ensaio.h"
+#include "platform/plataforma.h"
 #include "screens/detalhes_ensaio.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
@@ -299,9 +297,7 @@ void TelaHistorico::carregar_historico(banco::VersaoBanco versao) {
   carga->contagem_antes = contagem_->text();
   contagem_->setText(QStringLiteral("Carregando os ensaios..."));
   leitor_ = std::thread([this, carga, geracao] {
-#if defined(__linux__)
-    pthread_setname_np(pthread_self(), "KDX-Historico");
-#endif
+    plataforma::nomear_thread("KDX-Historico");
     const auto fonte = [&](const std::function<void(std::size_t)>& quantas,
                            const std::function<void(const banco::LinhaHistoricoBanco&)>& visitar) {
       banco::percorrer_ensaios_historico(quantas, [&](const banco::LinhaHistoricoBanco& l) {

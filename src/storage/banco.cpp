@@ -5,20 +5,17 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
 
 #include "base/caminhos.h"
 #include "base/familia_tipo.h"
-#include "platform/plataforma.h"
 
 namespace korva::banco {
 
@@ -717,146 +714,12 @@ long long salvar_ensaio(const RegistroSalvar& dados, const std::vector<PontoCurv
   return id;
 }
 
-namespace {
-
-// The rows of `cmd` appended to `r`, newest first.
-void ler_ensaios(sql::Comando& cmd, std::vector<RegistroEnsaio>& r) {
-  LeitorEnsaios leitor(cmd);
-  while (cmd.passo()) leitor.ler(r.emplace_back());
-}
-
-constexpr const char* SELECIONAR_FAIXA =
-    "SELECT * FROM ensaios WHERE id > ?1 AND id <= ?2 ORDER BY id DESC";
-// Below this many tests one thread reads them sooner than a second one starts.
-constexpr unsigned long long LISTA_EM_DUAS_PARTES = 20000;
-// The share of a long span this thread reads; the other thread reads the rest and this one, done
-// with its part, moves the other's records into the list as they come. Moving a record costs
-// about a tenth of reading it, so this thread reads a little less than half.
-constexpr unsigned long long PARTE_DESTA_MIL = 475;
-
-// Room for the tests with ids in [menor, maior]: ids are distinct, so never fewer than there are,
-// but a file whose ids jump far (imported ones) grows the list as it goes instead.
-// (Spans are taken as unsigned: ids far apart at both ends of the range do not overflow.)
-unsigned long long vao(long long menor, long long maior) {
-  return maior < menor ? 0 : static_cast<unsigned long long>(maior) - static_cast<unsigned long long>(menor);
-}
-std::size_t reserva(long long menor, long long maior) {
-  return maior < menor ? 0 : std::size_t(std::min(vao(menor, maior), 1ULL << 18) + 1);
-}
-
-// What the thread reading the older part has published: how many of its records are complete,
-// and whether it has finished or failed.
-class Progresso {
- public:
-  static constexpr std::uint64_t FIM = std::uint64_t(1) << 62;
-  static constexpr std::uint64_t FALHA = std::uint64_t(1) << 63;
-  static constexpr std::uint64_t CONTAGEM = FIM - 1;
-
-  void publicar(std::size_t prontos, bool avisar) {
-    estado_.store(prontos, std::memory_order_release);
-    if (avisar) estado_.notify_one();
-  }
-  void encerrar(std::uint64_t como) {
-    estado_.fetch_or(como, std::memory_order_release);
-    estado_.notify_one();
-  }
-  // Waits until the state differs from `visto`, then returns it.
-  std::uint64_t esperar(std::uint64_t visto) const {
-    estado_.wait(visto, std::memory_order_acquire);
-    return estado_.load(std::memory_order_acquire);
-  }
-  std::uint64_t agora() const { return estado_.load(std::memory_order_acquire); }
-
- private:
-  std::atomic<std::uint64_t> estado_{0};
-};
-
-void ler_faixa(sql::Conexao& c, long long acima_de, long long ate, std::vector<RegistroEnsaio>& r) {
-  sql::Comando cmd = c.preparar(SELECIONAR_FAIXA);
-  cmd.vincular(1, acima_de).vincular(2, ate);
-  ler_ensaios(cmd, r);
-}
-
-}  // namespace
-
 std::vector<RegistroEnsaio> listar_ensaios() {
   sql::Conexao c = conectar();
-  sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);
-  long long menor = 0, maior = 0;
-  {
-    // Both ends come from the index in a few page reads; COUNT(*) would read the whole table.
-    sql::Comando n = c.preparar("SELECT (SELECT MIN(id) FROM ensaios), (SELECT MAX(id) FROM ensaios)");
-    if (n.passo() && !n.nulo(0)) {
-      menor = n.inteiro(0);
-      maior = n.inteiro(1);
-    }
-  }
+  sql::Comando cmd = c.preparar("SELECT * FROM ensaios ORDER BY id DESC");
   std::vector<RegistroEnsaio> r;
-  if (maior < menor || maior == 0) return r;
-  // Growing a list of large records by doubling costs more than a generous reserve. A hundred
-  // thousand records are some 60 MB of fresh memory: first touching it page by page cost more
-  // than reading the file.
-  r.reserve(reserva(menor, maior));
-  plataforma::preferir_paginas_grandes(r.data(), r.capacity() * sizeof(RegistroEnsaio));
-  const unsigned long long span = vao(menor, maior);
-  if (span + 1 < LISTA_EM_DUAS_PARTES) {
-    ler_faixa(c, menor - 1, maior, r);
-    return r;
-  }
-
-  // A long list is read in two parts at once, the older one on its own connection. That
-  // connection starts its read while this one holds its shared lock, so no save can commit
-  // between the two and both see the same file. If it cannot start at once (a save is waiting
-  // for the lock), this connection reads the older part too.
-  const long long meio = static_cast<long long>(
-      static_cast<unsigned long long>(maior) -
-      (span / 1000 * PARTE_DESTA_MIL + span % 1000 * PARTE_DESTA_MIL / 1000));
-  std::vector<RegistroEnsaio> antigos;
-  antigos.reserve(reserva(menor, meio));
-  // Reserved for every id of the part, it never moves while the other thread fills it: its
-  // finished records can be taken as they come. Otherwise they are taken once it is done.
-  const bool fixos = vao(menor, meio) < antigos.capacity();
-  RegistroEnsaio* const base = antigos.data();
-  Progresso progresso;
-  std::jthread leitor_antigos;  // after `antigos`: joined before it goes, whatever happens here
-  leitor_antigos = std::jthread([&, caminho = caminho_banco()] {
-    try {
-      sql::Conexao outra(caminho, 0);
-      sql::Transacao t(outra, sql::Transacao::Tipo::Adiada);
-      sql::Comando cmd = outra.preparar(SELECIONAR_FAIXA);
-      cmd.vincular(1, menor - 1).vincular(2, meio);
-      LeitorEnsaios leitor(cmd);
-      while (cmd.passo()) {
-        leitor.ler(antigos.emplace_back());
-        if (fixos) progresso.publicar(antigos.size(), antigos.size() % 256 == 0);
-      }
-      progresso.publicar(antigos.size(), false);
-      progresso.encerrar(Progresso::FIM);
-    } catch (const std::exception&) {
-      progresso.encerrar(Progresso::FALHA);
-    }
-  });
-  ler_faixa(c, meio, maior, r);
-  const std::size_t desta_parte = r.size();
-
-  std::size_t movidos = 0;
-  std::uint64_t estado = progresso.agora();
-  while (!(estado & Progresso::FALHA)) {
-    const bool fim = estado & Progresso::FIM;
-    if (fixos || fim) {
-      // Unreserved, the other list may have moved while it grew: it is still once finished.
-      RegistroEnsaio* const fonte = fixos ? base : antigos.data();
-      const std::size_t prontos = std::size_t(estado & Progresso::CONTAGEM);
-      for (; movidos < prontos; ++movidos) r.push_back(std::move(fonte[movidos]));
-    }
-    if (fim) break;
-    estado = progresso.esperar(estado);
-  }
-  leitor_antigos.join();
-  if (estado & Progresso::FALHA) {
-    r.erase(r.begin() + std::ptrdiff_t(desta_parte), r.end());
-    ler_faixa(c, menor - 1, meio, r);
-  }
+  LeitorEnsaios leitor(cmd);
+  while (cmd.passo()) leitor.ler(r.emplace_back());
   return r;
 }
 

@@ -36,7 +36,7 @@ class JanelaSimulada : public ::testing::Test {
   }
 
   void abrir_janela() {
-    janela_ = std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>(0.2, 1.5));
+    janela_ = std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>());
     janela_->tela_ensaio()->definir_apresentador_erro(
         [this](const QString& titulo, const QString& texto) {
           dialogos_ << titulo + "\n" + texto;

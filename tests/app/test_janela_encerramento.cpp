@@ -80,8 +80,7 @@ TEST(JanelaPrincipalEncerramento, FecharOuSairDoLacoComJanelaAberta) {
   for (const auto& jan : janelas) {
     for (const bool sair_do_laco : {false, true}) {
       SCOPED_TRACE(std::string(jan.nome) + (sair_do_laco ? " · fim do laço" : " · fechar"));
-      auto janela =
-          std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>(0.2, 1.5));
+      auto janela = std::make_unique<JanelaPrincipal>(std::make_unique<N1500HardwareService>());
       janela->iniciar();
       const QPointer<QWidget> aberta = jan.abrir(*janela);
       ASSERT_TRUE(aberta);

@@ -7,7 +7,7 @@
 
 #include "base/formato.h"
 #include "base/numeros.h"
-#include "run/impressao_teste.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 namespace {

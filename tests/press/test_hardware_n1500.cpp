@@ -295,13 +295,20 @@ class ServicoFalso : public ArquivoN1500 {
     d.caminho_config = caminho();
     d.fabrica = teste::fabrica_roteirizada(roteiro_);
     d.listador = [this] { return portas_; };
-    d.intervalo_sem_config_s = 0.02;
     return d;
+  }
+  // Short pauses, so that the scripted passes follow one another quickly.
+  static IntervalosN1500 pausas(double leitura_s, double reconexao_s, double autodeteccao_s,
+                                double sem_config_s = 0.02) {
+    return {.leitura_s = leitura_s,
+            .reconexao_s = reconexao_s,
+            .autodeteccao_s = autodeteccao_s,
+            .sem_config_s = sem_config_s};
   }
 };
 
 TEST_F(ServicoFalso, AntesDoPrimeiroPassoEParadaSemInicio) {
-  N1500HardwareService s(0.2, 1.5, 4.0, dep());
+  N1500HardwareService s(pausas(0.2, 1.5, 4.0), dep());
   const SnapshotN1500 snap = s.snapshot();
   EXPECT_FALSE(snap.online);
   EXPECT_EQ(snap.erro, "Comunicação ainda não iniciada.");
@@ -314,7 +321,7 @@ TEST_F(ServicoFalso, AntesDoPrimeiroPassoEParadaSemInicio) {
 
 TEST_F(ServicoFalso, SemConfiguracaoAguardaConversor) {
   gravar(R"({"porta": "", "baudrate": "9600"})");
-  N1500HardwareService s(0.02, 0.05, 0.05, dep());
+  N1500HardwareService s(pausas(0.02, 0.05, 0.05), dep());
   s.start();
   // With no CP210x port the searches find nothing and the state stays "not configured".
   ASSERT_TRUE(esperar_ate(
@@ -331,6 +338,27 @@ TEST_F(ServicoFalso, SemConfiguracaoAguardaConversor) {
   EXPECT_TRUE(roteiro_->portas_criadas().empty());
   s.stop();
   EXPECT_FALSE(s.worker_vivo());
+}
+
+// The threads of this process that carry `nome`, as the system lists them.
+int threads_chamadas(const QString& nome) {
+  int n = 0;
+  for (const QString& t :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+    if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).trimmed() == nome) ++n;
+  }
+  return n;
+}
+
+TEST_F(ServicoFalso, WorkerTemONomeDoServicoEnquantoVive) {
+  N1500HardwareService s(pausas(0.02, 0.05, 0.05), dep());
+  EXPECT_EQ(threads_chamadas("KDX-N1500"), 0);
+  s.start();
+  EXPECT_TRUE(esperar_ate([&] { return threads_chamadas("KDX-N1500") == 1; }, 3000));
+  s.stop();
+  EXPECT_FALSE(s.worker_vivo());
+  EXPECT_EQ(threads_chamadas("KDX-N1500"), 0);
 }
 
 // A settings file the program cannot use as it is: the status names the file and the cause, the
@@ -377,7 +405,7 @@ TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     gravar(c.conteudo);
-    N1500HardwareService s(0.02, 0.05, 0.05, dep());
+    N1500HardwareService s(pausas(0.02, 0.05, 0.05), dep());
     s.start();
     EXPECT_TRUE(esperar_ate([&] { return s.snapshot().erro == c.causa; }, 3000))
         << s.snapshot().erro.toStdString();
@@ -397,7 +425,7 @@ TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
   // as a file) is reported, and the search does not write a file over it.
   QFile::remove(caminho());
   ASSERT_TRUE(QDir().mkpath(caminho()));
-  N1500HardwareService s(0.02, 0.05, 0.05, dep());
+  N1500HardwareService s(pausas(0.02, 0.05, 0.05), dep());
   s.start();
   EXPECT_TRUE(esperar_ate(
       [&] {
@@ -418,13 +446,13 @@ TEST_F(ServicoFalso, ArquivoDeConfiguracaoRuimNaoESobrescritoENaoLe) {
 TEST_F(ServicoFalso, FimDaBuscaDevolveOMotivoReal) {
   gravar(R"({"porta": ""})");
   DependenciasN1500 d = dep();
-  d.intervalo_sem_config_s = 0.4;  // a long wait after each search, where a stale text would sit
   std::atomic<int> buscas = 0;
   d.listador = [&] {
     ++buscas;
     return portas_;
   };
-  N1500HardwareService s(0.02, 0.05, 0.05, d);
+  // A long wait after each search, where a stale text would sit.
+  N1500HardwareService s(pausas(0.02, 0.05, 0.05, 0.4), d);
   s.start();
   int obsoletos = 0;
   QElapsedTimer t;
@@ -445,7 +473,7 @@ TEST_F(ServicoFalso, BuscaAchaIndicadorSalvaPortaEReconectaComOsDadosDoArquivo) 
   gravar(R"({"casas_decimais": "1", "timeout_s": "2,5"})");
   portas_ = {porta_cp210x("COM5"), porta_cp210x("COM6")};
   roteiro_->leitura["COM6"] = teste::leitura(123);
-  N1500HardwareService s(0.02, 0.05, 10.0, dep());
+  N1500HardwareService s(pausas(0.02, 0.05, 10.0), dep());
   s.start();
   ASSERT_TRUE(esperar_ate([&] { return s.snapshot().seq >= 3; }, 5000));
   s.stop();
@@ -474,10 +502,9 @@ TEST_F(ServicoFalso, FalhaAoSalvarPortaAchadaFicaOfflineComAviso) {
   gravar("{}");
   DependenciasN1500 d = dep();
   d.caminho_config = caminho() + "/comunicacao_n1500.json";
-  d.intervalo_sem_config_s = 1.0;
   portas_ = {porta_cp210x("COM6")};
   roteiro_->leitura["COM6"] = teste::leitura(5);
-  N1500HardwareService s(0.02, 0.05, 10.0, d);
+  N1500HardwareService s(pausas(0.02, 0.05, 10.0, 1.0), d);
   s.start();
   SnapshotN1500 x;
   ASSERT_TRUE(esperar_ate(
@@ -496,7 +523,7 @@ TEST_F(ServicoFalso, PortaConfiguradaFalhandoBuscaOutraSemTentarElaMesma) {
   gravar(R"({"porta": "COM2"})");
   portas_ = {porta_cp210x("COM2"), porta_cp210x("COM7")};
   roteiro_->leitura["COM7"] = teste::leitura(700);
-  N1500HardwareService s(0.02, 0.05, 10.0, dep());
+  N1500HardwareService s(pausas(0.02, 0.05, 10.0), dep());
   s.start();
   ASSERT_TRUE(esperar_ate([&] { return s.snapshot().online; }, 5000));
   s.stop();
@@ -518,7 +545,7 @@ TEST_F(ServicoFalso, PortaConfiguradaFalhandoBuscaOutraSemTentarElaMesma) {
 TEST_F(ServicoFalso, FalhaDeLeituraPublicaOfflineEMantemSeq) {
   gravar(R"({"porta": "COM2"})");
   roteiro_->leitura["COM2"] = teste::leitura(4000);
-  N1500HardwareService s(0.2, 0.05, 10.0, dep());
+  N1500HardwareService s(pausas(0.2, 0.05, 10.0), dep());
   s.start();
   ASSERT_TRUE(esperar_ate([&] { return s.snapshot().seq >= 2; }, 3000));
   {
@@ -563,7 +590,7 @@ TEST_F(ServicoFalso, FalhaDeLeituraPublicaOfflineEMantemSeq) {
 TEST_F(ServicoFalso, StartDepoisDeStopQueDesistiuVoltaALer) {
   gravar(R"({"porta": "COM2"})");
   roteiro_->leitura["COM2"] = teste::leitura(10);
-  N1500HardwareService s(0.02, 0.05, 10.0, dep());
+  N1500HardwareService s(pausas(0.02, 0.05, 10.0), dep());
   s.start();
   ASSERT_TRUE(esperar_ate([&] { return s.snapshot().seq >= 1; }, 3000));
 
@@ -587,7 +614,7 @@ TEST_F(ServicoFalso, StartEnquantoOWorkerAntigoSaiComecaOutroDepoisDele) {
   // new worker must wait for it and then take over.
   gravar(R"({"porta": "COM2"})");
   roteiro_->leitura["COM2"] = teste::leitura(10);
-  N1500HardwareService s(0.02, 0.05, 10.0, dep());
+  N1500HardwareService s(pausas(0.02, 0.05, 10.0), dep());
   s.start();
   ASSERT_TRUE(esperar_ate([&] { return s.snapshot().seq >= 1; }, 3000));
 
@@ -610,7 +637,7 @@ TEST_F(ServicoFalso, ServicoDestruidoComWorkerPresoNaoDerruba) {
   gravar(R"({"porta": "COM2"})");
   roteiro_->leitura["COM2"] = teste::leitura(10);
   {
-    N1500HardwareService s(0.02, 0.05, 10.0, dep());
+    N1500HardwareService s(pausas(0.02, 0.05, 10.0), dep());
     s.start();
     ASSERT_TRUE(esperar_ate([&] { return s.snapshot().seq >= 1; }, 3000));
     roteiro_->pausa_leitura_ms = 4500;

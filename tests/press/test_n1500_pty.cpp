@@ -259,7 +259,7 @@ class ServicoNaLinha : public LinhaN1500 {
 
 TEST_F(ServicoNaLinha, OnlineFalhaEVoltaComSeqESampleTime) {
   gravar_config(arquivo());
-  N1500HardwareService s(0.2, 0.3, 10.0, dep());
+  N1500HardwareService s({.leitura_s = 0.2, .reconexao_s = 0.3, .autodeteccao_s = 10.0}, dep());
   s.start();
   const auto on = aguardar(s, [](const SnapshotN1500& x) { return x.seq >= 2; });
   ASSERT_TRUE(on);
@@ -300,7 +300,7 @@ TEST_F(ServicoNaLinha, OnlineFalhaEVoltaComSeqESampleTime) {
 
 TEST_F(ServicoNaLinha, ReconectaQuandoOIndicadorVolta) {
   gravar_config(arquivo());
-  N1500HardwareService s(0.05, 0.3, 10.0, dep());
+  N1500HardwareService s({.leitura_s = 0.05, .reconexao_s = 0.3, .autodeteccao_s = 10.0}, dep());
   s.start();
   ASSERT_TRUE(aguardar(s, [](const SnapshotN1500& x) { return x.online; }));
 
@@ -321,7 +321,7 @@ TEST_F(ServicoNaLinha, ReconectaQuandoOIndicadorVolta) {
 
 TEST_F(ServicoNaLinha, MudancaDeCasasDecimaisNoArquivoValeNoProximoPasso) {
   gravar_config(arquivo("2"));
-  N1500HardwareService s(0.05, 0.3, 10.0, dep());
+  N1500HardwareService s({.leitura_s = 0.05, .reconexao_s = 0.3, .autodeteccao_s = 10.0}, dep());
   s.start();
   const auto antes = aguardar(s, [](const SnapshotN1500& x) { return x.online; });
   ASSERT_TRUE(antes);

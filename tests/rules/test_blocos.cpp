@@ -5,7 +5,6 @@
 
 #include "base/paleta.h"
 #include "rules/blocos.h"
-#include "run/monitor_taxa.h"
 
 namespace korva {
 namespace {
@@ -68,12 +67,6 @@ TEST(FaixaTaxaBloco, PelaResistenciaEspecificada) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.fbk ? *c.fbk : -999);
     EXPECT_EQ(blocos::faixa_taxa(c.fbk), c.esperada);
-    // The monitor's band is this one, minus the target.
-    const auto monitor = faixa_taxa_bloco(c.fbk);
-    ASSERT_EQ(monitor.has_value(), c.esperada.has_value());
-    if (monitor) {
-      EXPECT_EQ(*monitor, (FaixaTaxa{c.esperada->min, c.esperada->max, c.esperada->referencia}));
-    }
   }
   EXPECT_EQ(blocos::faixa_taxa(QStringLiteral(" 8,0 ")), alta);
   EXPECT_EQ(blocos::faixa_taxa(QStringLiteral("6,5")), baixa);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "rules/conversoes.h"
-#include "run/impressao_teste.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 namespace {

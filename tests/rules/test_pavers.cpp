@@ -8,7 +8,7 @@
 #include "base/tipos_ensaio.h"
 #include "rules/conversoes.h"
 #include "rules/pavers.h"
-#include "run/impressao_teste.h"
+#include "support/impressao_qt.h"
 
 namespace korva::pavers {
 namespace {

@@ -13,8 +13,8 @@
 #include "run/automacao_ensaio.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/dialogo_automacao.h"
-#include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
+#include "support/impressao_qt.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {

@@ -6,7 +6,7 @@
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "run/execucao_ensaio.h"
-#include "run/impressao_teste.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/paleta.h"
 #include "run/escala_grafico.h"
 #include "run/grafico_ensaio.h"
-#include "run/impressao_teste.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 namespace {

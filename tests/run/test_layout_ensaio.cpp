@@ -18,8 +18,8 @@
 #include "base/formato.h"
 #include "base/geometria.h"
 #include "base/paleta.h"
-#include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
+#include "support/impressao_qt.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {

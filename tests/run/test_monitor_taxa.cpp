@@ -8,9 +8,10 @@
 
 #include "base/paleta.h"
 #include "base/tipos_ensaio.h"
-#include "run/impressao_teste.h"
+#include "rules/blocos.h"
 #include "run/medidor_taxa.h"
 #include "run/monitor_taxa.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 namespace {
@@ -50,6 +51,23 @@ TEST(FaixaTaxa, PorTipoEResistenciaEspecificada) {
     ASSERT_EQ(f.has_value(), c.esperada.has_value());
     if (f) {
       EXPECT_EQ(*f, *c.esperada);
+    }
+  }
+}
+
+// The monitor's band for a block is the block rule's, minus the target.
+TEST(FaixaTaxa, DoBlocoEADaRegraDosBlocos) {
+  for (const std::optional<double> fbk :
+       {std::optional<double>(8.0), std::optional<double>(7.99), std::optional<double>(20.0),
+        std::optional<double>(0.5), std::optional<double>(), std::optional<double>(0.0),
+        std::optional<double>(-8.0),
+        std::optional<double>(std::numeric_limits<double>::quiet_NaN())}) {
+    SCOPED_TRACE(fbk ? *fbk : -999);
+    const auto regra = blocos::faixa_taxa(fbk);
+    const auto monitor = faixa_taxa_bloco(fbk);
+    ASSERT_EQ(monitor.has_value(), regra.has_value());
+    if (monitor) {
+      EXPECT_EQ(*monitor, (FaixaTaxa{regra->min, regra->max, regra->referencia}));
     }
   }
 }

@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "base/paleta.h"
-#include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "support/impressao_qt.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/rotulos.h"
 

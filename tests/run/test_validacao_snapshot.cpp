@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "run/impressao_teste.h"
 #include "run/validacao_snapshot.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 namespace {

@@ -17,6 +17,11 @@
 
 #include "base/paleta.h"
 #include "screens/acesso_admin.h"
+#include "screens/dialogo_alterar_senha.h"
+#include "screens/dialogo_autenticacao.h"
+#include "screens/dialogo_codigo_recuperacao.h"
+#include "screens/dialogo_criar_senha.h"
+#include "screens/dialogo_recuperar_senha.h"
 #include "settings/admin_seguranca.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"

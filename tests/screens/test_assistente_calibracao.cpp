@@ -98,7 +98,7 @@ class Assistente : public ::testing::Test {
 
   // The assistant over the test's own service.
   void abrir() {
-    servico_ = std::make_unique<N1500HardwareService>(0.2, 1.5);
+    servico_ = std::make_unique<N1500HardwareService>();
     N1500HardwareService* servico = servico_.get();
     janela_ = std::make_unique<AssistenteCalibracao>(
         nullptr, servico, [this](const Json& config, const Json& registro) {

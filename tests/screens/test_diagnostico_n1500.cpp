@@ -373,7 +373,7 @@ TEST_F(JanelaDiagnostico, ServicoParadoEnquantoAbertaERetomadoDepoisDeFecharAPor
   DependenciasN1500 dep;
   dep.caminho_config = caminho_config();
   dep.fabrica = fabrica_anotada(diario_, "servico");
-  N1500HardwareService servico(0.2, 1.5, 4.0, dep);
+  N1500HardwareService servico({}, dep);
   servico.start();
   ASSERT_TRUE(esperar([&] { return servico.snapshot().online; }, 5000));
 
@@ -415,7 +415,7 @@ TEST_F(JanelaDiagnostico, ServicoRetomadoQuandoAParadaDesistiuDeEsperar) {
     DependenciasN1500 dep;
     dep.caminho_config = caminho_config();
     dep.fabrica = fabrica_anotada(diario_, "servico");
-    N1500HardwareService servico(0.2, 1.5, 4.0, dep);
+    N1500HardwareService servico({}, dep);
     servico.start();
     ASSERT_TRUE(esperar([&] { return servico.snapshot().online; }, 5000));
 

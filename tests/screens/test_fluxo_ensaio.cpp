@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "run/impressao_teste.h"
 #include "screens/fluxo_ensaio.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 

@@ -370,8 +370,7 @@ TEST_F(JanelaConfig, DiagnosticoDeVerdadePausaAAquisicao) {
   DependenciasN1500 dep;
   dep.caminho_config = link_;
   dep.listador = [] { return std::vector<PortaSerialInfo>{}; };
-  dep.intervalo_sem_config_s = 0.05;
-  N1500HardwareService servico(0.2, 1.5, 4.0, dep);
+  N1500HardwareService servico({.sem_config_s = 0.05}, dep);
   servico.start();
   auto j = std::make_unique<JanelaConfiguracaoEquipamento>(nullptr, nullptr, &servico, config_,
                                                            link_);

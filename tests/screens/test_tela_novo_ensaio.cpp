@@ -23,10 +23,10 @@
 #include "base/caminhos.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
-#include "run/impressao_teste.h"
 #include "run/tela_ensaio.h"
 #include "screens/secoes_novo_ensaio.h"
 #include "screens/tela_novo_ensaio.h"
+#include "support/impressao_qt.h"
 #include "widgets/blocos.h"
 #include "widgets/botao_arredondado.h"
 

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 
 #include "base/arquivo_json.h"
-#include "run/impressao_teste.h"
 #include "settings/equipamento.h"
 #include "settings/perfil_equipamento.h"
+#include "support/impressao_qt.h"
 
 namespace korva {
 namespace {

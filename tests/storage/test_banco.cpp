@@ -491,8 +491,7 @@ TEST_F(Banco, ListaLongaLeCadaTextoComoFoiGravado) {
   }
 }
 
-// A long span of ids is read in two halves at once: every test comes back once, newest first,
-// across the seam between the halves, and ids far apart do not make the list reserve for them.
+// Ids far apart (imported tests): every test comes back once, newest first.
 TEST_F(Banco, ListaDeIdsEspalhadosVoltaInteiraEmOrdem) {
   banco::criar_banco();
   std::vector<RegistroEnsaio> gravados;
@@ -504,7 +503,7 @@ TEST_F(Banco, ListaDeIdsEspalhadosVoltaInteiraEmOrdem) {
       e.numero_amostra = QString::number(i);
       banco::gravar_ensaio(c, {e, {}});
     }
-    // 1000, 2000, ... 30000 and one far away: the halves meet at 15500.
+    // 1000, 2000, ... 30000 and one far away.
     c.executar("UPDATE ensaios SET id = id * 1000 WHERE id < 31");
     c.executar("UPDATE ensaios SET id = 1000000000000 WHERE id = 31");
     t.confirmar();
@@ -527,9 +526,8 @@ TEST_F(Banco, ListaDeIdsEspalhadosVoltaInteiraEmOrdem) {
   }
 }
 
-// A long run of ids is read in two parts, the older one taken into the list while its thread is
-// still reading: every test comes back once, newest first, with its own texts, the texts that
-// repeat and the ones that never do.
+// A long run of ids: every test comes back once, newest first, with its own texts, the texts
+// that repeat and the ones that never do.
 TEST_F(Banco, ListaLongaDeIdsSeguidosVoltaInteiraEmOrdem) {
   banco::criar_banco();
   constexpr int N = 25000;

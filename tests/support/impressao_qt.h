@@ -1,10 +1,9 @@
 #pragma once
-// Readable failure messages for the Qt and panel types the run tests compare.
+// Readable failure messages for the Qt texts and coloured texts the tests compare.
 #include <QString>
-#include <optional>
 #include <ostream>
 
-#include "run/execucao_ensaio.h"
+#include "base/paleta.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
