@@ -13,21 +13,22 @@
 #include <exception>
 
 #include "app/arquivos_ilegiveis.h"
+#include "app/ligacoes.h"
 #include "base/caminhos.h"
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
-#include "run/controlador_ensaio.h"
-#include "run/salvar_resultado.h"
-#include "run/controle_inicio_automatico.h"
-#include "run/tela_ensaio.h"
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_individual.h"
+#include "run/controlador_ensaio.h"
+#include "run/controle_inicio_automatico.h"
+#include "run/salvar_resultado.h"
+#include "run/tela_ensaio.h"
 #include "screens/acesso_admin.h"
-#include "screens/laudos_historico.h"
 #include "screens/janela_configuracao_equipamento.h"
 #include "screens/janela_perfil_empresa.h"
 #include "screens/janela_perfil_equipamento.h"
+#include "screens/laudos_historico.h"
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
@@ -49,8 +50,8 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
     : servico_(std::move(servico)), controlador_(criar_controlador_ensaio()) {
   setWindowTitle(TITULO_JANELA);
   preencher_fundo(this, COR_FUNDO);
-  recarregar_equipamento();
-  perfil_empresa_atual_ = perfil_empresa::carregar_perfil();
+  sessao_.recarregar();
+  atualizar_prensa_status();
 
   auto* grade = new QGridLayout(this);
   grade->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +73,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 
   // Built in this order; home is shown, the others wait hidden.
   inicio_ = new TelaInicio(telas_, nav);
-  inicio_->atualizar_card_configuracao(config_equipamento_);
+  inicio_->atualizar_card_configuracao(sessao_.configuracao_equipamento());
   GanchosAgenda ganchos_agenda;
   ganchos_agenda.abrir_inicio = nav.abrir_inicio;
   ganchos_agenda.registrar_status = nav.registrar_status;
@@ -86,12 +87,14 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
       "automaticamente na fila.",
       "A central de suporte estará disponível em uma próxima versão do KDX Korva.");
   GanchosNovoEnsaio ganchos;
-  ganchos.perfil_configurado = [this] { return equipamento_.perfil_configurado; };
-  ganchos.capacidade_perfil_tf = [this] { return equipamento_.capacidade_perfil_tf; };
-  ganchos.resumo_perfil = [this] { return equipamento_.resumo_perfil; };
-  ganchos.resumo_configuracao = [this] { return equipamento_.resumo_configuracao; };
-  ganchos.capacidade_atual_tf = [this] { return capacidade_prensa_tf_; };
-  ganchos.definir_capacidade_atual_tf = [this](double c) { capacidade_prensa_tf_ = c; };
+  ganchos.perfil_configurado = [this] { return sessao_.equipamento().perfil_configurado; };
+  ganchos.capacidade_perfil_tf = [this] { return sessao_.equipamento().capacidade_perfil_tf; };
+  ganchos.resumo_perfil = [this] { return sessao_.equipamento().resumo_perfil; };
+  ganchos.resumo_configuracao = [this] { return sessao_.equipamento().resumo_configuracao; };
+  ganchos.capacidade_atual_tf = [this] { return sessao_.capacidade_prensa_tf(); };
+  ganchos.definir_capacidade_atual_tf = [this](double c) {
+    sessao_.definir_capacidade_prensa_tf(c);
+  };
   ganchos.abrir_historico = [this] { abrir_historico(); };
   ganchos.abrir_perfil_equipamento = nav.abrir_perfil_equipamento;
   ganchos.iniciar_ensaio = [this](const DadosEnsaio& d) { abrir_ensaio(d); };
@@ -133,6 +136,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
         status_.marcar_leitura_perdida(snapshot_hardware_n1500()))
       atualizar_card_conexao();
   });
+  ligar_sessao(*this);
   agendar_tarefas();
   qApp->installEventFilter(this);
 }
@@ -140,7 +144,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   GanchosSalvar g;
   g.pai = this;
-  g.capacidade_prensa_tf = [this] { return capacidade_prensa_tf_; };
+  g.capacidade_prensa_tf = [this] { return sessao_.capacidade_prensa_tf(); };
   g.preparar_semelhante = [this](const DadosEnsaio& modelo) {
     preparar_novo_ensaio_semelhante(modelo);
   };
@@ -221,7 +225,7 @@ JanelaPrincipal::~JanelaPrincipal() {
 std::unique_ptr<ControladorEnsaio> JanelaPrincipal::criar_controlador_ensaio() {
   FontesEnsaio fontes;
   fontes.snapshot = [this] { return snapshot_hardware_n1500(); };
-  fontes.casas_decimais = [this] { return equipamento_.casas_decimais; };
+  fontes.casas_decimais = [this] { return sessao_.equipamento().casas_decimais; };
   ConfigControladorEnsaio config;
   // The press family (from its name) sets the rate window and the guidance's patience.
   config.nome_prensa = [this] { return status_.nome(); };
@@ -247,41 +251,9 @@ bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
   return true;
 }
 
-void JanelaPrincipal::recarregar_equipamento() {
-  perfil_equipamento_atual_ = carregar_perfil();
-  // Created here on the first start, with the link's decimal places.
-  config_equipamento_ = configuracao_equipamento::carregar_configuracao();
-  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config_equipamento_);
-  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
-  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
-}
-
-void JanelaPrincipal::aplicar_perfil_equipamento(const Json& novo, bool sincronizar) {
-  perfil_equipamento_atual_ =
-      novo.is_null() || (novo.is_object() && novo.empty()) ? carregar_perfil() : novo;
-  Json config = configuracao_equipamento::carregar_configuracao();
-  if (perfil_configurado(perfil_equipamento_atual_)) {
-    // The configuration names the press the profile names. Not saving it loses nothing the
-    // window needs: the values below are the ones in use.
-    namespace ce = configuracao_equipamento;
-    const ResumoEquipamento r = resumir_equipamento(perfil_equipamento_atual_, config);
-    config = ce::carregar_configuracao();
-    config["capacidade_tf"] = r.capacidade_tf;
-    config["identificacao"] = (r.nome + QStringLiteral(" · Série ") + r.serie).toStdString();
-    try {
-      config = ce::salvar_configuracao(config, ce::CasasNaComunicacao::Manter);
-    } catch (const std::exception&) {
-    }
-  }
-  config_equipamento_ = config;
-  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config);
-  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
-  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
-  if (novo_) novo_->atualizar_equipamento();
-  if (inicio_) inicio_->atualizar_card_configuracao(config_equipamento_);
+void JanelaPrincipal::atualizar_prensa_status() {
+  status_.definir_prensa(sessao_.equipamento().nome, sessao_.equipamento().serie);
   atualizar_card_conexao();
-  // Handing the profile to the cloud comes with the cloud service.
-  (void)sincronizar;
 }
 
 void JanelaPrincipal::abrir_configuracao_equipamento() {
@@ -295,25 +267,12 @@ void JanelaPrincipal::abrir_configuracao_equipamento() {
                                        "Korva. Informe a senha do administrador para continuar.")))
     return;
   janela_configuracao_equipamento_ = abrir_janela_configuracao_equipamento(
-      this, [this](const Json& config) { aplicar_configuracao_equipamento(config); },
+      this,
+      [this](const Json& config) {
+        sessao_.aplicar_configuracao_equipamento(config, OrigemAlteracao::Local);
+      },
       servico_.get());
   suspender_rolagem_enquanto_aberta(janela_configuracao_equipamento_);
-}
-
-void JanelaPrincipal::aplicar_configuracao_equipamento(const Json& nova, bool sincronizar) {
-  config_equipamento_ = nova.is_object() && !nova.empty()
-                            ? nova
-                            : configuracao_equipamento::carregar_configuracao();
-  // The capacity and name follow the profile when it names the press, else this configuration.
-  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config_equipamento_);
-  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
-  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
-  if (novo_) novo_->atualizar_equipamento();
-  if (inicio_) inicio_->atualizar_card_configuracao(config_equipamento_);
-  controlador_->execucao().reexibir_carga();
-  atualizar_card_conexao();
-  // Queuing the configuration for the cloud comes with the cloud service.
-  (void)sincronizar;
 }
 
 void JanelaPrincipal::agendar_tarefas() {
@@ -426,8 +385,9 @@ void JanelaPrincipal::abrir_perfil_equipamento() {
     janela_perfil_equipamento_->activateWindow();
     return;
   }
-  janela_perfil_equipamento_ = abrir_janela_perfil_equipamento(
-      this, [this](const Json& perfil) { aplicar_perfil_equipamento(perfil); });
+  janela_perfil_equipamento_ = abrir_janela_perfil_equipamento(this, [this](const Json& perfil) {
+    sessao_.aplicar_perfil_equipamento(perfil, OrigemAlteracao::Local);
+  });
   suspender_rolagem_enquanto_aberta(janela_perfil_equipamento_);
 }
 
@@ -448,16 +408,10 @@ void JanelaPrincipal::abrir_perfil_empresa() {
     janela_perfil_empresa_->activateWindow();
     return;
   }
-  janela_perfil_empresa_ = abrir_janela_perfil_empresa(
-      this, [this](const Json& perfil) { aplicar_perfil_empresa(perfil); });
+  janela_perfil_empresa_ = abrir_janela_perfil_empresa(this, [this](const Json& perfil) {
+    sessao_.aplicar_perfil_empresa(perfil, OrigemAlteracao::Local);
+  });
   suspender_rolagem_enquanto_aberta(janela_perfil_empresa_);
-}
-
-void JanelaPrincipal::aplicar_perfil_empresa(const Json& novo, bool sincronizar) {
-  const bool vazio = novo.is_null() || (novo.is_object() && novo.empty());
-  perfil_empresa_atual_ = vazio ? perfil_empresa::carregar_perfil() : novo;
-  atualizar_card_empresa_home();
-  if (sincronizar) publicar_perfil_empresa();
 }
 
 void JanelaPrincipal::voltar_novo_ensaio() {

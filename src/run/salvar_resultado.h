@@ -14,6 +14,7 @@
 #include "base/registro_ensaio.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "run/execucao_ensaio.h"
+#include "run/sessao.h"
 
 class QWidget;
 
@@ -73,7 +74,6 @@ RegistroSalvar montar_registro_salvar(const QString& tipo, const DadosEnsaio& da
 QString titulo_capitalizado(const QString& titulo);
 
 // What the summary says of a save.
-enum class VinculoAgenda { Nenhum, Vinculada, Falhou };
 struct DadosResumoSalvo {
   long long id = 0;
   double capacidade_prensa_tf = 0.0;

@@ -1,0 +1,99 @@
+#pragma once
+// What outlives a screen: the equipment profile and configuration, the capacity in use and what
+// the program shows of the press, the issuing company, and the news of a saved test. Changes come
+// in through the `aplicar_*` operations (from the windows here, later from the cloud too), the
+// rules that tie them together live here, and everyone who shows or publishes them listens.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "base/arquivo_json.h"
+#include "base/dados_ensaio.h"
+#include "base/registro_ensaio.h"
+#include "settings/equipamento.h"
+
+namespace korva {
+
+// Where a change came from: a cloud change is not sent back to the cloud.
+enum class OrigemAlteracao { Local, Nuvem };
+
+// What the save summary says of the scheduled sample.
+enum class VinculoAgenda { Nenhum, Vinculada, Falhou };
+
+// A test just stored and read back, handed to every listener in the order they joined. A
+// listener may fill in what it did (the schedule link, the PDF's path).
+struct EnsaioSalvo {
+  long long id = 0;
+  DadosEnsaio dados;  // the record the test ran with
+  RegistroEnsaio ensaio;
+  DadosEspecificos especificos;
+  std::vector<PontoCurva> pontos;
+  Json equipamento = Json::object();       // the profile snapshot, empty when not linked
+  std::optional<QString> id_ensaio_cloud;  // the run's, when it has one
+  VinculoAgenda agenda = VinculoAgenda::Nenhum;
+  std::optional<QString> caminho_pdf;
+  QStringList avisos;  // "Aviso: …" lines of the listeners that failed
+};
+
+class Sessao : public QObject {
+  Q_OBJECT
+ public:
+  using OuvinteEnsaioSalvo = std::function<void(EnsaioSalvo&)>;
+
+  explicit Sessao(QObject* parent = nullptr);
+
+  const Json& perfil_equipamento() const { return perfil_equipamento_; }
+  const Json& configuracao_equipamento() const { return configuracao_; }
+  const Json& perfil_empresa() const { return perfil_empresa_; }
+  const ResumoEquipamento& equipamento() const { return equipamento_; }
+  // The press capacity in use: the profile's or the configuration's, the form's choice once a
+  // test is prepared.
+  double capacidade_prensa_tf() const { return capacidade_tf_; }
+  void definir_capacidade_prensa_tf(double tf) { capacidade_tf_ = tf; }
+
+  // Reads the equipment profile and configuration again (the configuration file is created on
+  // the first start) and the company profile.
+  void recarregar();
+  // Makes a profile current (absent or empty: the stored one). A configured profile names the
+  // press in the configuration too: its capacity and identification, saved when the file allows.
+  void aplicar_perfil_equipamento(const Json& novo, OrigemAlteracao origem);
+  // Makes a configuration current (absent or empty: the file's). The capacity and name still
+  // follow the profile when it names the press.
+  void aplicar_configuracao_equipamento(const Json& nova, OrigemAlteracao origem);
+  // Makes `novo` (the stored profile when empty) the issuing company.
+  void aplicar_perfil_empresa(const Json& novo, OrigemAlteracao origem);
+
+  // A test was stored: every listener hears it, in the order they joined. A listener that throws
+  // leaves `aviso` (with %1 for the reason) among the test's warnings; the others still run.
+  void ouvir_ensaio_salvo(QString aviso, OuvinteEnsaioSalvo ouvinte);
+  void anunciar_ensaio_salvo(EnsaioSalvo& ensaio);
+  // The schedule changed (a sample marked done, here or elsewhere).
+  void anunciar_agenda_alterada() { Q_EMIT agenda_alterada(); }
+
+ Q_SIGNALS:
+  // The press summary, the capacity in use or the decimal places may have changed.
+  void equipamento_alterado(korva::OrigemAlteracao origem);
+  // The equipment configuration was applied (after equipamento_alterado).
+  void configuracao_alterada(korva::OrigemAlteracao origem);
+  void empresa_alterada(korva::OrigemAlteracao origem);
+  void agenda_alterada();
+
+ private:
+  void resumir();
+
+  struct Ouvinte {
+    QString aviso;
+    OuvinteEnsaioSalvo f;
+  };
+  Json perfil_equipamento_;
+  Json configuracao_;
+  Json perfil_empresa_;
+  ResumoEquipamento equipamento_;
+  double capacidade_tf_ = 100.0;
+  std::vector<Ouvinte> ouvintes_salvo_;
+};
+
+}  // namespace korva
