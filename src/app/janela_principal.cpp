@@ -125,7 +125,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
           [this] { gerar_laudo_conjunto_interface(); });
   GanchosEnsaio ganchos_ensaio;
   ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
-    ultimo_salvar_ = salvar_resultado_ensaio(c, ganchos_salvar());
+    ultimo_salvar_ = salvar_resultado_ensaio(c, sessao_, ganchos_salvar());
   };
   controlador_->definir_ganchos(std::move(ganchos_ensaio));
   connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
@@ -144,23 +144,17 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   GanchosSalvar g;
   g.pai = this;
-  g.capacidade_prensa_tf = [this] { return sessao_.capacidade_prensa_tf(); };
   g.preparar_semelhante = [this](const DadosEnsaio& modelo) {
     preparar_novo_ensaio_semelhante(modelo);
   };
   g.abrir_novo_em_branco = [this] { abrir_formulario_novo_ensaio(false, true); };
-  g.marcar_realizada = [](long long amostra_id, long long ensaio_id) {
-    agenda_amostras::marcar_realizada(amostra_id, ensaio_id);
-  };
   g.listar_amostras = ler_amostras_agenda;
   g.marca_agenda = agenda_amostras::marca_agenda;
   g.preparar_ensaio_agendado = [this](long long amostra_id) {
     preparar_ensaio_agendado_por_id(amostra_id);
   };
-  g.gerar_laudo_individual = [](long long id) { return laudo::gerar_laudo_individual(id); };
   g.gerar_relatorio_individual = [this] { gerar_laudo_individual_interface(); };
   g.gerar_relatorio_grupo = [this] { gerar_laudo_conjunto_interface(); };
-  if (ganchos_salvar_extra_) ganchos_salvar_extra_(g);
   return g;
 }
 
@@ -371,9 +365,12 @@ bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {
 void JanelaPrincipal::abrir_historico() {
   if (!pode_deixar_tela()) return;
   mostrar_tela(historico_);
-  // A hundred thousand tests take a moment to read: only when the file changed since the last
-  // read, by a save here or by another program.
-  historico_->recarregar_se_mudou();
+  // A hundred thousand tests take a moment to read: only after a save here or when the file
+  // changed since the last read (another program).
+  if (sessao_.tomar_historico_desatualizado())
+    historico_->carregar_historico();
+  else
+    historico_->recarregar_se_mudou();
 }
 void JanelaPrincipal::abrir_suporte() {
   if (pode_deixar_tela()) mostrar_tela(suporte_);

@@ -129,12 +129,8 @@ class JanelaPrincipal : public QWidget {
   // Replaces the cloud service's stop (runs second at shutdown; nothing to stop until the cloud
   // service exists).
   void definir_parada_cloud(std::function<void()> parar) { parar_cloud_ = std::move(parar); }
-  // What "SALVAR" is given: the window's own hooks, then `extra` may change them (tests, and
-  // the parts of the program that plug into a save later).
+  // What "SALVAR" is given besides the session: the dialogs' parent and the navigation choices.
   GanchosSalvar ganchos_salvar();
-  void definir_ganchos_salvar_extra(std::function<void(GanchosSalvar&)> extra) {
-    ganchos_salvar_extra_ = std::move(extra);
-  }
   // What the last press of "SALVAR" did.
   const ResultadoSalvar& ultimo_salvar() const { return ultimo_salvar_; }
 
@@ -156,7 +152,6 @@ class JanelaPrincipal : public QWidget {
   void suspender_rolagem_enquanto_aberta(QWidget* janela);
   void emitir_laudo(long long id_ensaio, const std::function<QString(long long)>& gerar,
                     const QString& titulo_erro);
-  std::function<void(GanchosSalvar&)> ganchos_salvar_extra_;
   ResultadoSalvar ultimo_salvar_;
   std::unique_ptr<N1500HardwareService> servico_;
   StatusConexao status_;

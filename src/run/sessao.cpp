@@ -60,6 +60,16 @@ void Sessao::aplicar_perfil_empresa(const Json& novo, OrigemAlteracao origem) {
   Q_EMIT empresa_alterada(origem);
 }
 
+SaidaGravacao Sessao::salvar_ensaio(const QString& tipo, const DadosEnsaio& dados,
+                                    const EstadoEnsaio& estado, const QString& status) {
+  SaidaGravacao s = gravar_resultado_ensaio(tipo, dados, estado, status, capacidade_tf_);
+  if (!s.concluido()) return s;
+  anunciar_ensaio_salvo(s.ensaio);
+  s.resumo.agenda = s.ensaio.agenda;
+  s.linhas << s.ensaio.avisos;
+  return s;
+}
+
 void Sessao::ouvir_ensaio_salvo(QString aviso, OuvinteEnsaioSalvo ouvinte) {
   ouvintes_salvo_.push_back({std::move(aviso), std::move(ouvinte)});
 }

@@ -8,35 +8,19 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/arquivo_json.h"
 #include "base/dados_ensaio.h"
 #include "base/registro_ensaio.h"
+#include "run/gravar_resultado.h"
 #include "settings/equipamento.h"
 
 namespace korva {
 
 // Where a change came from: a cloud change is not sent back to the cloud.
 enum class OrigemAlteracao { Local, Nuvem };
-
-// What the save summary says of the scheduled sample.
-enum class VinculoAgenda { Nenhum, Vinculada, Falhou };
-
-// A test just stored and read back, handed to every listener in the order they joined. A
-// listener may fill in what it did (the schedule link, the PDF's path).
-struct EnsaioSalvo {
-  long long id = 0;
-  DadosEnsaio dados;  // the record the test ran with
-  RegistroEnsaio ensaio;
-  DadosEspecificos especificos;
-  std::vector<PontoCurva> pontos;
-  Json equipamento = Json::object();       // the profile snapshot, empty when not linked
-  std::optional<QString> id_ensaio_cloud;  // the run's, when it has one
-  VinculoAgenda agenda = VinculoAgenda::Nenhum;
-  std::optional<QString> caminho_pdf;
-  QStringList avisos;  // "Aviso: …" lines of the listeners that failed
-};
 
 class Sessao : public QObject {
   Q_OBJECT
@@ -66,10 +50,18 @@ class Sessao : public QObject {
   // Makes `novo` (the stored profile when empty) the issuing company.
   void aplicar_perfil_empresa(const Json& novo, OrigemAlteracao origem);
 
+  // "SALVAR": the finished run is written with the capacity in use and, once stored and read
+  // back, every listener of `ensaio_salvo` hears it; their warnings join the outcome's.
+  SaidaGravacao salvar_ensaio(const QString& tipo, const DadosEnsaio& dados,
+                              const EstadoEnsaio& estado, const QString& status);
   // A test was stored: every listener hears it, in the order they joined. A listener that throws
   // leaves `aviso` (with %1 for the reason) among the test's warnings; the others still run.
   void ouvir_ensaio_salvo(QString aviso, OuvinteEnsaioSalvo ouvinte);
   void anunciar_ensaio_salvo(EnsaioSalvo& ensaio);
+  // The history's list is behind the database (a save here): it reads again when next opened.
+  void marcar_historico_desatualizado() { historico_desatualizado_ = true; }
+  // True once after a mark: the history reads it and reloads.
+  bool tomar_historico_desatualizado() { return std::exchange(historico_desatualizado_, false); }
   // The schedule changed (a sample marked done, here or elsewhere).
   void anunciar_agenda_alterada() { Q_EMIT agenda_alterada(); }
 
@@ -94,6 +86,7 @@ class Sessao : public QObject {
   ResumoEquipamento equipamento_;
   double capacidade_tf_ = 100.0;
   std::vector<Ouvinte> ouvintes_salvo_;
+  bool historico_desatualizado_ = false;
 };
 
 }  // namespace korva
