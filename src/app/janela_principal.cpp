@@ -47,7 +47,8 @@
 namespace korva {
 
 JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
-    : servico_(std::move(servico)), controlador_(criar_controlador_ensaio()) {
+    : servico_(std::move(servico)) {
+  sessao_.definir_controlador(criar_controlador_ensaio());
   setWindowTitle(TITULO_JANELA);
   preencher_fundo(this, COR_FUNDO);
   sessao_.recarregar();
@@ -86,21 +87,13 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
       "Abra chamados, anexe fotos e acompanhe o histórico. Chamados sem internet entram "
       "automaticamente na fila.",
       "A central de suporte estará disponível em uma próxima versão do KDX Korva.");
-  GanchosNovoEnsaio ganchos;
-  ganchos.perfil_configurado = [this] { return sessao_.equipamento().perfil_configurado; };
-  ganchos.capacidade_perfil_tf = [this] { return sessao_.equipamento().capacidade_perfil_tf; };
-  ganchos.resumo_perfil = [this] { return sessao_.equipamento().resumo_perfil; };
-  ganchos.resumo_configuracao = [this] { return sessao_.equipamento().resumo_configuracao; };
-  ganchos.capacidade_atual_tf = [this] { return sessao_.capacidade_prensa_tf(); };
-  ganchos.definir_capacidade_atual_tf = [this](double c) {
-    sessao_.definir_capacidade_prensa_tf(c);
-  };
+  GanchosNovoEnsaio ganchos = ganchos_equipamento_novo_ensaio(sessao_);
   ganchos.abrir_historico = [this] { abrir_historico(); };
   ganchos.abrir_perfil_equipamento = nav.abrir_perfil_equipamento;
   ganchos.iniciar_ensaio = [this](const DadosEnsaio& d) { abrir_ensaio(d); };
   novo_ = new TelaNovoEnsaio(telas_, nav, std::move(ganchos));
   ensaio_ = new TelaEnsaio(
-      telas_, *controlador_, [this] { abrir_inicio(); }, nav.registrar_status);
+      telas_, sessao_.controlador(), [this] { abrir_inicio(); }, nav.registrar_status);
   inicio_auto_ = new ControleInicioAutomatico(ensaio_);
   GanchosHistorico ganchos_historico;
   ganchos_historico.abrir_inicio = nav.abrir_inicio;
@@ -123,16 +116,11 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
           [this] { gerar_laudo_individual_interface(); });
   connect(ensaio_, &TelaEnsaio::relatorio_grupo_solicitado, this,
           [this] { gerar_laudo_conjunto_interface(); });
-  GanchosEnsaio ganchos_ensaio;
-  ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
-    ultimo_salvar_ = salvar_resultado_ensaio(c, sessao_, ganchos_salvar());
-  };
-  controlador_->definir_ganchos(std::move(ganchos_ensaio));
-  connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
+  connect(&sessao_.controlador(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
     sincronizar_status_hardware_n1500();
     // The run gave up on the link before the service did: every top bar reads OFFLINE before
     // the invalidation dialog is shown, never ONLINE beside it.
-    if (controlador_->execucao().estado().ensaio_invalidado &&
+    if (sessao_.controlador().execucao().estado().ensaio_invalidado &&
         status_.marcar_leitura_perdida(snapshot_hardware_n1500()))
       atualizar_card_conexao();
   });
@@ -169,7 +157,7 @@ void JanelaPrincipal::emitir_laudo(long long id_ensaio,
 }
 
 void JanelaPrincipal::gerar_laudo_individual_interface() {
-  const std::optional<long long> id = controlador_->execucao().estado().id_ensaio_salvo;
+  const std::optional<long long> id = sessao_.controlador().execucao().estado().id_ensaio_salvo;
   if (!id) {
     avisar(this, QStringLiteral("Laudo"), QStringLiteral("Salve o ensaio antes de gerar o laudo."));
     return;
@@ -178,7 +166,7 @@ void JanelaPrincipal::gerar_laudo_individual_interface() {
 }
 
 void JanelaPrincipal::gerar_laudo_conjunto_interface() {
-  const std::optional<long long> id = controlador_->execucao().estado().id_ensaio_salvo;
+  const std::optional<long long> id = sessao_.controlador().execucao().estado().id_ensaio_salvo;
   if (!id) {
     avisar(this, QStringLiteral("Laudo"), QStringLiteral("Salve o ensaio antes de gerar o laudo."));
     return;
@@ -296,7 +284,7 @@ void JanelaPrincipal::iniciar() {
   }
   if (servico_) servico_->start();
   sincronizar_status_hardware_n1500();
-  controlador_->iniciar_loop();
+  sessao_.controlador().iniciar_loop();
   for (auto* t : tarefas_) t->iniciar();
   // Once the window is up, so the dialog has a window to stand on.
   QTimer::singleShot(0, this, [this] { relatar_arquivos_ilegiveis(); });
@@ -318,7 +306,7 @@ bool JanelaPrincipal::pode_deixar_tela(AcaoDescarte acao) {
 
 void JanelaPrincipal::mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem) {
   // Leaving the test screen by any way but "← NOVO" stops the run without a word.
-  controlador_->parar_silenciosamente();
+  sessao_.controlador().parar_silenciosamente();
   telas_->setCurrentWidget(tela);
   canvas_rolagem_ativo_ = rolagem;
 }
@@ -332,7 +320,7 @@ void JanelaPrincipal::abrir_novo_ensaio() { abrir_formulario_novo_ensaio(false, 
 
 void JanelaPrincipal::abrir_formulario_novo_ensaio(bool preservar_agenda, bool limpar) {
   if (!pode_deixar_tela()) return;
-  controlador_->desarmar_inicio_automatico();
+  sessao_.controlador().desarmar_inicio_automatico();
   if (!preservar_agenda) novo_->definir_amostra_programada_id(std::nullopt);
   if (limpar) novo_->limpar_formulario_novo_ensaio();
   novo_->marcar_guia_taxa();
@@ -413,13 +401,13 @@ void JanelaPrincipal::abrir_perfil_empresa() {
 
 void JanelaPrincipal::voltar_novo_ensaio() {
   if (!pode_deixar_tela()) return;
-  controlador_->desarmar_inicio_automatico();
+  sessao_.controlador().desarmar_inicio_automatico();
   mostrar_tela(novo_, novo_->rolagem());
 }
 
 void JanelaPrincipal::abrir_ensaio(const DadosEnsaio& dados) {
   mostrar_tela(ensaio_);
-  controlador_->abrir_ensaio(dados, linha_identificacao_ensaio(dados));
+  sessao_.controlador().abrir_ensaio(dados, linha_identificacao_ensaio(dados));
   sincronizar_status_hardware_n1500();
   atualizar_card_conexao();
 }
@@ -477,7 +465,7 @@ void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
   encerrado_ = true;
   etapas_executadas_.clear();
   for (auto* t : tarefas_) t->parar();
-  controlador_->parar_loop();
+  sessao_.controlador().parar_loop();
   // The window goes at once; stopping the acquisition may wait for a request in progress.
   hide();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -108,7 +108,7 @@ class JanelaPrincipal : public QWidget {
   TelaHistorico* tela_historico() const { return historico_; }
   ControleInicioAutomatico* inicio_automatico() const { return inicio_auto_; }
   // The current test: its run, rate monitor, automatic start and hooks.
-  ControladorEnsaio& controlador_ensaio() const { return *controlador_; }
+  ControladorEnsaio& controlador_ensaio() const { return sessao_.controlador(); }
 
   // The top bars' press name and serial follow the session's equipment.
   void atualizar_prensa_status();
@@ -131,8 +131,6 @@ class JanelaPrincipal : public QWidget {
   void definir_parada_cloud(std::function<void()> parar) { parar_cloud_ = std::move(parar); }
   // What "SALVAR" is given besides the session: the dialogs' parent and the navigation choices.
   GanchosSalvar ganchos_salvar();
-  // What the last press of "SALVAR" did.
-  const ResultadoSalvar& ultimo_salvar() const { return ultimo_salvar_; }
 
   // The steps that ran at the last close, in order, and the ones that failed.
   QStringList etapas_encerramento() const { return etapas_executadas_; }
@@ -152,13 +150,11 @@ class JanelaPrincipal : public QWidget {
   void suspender_rolagem_enquanto_aberta(QWidget* janela);
   void emitir_laudo(long long id_ensaio, const std::function<QString(long long)>& gerar,
                     const QString& titulo_erro);
-  ResultadoSalvar ultimo_salvar_;
   std::unique_ptr<N1500HardwareService> servico_;
   StatusConexao status_;
   Sessao sessao_;
   QPointer<JanelaConfiguracaoEquipamento> janela_configuracao_equipamento_;
   QPointer<JanelaPerfilEquipamento> janela_perfil_equipamento_;
-  std::unique_ptr<ControladorEnsaio> controlador_;
   std::vector<QPointer<QLabel>> status_labels_;
   QStackedWidget* telas_ = nullptr;
   TelaInicio* inicio_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/janela_principal.h"
 #include "reports/laudo_individual.h"
 #include "run/controlador_ensaio.h"
+#include "run/salvar_resultado.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "storage/agenda_amostras.h"
@@ -47,6 +48,17 @@ void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos) {
                             [&sessao](EnsaioSalvo&) { sessao.marcar_historico_desatualizado(); });
 }
 
+GanchosNovoEnsaio ganchos_equipamento_novo_ensaio(Sessao& sessao) {
+  GanchosNovoEnsaio g;
+  g.perfil_configurado = [&sessao] { return sessao.equipamento().perfil_configurado; };
+  g.capacidade_perfil_tf = [&sessao] { return sessao.equipamento().capacidade_perfil_tf; };
+  g.resumo_perfil = [&sessao] { return sessao.equipamento().resumo_perfil; };
+  g.resumo_configuracao = [&sessao] { return sessao.equipamento().resumo_configuracao; };
+  g.capacidade_atual_tf = [&sessao] { return sessao.capacidade_prensa_tf(); };
+  g.definir_capacidade_atual_tf = [&sessao](double c) { sessao.definir_capacidade_prensa_tf(c); };
+  return g;
+}
+
 void ligar_sessao(JanelaPrincipal& janela) {
   Sessao& sessao = janela.sessao();
   QObject::connect(&sessao, &Sessao::equipamento_alterado, &janela, [&janela, &sessao] {
@@ -57,6 +69,12 @@ void ligar_sessao(JanelaPrincipal& janela) {
   // The load display's decimal places come from the configuration.
   QObject::connect(&sessao, &Sessao::configuracao_alterada, &janela,
                    [&janela] { janela.controlador_ensaio().execucao().reexibir_carga(); });
+  // "SALVAR": the session writes, the presenter shows, the window offers the next step.
+  GanchosEnsaio ganchos;
+  ganchos.salvar = [&janela, &sessao](ControladorEnsaio& c) {
+    salvar_resultado_ensaio(c, sessao, janela.ganchos_salvar());
+  };
+  janela.controlador_ensaio().definir_ganchos(std::move(ganchos));
   ligar_efeitos_salvar(sessao);
 }
 

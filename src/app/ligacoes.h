@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "run/sessao.h"
+#include "screens/tela_novo_ensaio.h"
 
 namespace korva {
 
@@ -26,8 +27,11 @@ struct ServicosSalvar {
 // cloud queue, the history marked stale. Needs no window.
 void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos = ServicosSalvar::reais());
 
+// The new-test form's view of the press: the session's summary and capacity in use.
+GanchosNovoEnsaio ganchos_equipamento_novo_ensaio(Sessao& sessao);
+
 // Called once by the window, after its screens exist: the screens and the top bars follow the
-// session, and the save's effects are connected.
+// session, "SALVAR" reaches the session, and the save's effects are connected.
 void ligar_sessao(JanelaPrincipal& janela);
 
 }  // namespace korva

@@ -1,12 +1,14 @@
 #pragma once
-// What outlives a screen: the equipment profile and configuration, the capacity in use and what
-// the program shows of the press, the issuing company, and the news of a saved test. Changes come
+// What outlives a screen: the current test, the equipment profile and configuration, the capacity
+// in use and what the program shows of the press, the issuing company, and the news of a saved
+// test. Changes come
 // in through the `aplicar_*` operations (from the windows here, later from the cloud too), the
 // rules that tie them together live here, and everyone who shows or publishes them listens.
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "base/arquivo_json.h"
 #include "base/dados_ensaio.h"
 #include "base/registro_ensaio.h"
+#include "run/controlador_ensaio.h"
 #include "run/gravar_resultado.h"
 #include "settings/equipamento.h"
 
@@ -28,6 +31,14 @@ class Sessao : public QObject {
   using OuvinteEnsaioSalvo = std::function<void(EnsaioSalvo&)>;
 
   explicit Sessao(QObject* parent = nullptr);
+
+  // The current test: its record, run, rate monitor and automatic start. The shell makes it once
+  // (it knows the acquisition) and hands it over before anything reads it.
+  void definir_controlador(std::unique_ptr<ControladorEnsaio> controlador) {
+    controlador_ = std::move(controlador);
+  }
+  ControladorEnsaio& controlador() const { return *controlador_; }
+  const DadosEnsaio& ensaio_atual() const { return controlador_->dados_ensaio(); }
 
   const Json& perfil_equipamento() const { return perfil_equipamento_; }
   const Json& configuracao_equipamento() const { return configuracao_; }
@@ -85,6 +96,7 @@ class Sessao : public QObject {
   Json perfil_empresa_;
   ResumoEquipamento equipamento_;
   double capacidade_tf_ = 100.0;
+  std::unique_ptr<ControladorEnsaio> controlador_;
   std::vector<Ouvinte> ouvintes_salvo_;
   bool historico_desatualizado_ = false;
 };
