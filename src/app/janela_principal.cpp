@@ -13,21 +13,22 @@
 #include <exception>
 
 #include "app/arquivos_ilegiveis.h"
+#include "app/ligacoes.h"
 #include "base/caminhos.h"
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
-#include "run/controlador_ensaio.h"
-#include "run/salvar_resultado.h"
-#include "run/controle_inicio_automatico.h"
-#include "run/tela_ensaio.h"
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_individual.h"
+#include "run/controlador_ensaio.h"
+#include "run/controle_inicio_automatico.h"
+#include "run/salvar_resultado.h"
+#include "run/tela_ensaio.h"
 #include "screens/acesso_admin.h"
-#include "screens/laudos_historico.h"
 #include "screens/janela_configuracao_equipamento.h"
 #include "screens/janela_perfil_empresa.h"
 #include "screens/janela_perfil_equipamento.h"
+#include "screens/laudos_historico.h"
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
@@ -46,11 +47,12 @@
 namespace korva {
 
 JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
-    : servico_(std::move(servico)), controlador_(criar_controlador_ensaio()) {
+    : servico_(std::move(servico)) {
+  sessao_.definir_controlador(criar_controlador_ensaio());
   setWindowTitle(TITULO_JANELA);
   preencher_fundo(this, COR_FUNDO);
-  recarregar_equipamento();
-  perfil_empresa_atual_ = perfil_empresa::carregar_perfil();
+  sessao_.recarregar();
+  atualizar_prensa_status();
 
   auto* grade = new QGridLayout(this);
   grade->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +74,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 
   // Built in this order; home is shown, the others wait hidden.
   inicio_ = new TelaInicio(telas_, nav);
-  inicio_->atualizar_card_configuracao(config_equipamento_);
+  inicio_->atualizar_card_configuracao(sessao_.configuracao_equipamento());
   GanchosAgenda ganchos_agenda;
   ganchos_agenda.abrir_inicio = nav.abrir_inicio;
   ganchos_agenda.registrar_status = nav.registrar_status;
@@ -85,19 +87,13 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
       "Abra chamados, anexe fotos e acompanhe o histórico. Chamados sem internet entram "
       "automaticamente na fila.",
       "A central de suporte estará disponível em uma próxima versão do KDX Korva.");
-  GanchosNovoEnsaio ganchos;
-  ganchos.perfil_configurado = [this] { return equipamento_.perfil_configurado; };
-  ganchos.capacidade_perfil_tf = [this] { return equipamento_.capacidade_perfil_tf; };
-  ganchos.resumo_perfil = [this] { return equipamento_.resumo_perfil; };
-  ganchos.resumo_configuracao = [this] { return equipamento_.resumo_configuracao; };
-  ganchos.capacidade_atual_tf = [this] { return capacidade_prensa_tf_; };
-  ganchos.definir_capacidade_atual_tf = [this](double c) { capacidade_prensa_tf_ = c; };
+  GanchosNovoEnsaio ganchos = ganchos_equipamento_novo_ensaio(sessao_);
   ganchos.abrir_historico = [this] { abrir_historico(); };
   ganchos.abrir_perfil_equipamento = nav.abrir_perfil_equipamento;
   ganchos.iniciar_ensaio = [this](const DadosEnsaio& d) { abrir_ensaio(d); };
   novo_ = new TelaNovoEnsaio(telas_, nav, std::move(ganchos));
   ensaio_ = new TelaEnsaio(
-      telas_, *controlador_, [this] { abrir_inicio(); }, nav.registrar_status);
+      telas_, sessao_.controlador(), [this] { abrir_inicio(); }, nav.registrar_status);
   inicio_auto_ = new ControleInicioAutomatico(ensaio_);
   GanchosHistorico ganchos_historico;
   ganchos_historico.abrir_inicio = nav.abrir_inicio;
@@ -120,19 +116,15 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
           [this] { gerar_laudo_individual_interface(); });
   connect(ensaio_, &TelaEnsaio::relatorio_grupo_solicitado, this,
           [this] { gerar_laudo_conjunto_interface(); });
-  GanchosEnsaio ganchos_ensaio;
-  ganchos_ensaio.salvar = [this](ControladorEnsaio& c) {
-    ultimo_salvar_ = salvar_resultado_ensaio(c, ganchos_salvar());
-  };
-  controlador_->definir_ganchos(std::move(ganchos_ensaio));
-  connect(controlador_.get(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
+  connect(&sessao_.controlador(), &ControladorEnsaio::atualizar_status_conexao, this, [this] {
     sincronizar_status_hardware_n1500();
     // The run gave up on the link before the service did: every top bar reads OFFLINE before
     // the invalidation dialog is shown, never ONLINE beside it.
-    if (controlador_->execucao().estado().ensaio_invalidado &&
+    if (sessao_.controlador().execucao().estado().ensaio_invalidado &&
         status_.marcar_leitura_perdida(snapshot_hardware_n1500()))
       atualizar_card_conexao();
   });
+  ligar_sessao(*this);
   agendar_tarefas();
   qApp->installEventFilter(this);
 }
@@ -140,23 +132,17 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
 GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   GanchosSalvar g;
   g.pai = this;
-  g.capacidade_prensa_tf = [this] { return capacidade_prensa_tf_; };
   g.preparar_semelhante = [this](const DadosEnsaio& modelo) {
     preparar_novo_ensaio_semelhante(modelo);
   };
   g.abrir_novo_em_branco = [this] { abrir_formulario_novo_ensaio(false, true); };
-  g.marcar_realizada = [](long long amostra_id, long long ensaio_id) {
-    agenda_amostras::marcar_realizada(amostra_id, ensaio_id);
-  };
   g.listar_amostras = ler_amostras_agenda;
   g.marca_agenda = agenda_amostras::marca_agenda;
   g.preparar_ensaio_agendado = [this](long long amostra_id) {
     preparar_ensaio_agendado_por_id(amostra_id);
   };
-  g.gerar_laudo_individual = [](long long id) { return laudo::gerar_laudo_individual(id); };
   g.gerar_relatorio_individual = [this] { gerar_laudo_individual_interface(); };
   g.gerar_relatorio_grupo = [this] { gerar_laudo_conjunto_interface(); };
-  if (ganchos_salvar_extra_) ganchos_salvar_extra_(g);
   return g;
 }
 
@@ -171,7 +157,7 @@ void JanelaPrincipal::emitir_laudo(long long id_ensaio,
 }
 
 void JanelaPrincipal::gerar_laudo_individual_interface() {
-  const std::optional<long long> id = controlador_->execucao().estado().id_ensaio_salvo;
+  const std::optional<long long> id = sessao_.controlador().execucao().estado().id_ensaio_salvo;
   if (!id) {
     avisar(this, QStringLiteral("Laudo"), QStringLiteral("Salve o ensaio antes de gerar o laudo."));
     return;
@@ -180,7 +166,7 @@ void JanelaPrincipal::gerar_laudo_individual_interface() {
 }
 
 void JanelaPrincipal::gerar_laudo_conjunto_interface() {
-  const std::optional<long long> id = controlador_->execucao().estado().id_ensaio_salvo;
+  const std::optional<long long> id = sessao_.controlador().execucao().estado().id_ensaio_salvo;
   if (!id) {
     avisar(this, QStringLiteral("Laudo"), QStringLiteral("Salve o ensaio antes de gerar o laudo."));
     return;
@@ -221,7 +207,7 @@ JanelaPrincipal::~JanelaPrincipal() {
 std::unique_ptr<ControladorEnsaio> JanelaPrincipal::criar_controlador_ensaio() {
   FontesEnsaio fontes;
   fontes.snapshot = [this] { return snapshot_hardware_n1500(); };
-  fontes.casas_decimais = [this] { return equipamento_.casas_decimais; };
+  fontes.casas_decimais = [this] { return sessao_.equipamento().casas_decimais; };
   ConfigControladorEnsaio config;
   // The press family (from its name) sets the rate window and the guidance's patience.
   config.nome_prensa = [this] { return status_.nome(); };
@@ -247,41 +233,9 @@ bool JanelaPrincipal::eventFilter(QObject* alvo, QEvent* evento) {
   return true;
 }
 
-void JanelaPrincipal::recarregar_equipamento() {
-  perfil_equipamento_atual_ = carregar_perfil();
-  // Created here on the first start, with the link's decimal places.
-  config_equipamento_ = configuracao_equipamento::carregar_configuracao();
-  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config_equipamento_);
-  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
-  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
-}
-
-void JanelaPrincipal::aplicar_perfil_equipamento(const Json& novo, bool sincronizar) {
-  perfil_equipamento_atual_ =
-      novo.is_null() || (novo.is_object() && novo.empty()) ? carregar_perfil() : novo;
-  Json config = configuracao_equipamento::carregar_configuracao();
-  if (perfil_configurado(perfil_equipamento_atual_)) {
-    // The configuration names the press the profile names. Not saving it loses nothing the
-    // window needs: the values below are the ones in use.
-    namespace ce = configuracao_equipamento;
-    const ResumoEquipamento r = resumir_equipamento(perfil_equipamento_atual_, config);
-    config = ce::carregar_configuracao();
-    config["capacidade_tf"] = r.capacidade_tf;
-    config["identificacao"] = (r.nome + QStringLiteral(" · Série ") + r.serie).toStdString();
-    try {
-      config = ce::salvar_configuracao(config, ce::CasasNaComunicacao::Manter);
-    } catch (const std::exception&) {
-    }
-  }
-  config_equipamento_ = config;
-  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config);
-  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
-  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
-  if (novo_) novo_->atualizar_equipamento();
-  if (inicio_) inicio_->atualizar_card_configuracao(config_equipamento_);
+void JanelaPrincipal::atualizar_prensa_status() {
+  status_.definir_prensa(sessao_.equipamento().nome, sessao_.equipamento().serie);
   atualizar_card_conexao();
-  // Handing the profile to the cloud comes with the cloud service.
-  (void)sincronizar;
 }
 
 void JanelaPrincipal::abrir_configuracao_equipamento() {
@@ -295,25 +249,12 @@ void JanelaPrincipal::abrir_configuracao_equipamento() {
                                        "Korva. Informe a senha do administrador para continuar.")))
     return;
   janela_configuracao_equipamento_ = abrir_janela_configuracao_equipamento(
-      this, [this](const Json& config) { aplicar_configuracao_equipamento(config); },
+      this,
+      [this](const Json& config) {
+        sessao_.aplicar_configuracao_equipamento(config, OrigemAlteracao::Local);
+      },
       servico_.get());
   suspender_rolagem_enquanto_aberta(janela_configuracao_equipamento_);
-}
-
-void JanelaPrincipal::aplicar_configuracao_equipamento(const Json& nova, bool sincronizar) {
-  config_equipamento_ = nova.is_object() && !nova.empty()
-                            ? nova
-                            : configuracao_equipamento::carregar_configuracao();
-  // The capacity and name follow the profile when it names the press, else this configuration.
-  equipamento_ = resumir_equipamento(perfil_equipamento_atual_, config_equipamento_);
-  status_.definir_prensa(equipamento_.nome, equipamento_.serie);
-  capacidade_prensa_tf_ = equipamento_.capacidade_tf;
-  if (novo_) novo_->atualizar_equipamento();
-  if (inicio_) inicio_->atualizar_card_configuracao(config_equipamento_);
-  controlador_->execucao().reexibir_carga();
-  atualizar_card_conexao();
-  // Queuing the configuration for the cloud comes with the cloud service.
-  (void)sincronizar;
 }
 
 void JanelaPrincipal::agendar_tarefas() {
@@ -343,7 +284,7 @@ void JanelaPrincipal::iniciar() {
   }
   if (servico_) servico_->start();
   sincronizar_status_hardware_n1500();
-  controlador_->iniciar_loop();
+  sessao_.controlador().iniciar_loop();
   for (auto* t : tarefas_) t->iniciar();
   // Once the window is up, so the dialog has a window to stand on.
   QTimer::singleShot(0, this, [this] { relatar_arquivos_ilegiveis(); });
@@ -365,7 +306,7 @@ bool JanelaPrincipal::pode_deixar_tela(AcaoDescarte acao) {
 
 void JanelaPrincipal::mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem) {
   // Leaving the test screen by any way but "← NOVO" stops the run without a word.
-  controlador_->parar_silenciosamente();
+  sessao_.controlador().parar_silenciosamente();
   telas_->setCurrentWidget(tela);
   canvas_rolagem_ativo_ = rolagem;
 }
@@ -379,7 +320,7 @@ void JanelaPrincipal::abrir_novo_ensaio() { abrir_formulario_novo_ensaio(false, 
 
 void JanelaPrincipal::abrir_formulario_novo_ensaio(bool preservar_agenda, bool limpar) {
   if (!pode_deixar_tela()) return;
-  controlador_->desarmar_inicio_automatico();
+  sessao_.controlador().desarmar_inicio_automatico();
   if (!preservar_agenda) novo_->definir_amostra_programada_id(std::nullopt);
   if (limpar) novo_->limpar_formulario_novo_ensaio();
   novo_->marcar_guia_taxa();
@@ -412,9 +353,12 @@ bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {
 void JanelaPrincipal::abrir_historico() {
   if (!pode_deixar_tela()) return;
   mostrar_tela(historico_);
-  // A hundred thousand tests take a moment to read: only when the file changed since the last
-  // read, by a save here or by another program.
-  historico_->recarregar_se_mudou();
+  // A hundred thousand tests take a moment to read: only after a save here or when the file
+  // changed since the last read (another program).
+  if (sessao_.tomar_historico_desatualizado())
+    historico_->carregar_historico();
+  else
+    historico_->recarregar_se_mudou();
 }
 void JanelaPrincipal::abrir_suporte() {
   if (pode_deixar_tela()) mostrar_tela(suporte_);
@@ -426,8 +370,9 @@ void JanelaPrincipal::abrir_perfil_equipamento() {
     janela_perfil_equipamento_->activateWindow();
     return;
   }
-  janela_perfil_equipamento_ = abrir_janela_perfil_equipamento(
-      this, [this](const Json& perfil) { aplicar_perfil_equipamento(perfil); });
+  janela_perfil_equipamento_ = abrir_janela_perfil_equipamento(this, [this](const Json& perfil) {
+    sessao_.aplicar_perfil_equipamento(perfil, OrigemAlteracao::Local);
+  });
   suspender_rolagem_enquanto_aberta(janela_perfil_equipamento_);
 }
 
@@ -448,27 +393,21 @@ void JanelaPrincipal::abrir_perfil_empresa() {
     janela_perfil_empresa_->activateWindow();
     return;
   }
-  janela_perfil_empresa_ = abrir_janela_perfil_empresa(
-      this, [this](const Json& perfil) { aplicar_perfil_empresa(perfil); });
+  janela_perfil_empresa_ = abrir_janela_perfil_empresa(this, [this](const Json& perfil) {
+    sessao_.aplicar_perfil_empresa(perfil, OrigemAlteracao::Local);
+  });
   suspender_rolagem_enquanto_aberta(janela_perfil_empresa_);
-}
-
-void JanelaPrincipal::aplicar_perfil_empresa(const Json& novo, bool sincronizar) {
-  const bool vazio = novo.is_null() || (novo.is_object() && novo.empty());
-  perfil_empresa_atual_ = vazio ? perfil_empresa::carregar_perfil() : novo;
-  atualizar_card_empresa_home();
-  if (sincronizar) publicar_perfil_empresa();
 }
 
 void JanelaPrincipal::voltar_novo_ensaio() {
   if (!pode_deixar_tela()) return;
-  controlador_->desarmar_inicio_automatico();
+  sessao_.controlador().desarmar_inicio_automatico();
   mostrar_tela(novo_, novo_->rolagem());
 }
 
 void JanelaPrincipal::abrir_ensaio(const DadosEnsaio& dados) {
   mostrar_tela(ensaio_);
-  controlador_->abrir_ensaio(dados, linha_identificacao_ensaio(dados));
+  sessao_.controlador().abrir_ensaio(dados, linha_identificacao_ensaio(dados));
   sincronizar_status_hardware_n1500();
   atualizar_card_conexao();
 }
@@ -526,7 +465,7 @@ void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
   encerrado_ = true;
   etapas_executadas_.clear();
   for (auto* t : tarefas_) t->parar();
-  controlador_->parar_loop();
+  sessao_.controlador().parar_loop();
   // The window goes at once; stopping the acquisition may wait for a request in progress.
   hide();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

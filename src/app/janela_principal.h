@@ -17,8 +17,9 @@
 #include "press/tipos_n1500.h"
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
-#include "screens/janela_perfil_empresa.h"
+#include "run/sessao.h"
 #include "screens/janela_configuracao_equipamento.h"
+#include "screens/janela_perfil_empresa.h"
 #include "screens/janela_perfil_equipamento.h"
 #include "settings/equipamento.h"
 
@@ -81,18 +82,8 @@ class JanelaPrincipal : public QWidget {
   void gerar_laudo_conjunto_interface();
   void gerar_laudo_conjunto_historico();
   JanelaPerfilEmpresa* janela_perfil_empresa() const { return janela_perfil_empresa_; }
-  // Makes `novo` (the stored profile when empty) the issuing company in use, then refreshes the
-  // home card and, with `sincronizar`, publishes it to the cloud.
-  void aplicar_perfil_empresa(const Json& novo, bool sincronizar = true);
-  const Json& perfil_empresa_atual() const { return perfil_empresa_atual_; }
   // The profile window while it is open.
   JanelaPerfilEquipamento* janela_perfil_equipamento() const { return janela_perfil_equipamento_; }
-  // Makes a profile current in the whole window (absent or empty: the stored one): the press's
-  // capacity, name and serial; for a configured profile the equipment configuration takes its
-  // capacity and identification; the new-test form's capacity and equipment lines and the
-  // connection line follow. `sincronizar`: the profile changed here (not from the cloud).
-  void aplicar_perfil_equipamento(const Json& novo, bool sincronizar = true);
-  const Json& perfil_equipamento_atual() const { return perfil_equipamento_atual_; }
   // The home screen's entry to the indicator's configuration: behind the administrative
   // password; the window saves through aplicar_configuracao_equipamento, and the wheel scrolls no
   // screen behind it while it is open.
@@ -100,20 +91,14 @@ class JanelaPrincipal : public QWidget {
   JanelaConfiguracaoEquipamento* janela_configuracao_equipamento() const {
     return janela_configuracao_equipamento_;
   }
-  // Makes a configuration current (absent or empty: the file's): the capacity and press name,
-  // the new-test form's capacity and summary lines, the home card, the load display's decimal
-  // places and the connection line. `sincronizar`: it changed here (not from the cloud).
-  void aplicar_configuracao_equipamento(const Json& nova = Json(), bool sincronizar = true);
-  const Json& config_equipamento() const { return config_equipamento_; }
   // The test screen's "← NOVO" (the run has already stopped): back to the form as it was left.
   void voltar_novo_ensaio();
   // The form's continue action: a fresh panel for the checked record, then the test screen.
   void abrir_ensaio(const DadosEnsaio& dados);
   // After a save: the form prepared for the next sample of the same kind.
   void preparar_novo_ensaio_semelhante(const DadosEnsaio& modelo);
-  // The press capacity in use (from the profile or the configuration; the form's choice once a
-  // test is prepared).
-  double capacidade_prensa_tf() const { return capacidade_prensa_tf_; }
+  // What outlives a screen: profiles, configuration, capacity in use; the news of a save.
+  Sessao& sessao() { return sessao_; }
 
   QWidget* tela_atual() const;
   TelaInicio* tela_inicio() const { return inicio_; }
@@ -123,12 +108,10 @@ class JanelaPrincipal : public QWidget {
   TelaHistorico* tela_historico() const { return historico_; }
   ControleInicioAutomatico* inicio_automatico() const { return inicio_auto_; }
   // The current test: its run, rate monitor, automatic start and hooks.
-  ControladorEnsaio& controlador_ensaio() const { return *controlador_; }
+  ControladorEnsaio& controlador_ensaio() const { return sessao_.controlador(); }
 
-  // Reads the equipment profile and configuration again (start-up, and whenever one of them is
-  // saved): the status line's press, the load's decimal places and the capacity in use.
-  void recarregar_equipamento();
-  const ResumoEquipamento& equipamento() const { return equipamento_; }
+  // The top bars' press name and serial follow the session's equipment.
+  void atualizar_prensa_status();
 
   // The acquisition snapshot, or one that says why there is none.
   SnapshotN1500 snapshot_hardware_n1500() const;
@@ -146,14 +129,8 @@ class JanelaPrincipal : public QWidget {
   // Replaces the cloud service's stop (runs second at shutdown; nothing to stop until the cloud
   // service exists).
   void definir_parada_cloud(std::function<void()> parar) { parar_cloud_ = std::move(parar); }
-  // What "SALVAR" is given: the window's own hooks, then `extra` may change them (tests, and
-  // the parts of the program that plug into a save later).
+  // What "SALVAR" is given besides the session: the dialogs' parent and the navigation choices.
   GanchosSalvar ganchos_salvar();
-  void definir_ganchos_salvar_extra(std::function<void(GanchosSalvar&)> extra) {
-    ganchos_salvar_extra_ = std::move(extra);
-  }
-  // What the last press of "SALVAR" did.
-  const ResultadoSalvar& ultimo_salvar() const { return ultimo_salvar_; }
 
   // The steps that ran at the last close, in order, and the ones that failed.
   QStringList etapas_encerramento() const { return etapas_executadas_; }
@@ -173,20 +150,11 @@ class JanelaPrincipal : public QWidget {
   void suspender_rolagem_enquanto_aberta(QWidget* janela);
   void emitir_laudo(long long id_ensaio, const std::function<QString(long long)>& gerar,
                     const QString& titulo_erro);
-  // Hooks of the parts that show or publish the company (the home card, the cloud).
-  void atualizar_card_empresa_home() {}
-  void publicar_perfil_empresa() {}
-
-  std::function<void(GanchosSalvar&)> ganchos_salvar_extra_;
-  ResultadoSalvar ultimo_salvar_;
   std::unique_ptr<N1500HardwareService> servico_;
   StatusConexao status_;
-  ResumoEquipamento equipamento_;
-  Json perfil_equipamento_atual_;
-  Json config_equipamento_;
+  Sessao sessao_;
   QPointer<JanelaConfiguracaoEquipamento> janela_configuracao_equipamento_;
   QPointer<JanelaPerfilEquipamento> janela_perfil_equipamento_;
-  std::unique_ptr<ControladorEnsaio> controlador_;
   std::vector<QPointer<QLabel>> status_labels_;
   QStackedWidget* telas_ = nullptr;
   TelaInicio* inicio_ = nullptr;
@@ -197,13 +165,11 @@ class JanelaPrincipal : public QWidget {
   ControleInicioAutomatico* inicio_auto_ = nullptr;
   TelaHistorico* historico_ = nullptr;
   QPointer<QAbstractScrollArea> canvas_rolagem_ativo_;
-  Json perfil_empresa_atual_;
   QPointer<JanelaPerfilEmpresa> janela_perfil_empresa_;
   std::vector<TarefaPeriodica*> tarefas_;
   std::function<void()> parar_cloud_;
   QStringList etapas_executadas_;
   bool encerrado_ = false;
-  double capacidade_prensa_tf_ = 100.0;
 };
 
 }  // namespace korva

@@ -120,10 +120,7 @@ void ControladorEnsaio::salvar() {
   if (ganchos_.salvar) ganchos_.salvar(*this);
 }
 
-void ControladorEnsaio::marcar_salvo(long long id_ensaio) {
-  execucao_.marcar_salvo(id_ensaio);
-  if (ganchos_.ensaio_salvo) ganchos_.ensaio_salvo(execucao_.dados_ensaio(), id_ensaio);
-}
+void ControladorEnsaio::marcar_salvo(long long id_ensaio) { execucao_.marcar_salvo(id_ensaio); }
 
 void ControladorEnsaio::definir_ganchos(GanchosEnsaio ganchos) {
   ganchos_ = std::move(ganchos);

@@ -1,6 +1,6 @@
 #pragma once
 // The owner of one test from "prepared" to "finished": the run, its rate monitor, the automatic
-// start, the test record and the hooks that saving, the schedule and the cloud plug into. Not a
+// start, the test record and the hooks that saving and the cloud plug into. Not a
 // widget: it is fed by the acquisition snapshot and a clock, ticks on its own 100 ms timer, and
 // the test screen is only a view of it (reads its state, sends the operator's commands).
 #include <QObject>
@@ -22,8 +22,6 @@ class ControladorEnsaio;
 struct GanchosEnsaio {
   // "SALVAR": writes the finished test (and then calls `marcar_salvo`).
   std::function<void(ControladorEnsaio&)> salvar;
-  // After a save: the scheduled sample the test came from is done.
-  std::function<void(const DadosEnsaio&, long long id_ensaio)> ensaio_salvo;
   // The cloud's live events.
   std::shared_ptr<PublicadorEnsaio> publicador;
 };
@@ -85,8 +83,7 @@ class ControladorEnsaio : public QObject, private ObservadorEnsaio {
   void iniciar_ensaio();
   void finalizar_ensaio() { execucao_.finalizar_ensaio(); }
   void salvar();
-  // After the save hook wrote the test: the run cannot be saved again, the reports open, the
-  // schedule hears of it.
+  // After the save hook wrote the test: the run cannot be saved again, the reports open.
   void marcar_salvo(long long id_ensaio);
   void definir_ganchos(GanchosEnsaio ganchos);
 

@@ -1,9 +1,8 @@
 #pragma once
-// "SALVAR": a finished test goes into the test database with its curve and the records kept
-// beside it, the test screen's buttons follow, and the result dialog asks what comes next. The
-// flow runs without a window of its own: the database file is banco's, dialogs go through the
-// replaceable presenters, and whatever later parts of the program do after a save comes in
-// through `GanchosSalvar`.
+// "SALVAR" as the operator sees it: the session writes the finished test and tells its
+// listeners (gravar_resultado, sessao); this presenter shows the refusals and warnings, sets the
+// test screen's buttons and asks, in the result dialog, what comes next. Dialogs go through the
+// replaceable presenters.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -14,6 +13,8 @@
 #include "base/registro_ensaio.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "run/execucao_ensaio.h"
+#include "run/gravar_resultado.h"
+#include "run/sessao.h"
 
 class QWidget;
 
@@ -21,31 +22,10 @@ namespace korva {
 
 class ControladorEnsaio;
 
-// What the cloud queue receives of a saved test.
-struct ResultadoSalvoCloud {
-  std::optional<QString> id_ensaio_cloud;  // the run's, when it has one
-  long long id = 0;
-  RegistroEnsaio ensaio;
-  DadosEspecificos especificos;
-  std::vector<PontoCurva> pontos;
-  Json equipamento;  // the profile snapshot, empty when not linked
-  std::optional<QString> caminho_pdf;
-};
-
-// Where the rest of the program plugs into a save. Every member may stay empty: the step it
-// stands for is then skipped (a scheduled sample cannot be marked, no PDF is made yet, ...).
+// What the presenter needs besides the session: the dialogs' parent, the result dialog's schedule
+// list and the operator's choices after it. Every member may stay empty.
 struct GanchosSalvar {
   QWidget* pai = nullptr;  // the dialogs' parent
-  // The press capacity in use; empty: the one the form recorded.
-  std::function<double()> capacidade_prensa_tf;
-  // The scheduled sample the test realised is done; throws on failure.
-  std::function<void(long long amostra_id, long long ensaio_id)> marcar_realizada;
-  std::function<void()> atualizar_resumo_agenda_home;
-  // The individual PDF of the saved test: its path; throws on failure.
-  std::function<QString(long long ensaio_id)> gerar_laudo_individual;
-  // Queues the result for the cloud; throws on failure. Never blocks.
-  std::function<void(const ResultadoSalvoCloud&)> enfileirar_resultado;
-  std::function<void()> encerrar_ao_vivo;  // the run's live publication ends
   // The result dialog's schedule list and its refresh.
   std::function<std::optional<std::vector<AmostraAgendaResumo>>()> listar_amostras;
   std::function<agenda_amostras::MarcaAgenda()> marca_agenda;
@@ -61,27 +41,6 @@ struct GanchosSalvar {
   std::function<void(const QString&)> escrever_linha;
 };
 
-// The curve of the run: the time and stress histories side by side, as long as the shorter.
-std::vector<PontoCurva> preparar_pontos_para_salvar(const EstadoEnsaio& estado);
-
-// The save record of a finished run of type `tipo`.
-RegistroSalvar montar_registro_salvar(const QString& tipo, const DadosEnsaio& dados,
-                                      const EstadoEnsaio& estado, const QString& status,
-                                      double capacidade_prensa_tf);
-
-// What the summary says of a save.
-enum class VinculoAgenda { Nenhum, Vinculada, Falhou };
-struct DadosResumoSalvo {
-  long long id = 0;
-  double capacidade_prensa_tf = 0.0;
-  double taxa_media_mpa_s = 0.0;
-  double percentual_tempo_faixa = 0.0;
-  QString titulo_documento;
-  long long pontos = 0;
-  bool rastreabilidade_vinculada = false;
-  VinculoAgenda agenda = VinculoAgenda::Nenhum;
-  int ensaios_no_grupo = 0;
-};
 QString montar_resumo_salvo(const DadosResumoSalvo& d);
 
 // What one press of "SALVAR" did, for the caller and the tests.
@@ -92,6 +51,7 @@ struct ResultadoSalvar {
   EscolhaResultado escolha;
 };
 
-ResultadoSalvar salvar_resultado_ensaio(ControladorEnsaio& controlador, const GanchosSalvar& g);
+ResultadoSalvar salvar_resultado_ensaio(ControladorEnsaio& controlador, Sessao& sessao,
+                                        const GanchosSalvar& g);
 
 }  // namespace korva

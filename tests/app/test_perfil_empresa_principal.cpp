@@ -31,7 +31,7 @@ TEST(JanelaPrincipalPerfilEmpresa, AbreSalvaAplicaEDevolveARoda) {
   qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
   {
     JanelaPrincipal janela(nullptr);
-    EXPECT_EQ(pe::texto_campo(janela.perfil_empresa_atual(), "nome_fantasia"), "");
+    EXPECT_EQ(pe::texto_campo(janela.sessao().perfil_empresa(), "nome_fantasia"), "");
     janela.abrir_novo_ensaio();
     QAbstractScrollArea* roda = janela.canvas_rolagem_ativo();
     ASSERT_TRUE(roda);
@@ -51,17 +51,18 @@ TEST(JanelaPrincipalPerfilEmpresa, AbreSalvaAplicaEDevolveARoda) {
       teste::RoteiroDialogos roteiro;
       ASSERT_TRUE(perfil->salvar());
     }
-    EXPECT_EQ(pe::texto_campo(janela.perfil_empresa_atual(), "nome_fantasia"),
+    EXPECT_EQ(pe::texto_campo(janela.sessao().perfil_empresa(), "nome_fantasia"),
               "Concreteira Boa Obra");
     apagar_fechadas();
     EXPECT_TRUE(perfil.isNull());
     EXPECT_EQ(janela.canvas_rolagem_ativo(), roda);
 
     // An empty mapping stands for the stored profile.
-    janela.aplicar_perfil_empresa(Json{{"nome_fantasia", "Outra"}}, false);
-    EXPECT_EQ(pe::texto_campo(janela.perfil_empresa_atual(), "nome_fantasia"), "Outra");
-    janela.aplicar_perfil_empresa(Json::object(), false);
-    EXPECT_EQ(pe::texto_campo(janela.perfil_empresa_atual(), "nome_fantasia"),
+    janela.sessao().aplicar_perfil_empresa(Json{{"nome_fantasia", "Outra"}},
+                                           OrigemAlteracao::Nuvem);
+    EXPECT_EQ(pe::texto_campo(janela.sessao().perfil_empresa(), "nome_fantasia"), "Outra");
+    janela.sessao().aplicar_perfil_empresa(Json::object(), OrigemAlteracao::Nuvem);
+    EXPECT_EQ(pe::texto_campo(janela.sessao().perfil_empresa(), "nome_fantasia"),
               "Concreteira Boa Obra");
 
     // Another screen shown meanwhile keeps its own wheel target.

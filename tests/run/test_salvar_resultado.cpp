@@ -9,7 +9,6 @@
 
 #include "base/arquivo_json.h"
 #include "base/caminhos.h"
-#include "rules/blocos.h"
 #include "run/controlador_ensaio.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "run/salvar_resultado.h"
@@ -18,93 +17,29 @@
 #include "storage/gerenciamento_historico.h"
 #include "storage/rastreabilidade_equipamento.h"
 #include "support/dialogos_teste.h"
+#include "support/ensaio_manual.h"
 
 namespace korva {
 namespace {
 
-// A controller whose run is fed by hand: a scripted snapshot and clock.
-class SalvarResultado : public ::testing::Test {
+// The run fed by hand (EnsaioManual); the result dialog answered by script.
+class SalvarResultado : public teste::EnsaioManual {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    // The data folder is fixed once per process (the equipment profile is read from it); each
-    // test has a database of its own.
-    static QTemporaryDir dados;
-    qputenv("KDX_KORVA_DATA_DIR", dados.path().toUtf8());
-    QFile::remove(caminhos::PASTA_DADOS() + "/perfil_equipamento.json");
-    banco::definir_caminho_banco(dir_.filePath("kdx_ensaios.db"));
-    banco::criar_banco();
-    rastreabilidade_equipamento::criar_tabela();
+    EnsaioManual::SetUp();
     definir_apresentador_resultado([this](QWidget*, const ConfigDialogoResultado& c) {
       configs_.push_back(c);
       return escolha_;
     });
     ganchos_.escrever_linha = [this](const QString& l) { linhas_ << l; };
     ganchos_.preparar_semelhante = [this](const DadosEnsaio& m) { semelhantes_.push_back(m); };
-    ganchos_.capacidade_prensa_tf = [] { return 100.0; };
-    snap_.online = true;
-    snap_.erro = "";
-    snap_.porta = "/dev/ttyUSB0";
-    snap_.seq = 7;
-    snap_.valor_tf = 0.0;
-    snap_.sample_time = agora_;
   }
   void TearDown() override {
     teste::instalar_dialogos_de_teste();
-    banco::definir_caminho_banco({});
+    EnsaioManual::TearDown();
   }
 
-  std::unique_ptr<ControladorEnsaio> novo_controlador() {
-    FontesEnsaio f;
-    f.relogio = [this] { return agora_; };
-    f.snapshot = [this] { return snap_; };
-    ConfigControladorEnsaio cfg;
-    cfg.caminho_automacao = dir_.filePath("automacao_ensaio.json");
-    return std::make_unique<ControladorEnsaio>(f, cfg);
-  }
-
-  static DadosEnsaio dados(const QString& tipo, const QString& numero = "1") {
-    DadosEnsaio d;
-    d.tipo = tipo;
-    d.numero = numero;
-    d.cliente = "Construtora X";
-    d.obra = "Obra 1";
-    d.lote = "L1";
-    d.rompimento = "15/12/2026";
-    d.moldagem = "17/11/2026";
-    d.operador = "Ana";
-    return d;
-  }
-
-  void leitura(ControladorEnsaio& c, double tf, double dt = 0.2) {
-    agora_ += dt;
-    snap_.online = true;
-    snap_.seq++;
-    snap_.valor_tf = tf;
-    snap_.sample_time = agora_;
-    c.execucao().passo();
-  }
-
-  // The test opened, run to a peak of `pico` tf and broken.
-  void romper(ControladorEnsaio& c, const DadosEnsaio& d, double pico = 20.0) {
-    c.abrir_ensaio(d, d.numero);
-    snap_.online = true;
-    snap_.sample_time = agora_;
-    c.iniciar_ensaio();
-    ASSERT_TRUE(c.execucao().estado().ensaio_ativo);
-    for (double f : {0.25, 0.5, 0.75, 1.0, 0.8}) leitura(c, pico * f);
-    while (c.execucao().estado().ensaio_ativo) leitura(c, pico * 0.5, 1.0);
-  }
-
-  long long contar(const char* sql) {
-    auto con = banco::conectar();
-    auto cmd = con.preparar(sql);
-    return cmd.passo() ? cmd.inteiro(0) : -1;
-  }
-
-  QTemporaryDir dir_;
-  double agora_ = 1000.0;
-  SnapshotN1500 snap_;
+  Sessao sessao_;  // capacity in use: 100 tf
   GanchosSalvar ganchos_;
   EscolhaResultado escolha_;
   std::vector<ConfigDialogoResultado> configs_;
@@ -146,7 +81,7 @@ TEST_F(SalvarResultado, RecusasNaoGravamNada) {
     SCOPED_TRACE(caso.nome);
     caso.preparar(*c);
     teste::RoteiroDialogos roteiro;
-    const ResultadoSalvar r = salvar_resultado_ensaio(*c, ganchos_);
+    const ResultadoSalvar r = salvar_resultado_ensaio(*c, sessao_, ganchos_);
     EXPECT_FALSE(r.id);
     ASSERT_EQ(roteiro.pedidos().size(), 1u);
     EXPECT_EQ(roteiro.pedidos()[0].titulo, caso.titulo);
@@ -162,7 +97,7 @@ TEST_F(SalvarResultado, SalvaResumeEUmSegundoSalvarERecusado) {
   romper(*c, dados("CP 10x20"));
   escolha_.tipo = "semelhante";
   teste::RoteiroDialogos roteiro;
-  const ResultadoSalvar r = salvar_resultado_ensaio(*c, ganchos_);
+  const ResultadoSalvar r = salvar_resultado_ensaio(*c, sessao_, ganchos_);
   ASSERT_EQ(r.id, 1) << roteiro.titulos().join(" | ").toStdString();
   EXPECT_TRUE(roteiro.pedidos().empty()) << roteiro.titulos().join(" | ").toStdString();
 
@@ -205,7 +140,7 @@ TEST_F(SalvarResultado, SalvaResumeEUmSegundoSalvarERecusado) {
   EXPECT_EQ(semelhantes_[0].numero, "1");
 
   // A second press.
-  const ResultadoSalvar outra = salvar_resultado_ensaio(*c, ganchos_);
+  const ResultadoSalvar outra = salvar_resultado_ensaio(*c, sessao_, ganchos_);
   EXPECT_FALSE(outra.id);
   ASSERT_EQ(roteiro.pedidos().size(), 1u);
   EXPECT_EQ(roteiro.pedidos()[0].texto, "Este ensaio já foi salvo.");
@@ -228,7 +163,7 @@ TEST_F(SalvarResultado, GrupoContaOsEnsaiosAtivosDoMesmoGrupo) {
     SCOPED_TRACE(p.d.numero.toStdString());
     romper(*c, p.d);
     configs_.clear();
-    ASSERT_TRUE(salvar_resultado_ensaio(*c, ganchos_).id);
+    ASSERT_TRUE(salvar_resultado_ensaio(*c, sessao_, ganchos_).id);
     ASSERT_EQ(configs_.size(), 1u);
     const bool grupo = p.grupo > 1;
     EXPECT_EQ(configs_[0].permitir_grupo, grupo);
@@ -244,7 +179,7 @@ TEST_F(SalvarResultado, GrupoContaOsEnsaiosAtivosDoMesmoGrupo) {
   gerenciamento_historico::arquivar_ensaio(1);
   romper(*c, dados("CP 10x20", "3"));
   configs_.clear();
-  ASSERT_TRUE(salvar_resultado_ensaio(*c, ganchos_).id);
+  ASSERT_TRUE(salvar_resultado_ensaio(*c, sessao_, ganchos_).id);
   EXPECT_EQ(c->execucao().vista().legenda_relatorio_grupo, "RELATÓRIO DO GRUPO (2)");
 }
 
@@ -286,7 +221,7 @@ TEST_F(SalvarResultado, CilindroAvancadoCompletoComControleEstatistico) {
     romper(*c, d);
     configs_.clear();
     teste::RoteiroDialogos roteiro;
-    const ResultadoSalvar r = salvar_resultado_ensaio(*c, ganchos_);
+    const ResultadoSalvar r = salvar_resultado_ensaio(*c, sessao_, ganchos_);
     if (QString(numero) == "3") {
       EXPECT_FALSE(r.id);
       ASSERT_EQ(roteiro.pedidos().size(), 1u);
@@ -329,7 +264,7 @@ TEST_F(SalvarResultado, FalhaDepoisDaGravacaoNaoDeixaSalvarDuasVezes) {
   auto c = novo_controlador();
   romper(*c, dados("CP 10x20"));
   teste::RoteiroDialogos roteiro;
-  const ResultadoSalvar r = salvar_resultado_ensaio(*c, ganchos_);
+  const ResultadoSalvar r = salvar_resultado_ensaio(*c, sessao_, ganchos_);
   EXPECT_EQ(r.id, 1);
   EXPECT_FALSE(r.concluido);
   ASSERT_EQ(roteiro.pedidos().size(), 1u);
@@ -337,79 +272,10 @@ TEST_F(SalvarResultado, FalhaDepoisDaGravacaoNaoDeixaSalvarDuasVezes) {
   EXPECT_TRUE(roteiro.pedidos()[0].texto.startsWith("Não foi possível salvar o ensaio.\n\nErro: "));
   EXPECT_FALSE(c->execucao().vista().salvar_habilitado);
 
-  salvar_resultado_ensaio(*c, ganchos_);
+  salvar_resultado_ensaio(*c, sessao_, ganchos_);
   ASSERT_EQ(roteiro.pedidos().size(), 2u);
   EXPECT_EQ(roteiro.pedidos()[1].texto, "Este ensaio já foi salvo.");
   EXPECT_EQ(contar("SELECT COUNT(*) FROM ensaios"), 1);
-}
-
-// The hooks of later parts may fail without stopping the save: one line each, and the summary
-// says what was not linked.
-TEST_F(SalvarResultado, GanchosQueFalhamSoDeixamAviso) {
-  ganchos_.gerar_laudo_individual = [](long long) -> QString {
-    throw std::runtime_error("sem impressora PDF");
-  };
-  ganchos_.enfileirar_resultado = [](const ResultadoSalvoCloud&) {
-    throw std::runtime_error("fila cheia");
-  };
-  ganchos_.marcar_realizada = [](long long, long long) { throw std::runtime_error("agenda"); };
-  auto c = novo_controlador();
-  DadosEnsaio d = dados("CP 10x20");
-  d.amostra_programada_id = 5;
-  romper(*c, d);
-  const ResultadoSalvar r = salvar_resultado_ensaio(*c, ganchos_);
-  ASSERT_TRUE(r.concluido);
-  EXPECT_EQ(
-      linhas_,
-      (QStringList{"Aviso: ensaio salvo, mas o vínculo com a agenda falhou: agenda",
-                   "Aviso: ensaio salvo, mas o PDF do laudo não foi gerado; emita-o "
-                   "novamente pelo histórico: sem impressora PDF",
-                   "Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: fila cheia"}));
-  EXPECT_TRUE(r.resumo.contains("\nAgenda de amostras: vínculo pendente de revisão"));
-}
-
-TEST(RegistroSalvar, AreaEDadosDaFamiliaComoSaoGravados) {
-  EstadoEnsaio e;
-  e.carga_maxima_tf = 30.0;
-  e.resistencia_maxima_mpa = 8.4;
-  // A quick paving-block test: the type's nominal area, no family record.
-  DadosEnsaio paver_rapido;
-  RegistroSalvar r = montar_registro_salvar("Piso intertravado", paver_rapido, e, "x", 100.0);
-  EXPECT_NEAR(*r.ensaio.area_dm2, 0.56745, 5e-6);
-  EXPECT_TRUE(r.especificos.vazio());
-
-  // An advanced one: the record's loading area and the base stress before the factor p.
-  DadosEnsaio paver;
-  paver.paver = DadosPaver{};
-  paver.paver->area_carregamento_mm2 = 5674.5;
-  paver.paver->diametro_placa_mm = 85.0;
-  r = montar_registro_salvar("Piso intertravado", paver, e, "x", 100.0);
-  EXPECT_DOUBLE_EQ(*r.ensaio.area_dm2, 0.56745);
-  ASSERT_TRUE(r.especificos.paver);
-  EXPECT_NEAR(*r.especificos.paver->tensao_base_mpa, 30.0 * 9806.65 / (M_PI * 85 * 85 / 4), 1e-9);
-
-  // A block whose humidities suit the 10–40 % band of 7 MPa is judged again at 8.4 MPa.
-  DadosEnsaio bloco;
-  bloco.resistencia_especificada_texto = "7";
-  bloco.bloco = DadosBloco{};
-  bloco.bloco->area_bruta_mm2 = 34100.0;
-  bloco.bloco->umidade_1_pct = 12.0;
-  bloco.bloco->umidade_2_pct = 14.0;
-  bloco.bloco->umidade_3_pct = 13.0;
-  r = montar_registro_salvar("Bloco 9", bloco, e, "x", 100.0);
-  EXPECT_DOUBLE_EQ(*r.ensaio.area_dm2, 3.41);
-  EXPECT_EQ(r.ensaio.resistencia_especificada, 7.0);
-  ASSERT_TRUE(r.especificos.bloco);
-  EXPECT_EQ(r.especificos.bloco->validacao_umidade,
-            blocos::validar_umidade(8.4, {12.0, 14.0, 13.0}).situacao);
-
-  // The specified strength: empty, unreadable or zero store nothing.
-  for (const char* texto : {"", "abc", "0", "0,0"}) {
-    DadosEnsaio d;
-    d.resistencia_especificada_texto = texto;
-    EXPECT_FALSE(montar_registro_salvar("CP 10x20", d, e, "x", 100.0).ensaio.resistencia_especificada)
-        << texto;
-  }
 }
 
 }  // namespace

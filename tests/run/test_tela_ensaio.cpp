@@ -137,8 +137,6 @@ TEST_F(Tela, RupturaRegistradaHabilitaSalvarUmaVez) {
     EXPECT_EQ(&c, ctl.get());
     ++pedidos_salvar;
   };
-  std::optional<long long> salvo_na_agenda;
-  ganchos.ensaio_salvo = [&](const DadosEnsaio&, long long id) { salvo_na_agenda = id; };
   ctl->definir_ganchos(ganchos);
   tela->botao_iniciar()->click();
   EXPECT_EQ(tela->label_status()->text(), QStringLiteral("ENSAIO EM ANDAMENTO · N1500 ONLINE"));
@@ -174,7 +172,6 @@ TEST_F(Tela, RupturaRegistradaHabilitaSalvarUmaVez) {
   tela->botao_salvar()->click();
   EXPECT_EQ(pedidos_salvar, 1);
   ctl->marcar_salvo(17);
-  EXPECT_EQ(salvo_na_agenda, 17);
   EXPECT_FALSE(tela->botao_salvar()->isEnabled());
   EXPECT_TRUE(tela->botao_relatorio_individual()->isEnabled());
   tela->botao_finalizar()->click();

@@ -652,8 +652,8 @@ TEST(JanelaPrincipalConfiguracao, AplicaAConfiguracaoSalva) {
   EXPECT_EQ(janela.janela_configuracao_equipamento(), nullptr);
   EXPECT_EQ(janela.canvas_rolagem_ativo(), rolagem_form);
 
-  EXPECT_EQ(janela.config_equipamento()["identificacao"], "Prensa do lab");
-  EXPECT_DOUBLE_EQ(janela.capacidade_prensa_tf(), 70.0);
+  EXPECT_EQ(janela.sessao().configuracao_equipamento()["identificacao"], "Prensa do lab");
+  EXPECT_DOUBLE_EQ(janela.sessao().capacidade_prensa_tf(), 70.0);
   EXPECT_EQ(janela.tela_inicio()->topbar()->status()->text(), "●  PRENSA 70t · Série - · OFFLINE");
   EXPECT_EQ(janela.tela_inicio()->label_configuracao()->text(),
             "Prensa do lab   |   70 tf   |   IN.HI 75 tf   |   4–20 mA   |   DP.POS 0");
@@ -663,9 +663,9 @@ TEST(JanelaPrincipalConfiguracao, AplicaAConfiguracaoSalva) {
       "\nConfiguração: Prensa do lab  |  70 tf  |  IN.HI: 75 tf  |  4–20 mA  |  DP.POS: 0"))
       << form->label_perfil()->text().toStdString();
   // The load box takes the new scale at once: no decimals now.
-  EXPECT_EQ(janela.equipamento().casas_decimais, 0);
+  EXPECT_EQ(janela.sessao().equipamento().casas_decimais, 0);
   EXPECT_EQ(janela.controlador_ensaio().execucao().vista().carga_maxima, "0 tf");
-  EXPECT_EQ(formatar_carga_tf(12.3, janela.equipamento().casas_decimais), "12 tf");
+  EXPECT_EQ(formatar_carga_tf(12.3, janela.sessao().equipamento().casas_decimais), "12 tf");
   EXPECT_EQ(ler_objeto_json(dados + "/comunicacao_n1500.json").value()["casas_decimais"], 0);
 }
 

@@ -350,8 +350,8 @@ TEST(JanelaPrincipalPerfil, AplicaOPerfilSalvo) {
   EXPECT_EQ(janela.canvas_rolagem_ativo(), rolagem_form);
 
   EXPECT_EQ(status->text(), "●  TRL 150t · Série S-9 · OFFLINE");
-  EXPECT_DOUBLE_EQ(janela.capacidade_prensa_tf(), 150.0);
-  EXPECT_EQ(janela.perfil_equipamento_atual()["numero_serie"], "S-9");
+  EXPECT_DOUBLE_EQ(janela.sessao().capacidade_prensa_tf(), 150.0);
+  EXPECT_EQ(janela.sessao().perfil_equipamento()["numero_serie"], "S-9");
   TelaNovoEnsaio* form = janela.tela_novo_ensaio();
   EXPECT_EQ(form->combo_capacidade()->count(), 1);
   EXPECT_EQ(form->combo_capacidade()->currentText(), "150 tf");
@@ -367,7 +367,7 @@ TEST(JanelaPrincipalPerfil, AplicaOPerfilSalvo) {
   // configuration's capacity.
   Json sem_serie = carregar_perfil();
   sem_serie["numero_serie"] = "";
-  janela.aplicar_perfil_equipamento(sem_serie, false);
+  janela.sessao().aplicar_perfil_equipamento(sem_serie, OrigemAlteracao::Nuvem);
   EXPECT_EQ(status->text(), "●  PRENSA 150t · Série - · OFFLINE");
   EXPECT_TRUE(form->combo_capacidade()->isEnabled());
   EXPECT_GT(form->combo_capacidade()->count(), 1);
@@ -398,7 +398,7 @@ TEST(JanelaPrincipalPerfil, AplicarSobreConfiguracaoIlegivelNaoGravaNada) {
   Json perfil = carregar_perfil();
   perfil["modelo"] = "TRL 100t";
   perfil["numero_serie"] = "S-1";
-  janela.aplicar_perfil_equipamento(perfil, false);
+  janela.sessao().aplicar_perfil_equipamento(perfil, OrigemAlteracao::Nuvem);
   EXPECT_EQ(janela.tela_inicio()->topbar()->status()->text(), "●  TRL 100t · Série S-1 · OFFLINE");
   EXPECT_EQ(conteudo(config), quebrado);
   EXPECT_EQ(conteudo(link), link_antes);

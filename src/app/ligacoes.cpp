@@ -1,0 +1,81 @@
+#include "app/ligacoes.h"
+
+#include "app/janela_principal.h"
+#include "reports/laudo_individual.h"
+#include "run/controlador_ensaio.h"
+#include "run/salvar_resultado.h"
+#include "screens/tela_novo_ensaio.h"
+#include "screens/telas_basicas.h"
+#include "storage/agenda_amostras.h"
+
+namespace korva {
+
+ServicosSalvar ServicosSalvar::reais() {
+  ServicosSalvar s;
+  s.marcar_realizada = agenda_amostras::marcar_realizada;
+  s.gerar_laudo_individual = [](long long id) { return laudo::gerar_laudo_individual(id); };
+  return s;
+}
+
+void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos) {
+  if (servicos.marcar_realizada) {
+    sessao.ouvir_ensaio_salvo(
+        QStringLiteral("Aviso: ensaio salvo, mas o vínculo com a agenda falhou: %1"),
+        [&sessao, marcar = std::move(servicos.marcar_realizada)](EnsaioSalvo& e) {
+          if (!e.dados.amostra_programada_id) return;
+          e.agenda = VinculoAgenda::Falhou;  // until the mark is stored
+          marcar(*e.dados.amostra_programada_id, e.id);
+          e.agenda = VinculoAgenda::Vinculada;
+          sessao.anunciar_agenda_alterada();
+        });
+  }
+  // Nothing makes the PDF later on its own: the operator issues it again from the test screen or
+  // the history, and the cloud gets the result without it.
+  if (servicos.gerar_laudo_individual) {
+    sessao.ouvir_ensaio_salvo(
+        QStringLiteral("Aviso: ensaio salvo, mas o PDF do laudo não foi gerado; emita-o "
+                       "novamente pelo histórico: %1"),
+        [gerar = std::move(servicos.gerar_laudo_individual)](EnsaioSalvo& e) {
+          e.caminho_pdf = gerar(e.id);
+        });
+  }
+  if (servicos.enfileirar_resultado) {
+    sessao.ouvir_ensaio_salvo(
+        QStringLiteral("Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: %1"),
+        [enfileirar = std::move(servicos.enfileirar_resultado)](EnsaioSalvo& e) { enfileirar(e); });
+  }
+  sessao.ouvir_ensaio_salvo({},
+                            [&sessao](EnsaioSalvo&) { sessao.marcar_historico_desatualizado(); });
+}
+
+GanchosNovoEnsaio ganchos_equipamento_novo_ensaio(Sessao& sessao) {
+  GanchosNovoEnsaio g;
+  g.perfil_configurado = [&sessao] { return sessao.equipamento().perfil_configurado; };
+  g.capacidade_perfil_tf = [&sessao] { return sessao.equipamento().capacidade_perfil_tf; };
+  g.resumo_perfil = [&sessao] { return sessao.equipamento().resumo_perfil; };
+  g.resumo_configuracao = [&sessao] { return sessao.equipamento().resumo_configuracao; };
+  g.capacidade_atual_tf = [&sessao] { return sessao.capacidade_prensa_tf(); };
+  g.definir_capacidade_atual_tf = [&sessao](double c) { sessao.definir_capacidade_prensa_tf(c); };
+  return g;
+}
+
+void ligar_sessao(JanelaPrincipal& janela) {
+  Sessao& sessao = janela.sessao();
+  QObject::connect(&sessao, &Sessao::equipamento_alterado, &janela, [&janela, &sessao] {
+    janela.tela_novo_ensaio()->atualizar_equipamento();
+    janela.tela_inicio()->atualizar_card_configuracao(sessao.configuracao_equipamento());
+    janela.atualizar_prensa_status();
+  });
+  // The load display's decimal places come from the configuration.
+  QObject::connect(&sessao, &Sessao::configuracao_alterada, &janela,
+                   [&janela] { janela.controlador_ensaio().execucao().reexibir_carga(); });
+  // "SALVAR": the session writes, the presenter shows, the window offers the next step.
+  GanchosEnsaio ganchos;
+  ganchos.salvar = [&janela, &sessao](ControladorEnsaio& c) {
+    salvar_resultado_ensaio(c, sessao, janela.ganchos_salvar());
+  };
+  janela.controlador_ensaio().definir_ganchos(std::move(ganchos));
+  ligar_efeitos_salvar(sessao);
+}
+
+}  // namespace korva

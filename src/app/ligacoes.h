@@ -1,0 +1,37 @@
+#pragma once
+// Who listens to the session: the screens, the top bars and the services. A new service plugs
+// in here, once, not through the main window's hooks.
+#include <QString>
+#include <functional>
+
+#include "run/sessao.h"
+#include "screens/tela_novo_ensaio.h"
+
+namespace korva {
+
+class JanelaPrincipal;
+
+// The services a save reaches. Defaults: the real ones; tests replace them.
+struct ServicosSalvar {
+  // The scheduled sample the test realised is done; throws on failure.
+  std::function<void(long long amostra_id, long long ensaio_id)> marcar_realizada;
+  // The individual PDF of the saved test, numbered: its path; throws on failure.
+  std::function<QString(long long ensaio_id)> gerar_laudo_individual;
+  // Queues the result for the cloud; throws on failure, never blocks. None until the cloud
+  // service exists.
+  std::function<void(const EnsaioSalvo&)> enfileirar_resultado;
+  static ServicosSalvar reais();
+};
+
+// What follows every save, in order: the scheduled sample marked done, the individual PDF, the
+// cloud queue, the history marked stale. Needs no window.
+void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos = ServicosSalvar::reais());
+
+// The new-test form's view of the press: the session's summary and capacity in use.
+GanchosNovoEnsaio ganchos_equipamento_novo_ensaio(Sessao& sessao);
+
+// Called once by the window, after its screens exist: the screens and the top bars follow the
+// session, "SALVAR" reaches the session, and the save's effects are connected.
+void ligar_sessao(JanelaPrincipal& janela);
+
+}  // namespace korva
