@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 
 #include "base/arquivo_json.h"
-#include "settings/perfil_empresa.h"
 #include "reports/laudo_individual.h"
+#include "settings/perfil_empresa.h"
 #include "storage/banco.h"
 #include "storage/rastreabilidade_equipamento.h"
 
@@ -56,7 +56,8 @@ long long preparar() {
   std::vector<PontoCurva> pontos;
   for (int i = 0; i < 3000; ++i) {
     const double f = i / 2999.0;
-    pontos.push_back({i * 0.1, (f < 0.9 ? f / 0.9 : 1 - (f - 0.9) * 2) * 25.37 + 0.05 * ((i * 7919) % 11)});
+    pontos.push_back(
+        {i * 0.1, (f < 0.9 ? f / 0.9 : 1 - (f - 0.9) * 2) * 25.37 + 0.05 * ((i * 7919) % 11)});
   }
   const long long id = banco::salvar_ensaio(r, pontos);
   rastreabilidade_equipamento::registrar_snapshot_ensaio(id);

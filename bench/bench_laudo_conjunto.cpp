@@ -45,7 +45,8 @@ void BM_LaudoConjunto(benchmark::State& state) {
     const long long id = banco::salvar_ensaio(r);
     if (i == 0) primeiro = id;
     rastreabilidade_equipamento::registrar_snapshot_ensaio(
-        id, Json{{"fabricante", "KDX"}, {"modelo", i % 2 ? "TRL 100t" : "TRL 200t"},
+        id, Json{{"fabricante", "KDX"},
+                 {"modelo", i % 2 ? "TRL 100t" : "TRL 200t"},
                  {"numero_serie", i % 2 ? "S-100" : "S-200"}});
   }
   QString caminho;

@@ -45,7 +45,8 @@ void BM_NumeroNovo(benchmark::State& state) {
   Registro r(state.range(0) == 1);
   for (auto _ : state) {
     auto reg = registro_relatorios::obter_ou_criar_numero(
-        QStringLiteral("CONJUNTO"), std::vector<long long>{r.proximo, r.proximo + 1, r.proximo + 2});
+        QStringLiteral("CONJUNTO"),
+        std::vector<long long>{r.proximo, r.proximo + 1, r.proximo + 2});
     r.proximo += 3;
     benchmark::DoNotOptimize(reg);
   }

@@ -176,8 +176,9 @@ void JanelaPrincipal::gerar_laudo_conjunto_interface() {
 
 void JanelaPrincipal::gerar_laudo_conjunto_historico() {
   korva::gerar_laudo_conjunto_historico(
-      this, historico_->ids_marcados(), [this] { return historico_->obter_id_historico_selecionado(); },
-      laudo::gerar_laudo_conjunto, laudo::abrir_pdf);
+      this, historico_->ids_marcados(),
+      [this] { return historico_->obter_id_historico_selecionado(); }, laudo::gerar_laudo_conjunto,
+      laudo::abrir_pdf);
 }
 
 void JanelaPrincipal::gerar_laudo_individual_historico() {
@@ -335,7 +336,8 @@ void JanelaPrincipal::abrir_agenda_amostras() {
 }
 
 bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {
-  const std::optional<agenda_amostras::ItemAgenda> amostra = amostra_para_preparar(this, amostra_id);
+  const std::optional<agenda_amostras::ItemAgenda> amostra =
+      amostra_para_preparar(this, amostra_id);
   if (!amostra) return false;
   // The link is set before the form opens (it keeps it); if the operator stays on a test that
   // is still running, the previous link comes back.

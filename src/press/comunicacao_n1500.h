@@ -86,8 +86,8 @@ class ClienteN1500 {
 
 // RTU has no transaction id: after a request times out or is answered with garbage, the line is
 // drained until it has been quiet this long (the time-out itself, within these bounds) before the
-// next request on the same open port, so a late reply is never read as the next answer. The drain gives up after
-// LINHA_QUIETA_MAXIMO_S on a line that never falls silent.
+// next request on the same open port, so a late reply is never read as the next answer. The drain
+// gives up after LINHA_QUIETA_MAXIMO_S on a line that never falls silent.
 inline constexpr double LINHA_QUIETA_MIN_S = 0.1;
 inline constexpr double LINHA_QUIETA_MAX_S = 0.5;
 inline constexpr double LINHA_QUIETA_MAXIMO_S = 2.0;

@@ -81,9 +81,9 @@ std::optional<AssinaturaConfig> assinatura_config(const std::optional<ConfigN150
 
 // What the service needs from outside; every field has a real default.
 struct DependenciasN1500 {
-  QString caminho_config;                // "" = caminho_config_n1500()
-  FabricaClienteN1500 fabrica;           // empty = N1500Client
-  ListadorPortas listador;               // empty = the process-wide port lister
+  QString caminho_config;       // "" = caminho_config_n1500()
+  FabricaClienteN1500 fabrica;  // empty = N1500Client
+  ListadorPortas listador;      // empty = the process-wide port lister
 };
 
 // The worker's pauses, in seconds.

@@ -168,10 +168,12 @@ class Paragrafo : public Bloco {
 
   std::optional<Divisao> dividir(Contexto& ctx, double largura, double disponivel) override {
     const auto& ls = linhas(ctx, largura);
-    const auto cabem = static_cast<std::size_t>(std::floor((disponivel + FOLGA) / estilo_.entrelinha));
+    const auto cabem =
+        static_cast<std::size_t>(std::floor((disponivel + FOLGA) / estilo_.entrelinha));
     if (cabem < 1 || cabem >= ls.size()) return std::nullopt;
     const std::size_t corte = ls[cabem].inicio;
-    std::vector<Palavra> a(pecas_como_palavras(0, corte)), b(pecas_como_palavras(corte, ls.back().fim));
+    std::vector<Palavra> a(pecas_como_palavras(0, corte)),
+        b(pecas_como_palavras(corte, ls.back().fim));
     if (!b.empty()) b.front().quebra_antes = false;
     Estilo ea = estilo_, eb = estilo_;
     ea.espaco_depois = 0;
@@ -207,7 +209,8 @@ class Paragrafo : public Bloco {
     std::vector<double> larguras;
     for (const Palavra& palavra : palavras_) {
       double w = 0;
-      for (const Peca& peca : palavra.pecas) w += medir(d, peca.negrito ? negrito : normal, peca.texto);
+      for (const Peca& peca : palavra.pecas)
+        w += medir(d, peca.negrito ? negrito : normal, peca.texto);
       if (w <= largura + FOLGA) {
         pecas_cortadas_.push_back(palavra.pecas);
         quebras_.push_back(palavra.quebra_antes);
@@ -383,7 +386,9 @@ double altura_pilha(Contexto& ctx, const Blocos& blocos, double largura) {
 class Grupo : public Bloco {
  public:
   Grupo(Blocos blocos, bool manter) : blocos_(std::move(blocos)), manter_(manter) {}
-  double altura(Contexto& ctx, double largura) override { return altura_pilha(ctx, blocos_, largura); }
+  double altura(Contexto& ctx, double largura) override {
+    return altura_pilha(ctx, blocos_, largura);
+  }
   double largura(Contexto& ctx, double disponivel) override {
     double w = 0;
     for (auto& b : blocos_) w = std::max(w, b->largura(ctx, disponivel));
@@ -396,8 +401,12 @@ class Grupo : public Bloco {
       y += blocos_[i]->altura(ctx, largura) + blocos_[i]->espaco_depois();
     }
   }
-  double espaco_antes() const override { return blocos_.empty() ? 0 : blocos_.front()->espaco_antes(); }
-  double espaco_depois() const override { return blocos_.empty() ? 0 : blocos_.back()->espaco_depois(); }
+  double espaco_antes() const override {
+    return blocos_.empty() ? 0 : blocos_.front()->espaco_antes();
+  }
+  double espaco_depois() const override {
+    return blocos_.empty() ? 0 : blocos_.back()->espaco_depois();
+  }
 
   const Blocos& blocos() const { return blocos_; }
   bool manter_junto() const { return manter_; }
@@ -415,7 +424,8 @@ class TabelaBloco : public Bloco {
       : t_(std::move(t)), deslocamento_(deslocamento_alternancia) {
     for (double w : t_.larguras_mm) larguras_.push_back(mm(w));
     total_ = std::accumulate(larguras_.begin(), larguras_.end(), 0.0);
-    t_.linhas_cabecalho = std::clamp<int>(t_.linhas_cabecalho, 0, static_cast<int>(t_.linhas.size()));
+    t_.linhas_cabecalho =
+        std::clamp<int>(t_.linhas_cabecalho, 0, static_cast<int>(t_.linhas.size()));
   }
 
   double largura(Contexto&, double) override { return total_; }
@@ -510,14 +520,16 @@ class TabelaBloco : public Bloco {
     double h = 0;
     for (std::size_t r = 0; r < cab; ++r) h += altura_linha(ctx, r);
     std::size_t fim = cab;
-    while (fim < n && h + altura_linha(ctx, fim) <= disponivel + FOLGA) h += altura_linha(ctx, fim++);
+    while (fim < n && h + altura_linha(ctx, fim) <= disponivel + FOLGA)
+      h += altura_linha(ctx, fim++);
     if (fim == cab || fim >= n) return std::nullopt;
 
     Tabela a = t_, b = t_;
     a.linhas.assign(t_.linhas.begin(), t_.linhas.begin() + static_cast<std::ptrdiff_t>(fim));
     a.linha_abaixo_pt = 0;
     b.linhas.assign(t_.linhas.begin(), t_.linhas.begin() + static_cast<std::ptrdiff_t>(cab));
-    b.linhas.insert(b.linhas.end(), t_.linhas.begin() + static_cast<std::ptrdiff_t>(fim), t_.linhas.end());
+    b.linhas.insert(b.linhas.end(), t_.linhas.begin() + static_cast<std::ptrdiff_t>(fim),
+                    t_.linhas.end());
     const int consumidas = static_cast<int>(fim - cab);
     return Divisao{std::make_shared<TabelaBloco>(std::move(a), deslocamento_),
                    std::make_shared<TabelaBloco>(std::move(b), deslocamento_ + consumidas)};
@@ -526,23 +538,28 @@ class TabelaBloco : public Bloco {
  private:
   double largura_celula(std::size_t col, int colunas) const {
     double w = 0;
-    for (std::size_t i = col; i < col + static_cast<std::size_t>(std::max(1, colunas)) && i < larguras_.size(); ++i)
+    for (std::size_t i = col;
+         i < col + static_cast<std::size_t>(std::max(1, colunas)) && i < larguras_.size(); ++i)
       w += larguras_[i];
     return w;
   }
 
   double deslocamento_x(double largura) const {
     switch (t_.alinhamento) {
-      case Alinhamento::centro: return (largura - total_) / 2;
-      case Alinhamento::direita: return largura - total_;
-      default: return 0;
+      case Alinhamento::centro:
+        return (largura - total_) / 2;
+      case Alinhamento::direita:
+        return largura - total_;
+      default:
+        return 0;
     }
   }
 
   std::optional<QColor> fundo_alternado(std::size_t r) const {
     const auto cab = static_cast<std::size_t>(t_.linhas_cabecalho);
     if (r < cab || t_.fundos_alternados.empty()) return std::nullopt;
-    const std::size_t i = (r - cab + static_cast<std::size_t>(deslocamento_)) % t_.fundos_alternados.size();
+    const std::size_t i =
+        (r - cab + static_cast<std::size_t>(deslocamento_)) % t_.fundos_alternados.size();
     return t_.fundos_alternados[i];
   }
 
@@ -600,7 +617,8 @@ QByteArray com_informacoes(QByteArray pdf, const QString& titulo, const QString&
   QByteArray criacao;
   const auto m_info = re_info.match(sdic);
   if (m_info.hasMatch()) {
-    const QByteArray cab = m_info.captured(1).toLatin1() + " " + m_info.captured(2).toLatin1() + " obj";
+    const QByteArray cab =
+        m_info.captured(1).toLatin1() + " " + m_info.captured(2).toLatin1() + " obj";
     const qsizetype ini = pdf.indexOf(cab);
     const qsizetype fim = ini < 0 ? -1 : pdf.indexOf("endobj", ini);
     if (fim > ini) {
@@ -612,8 +630,8 @@ QByteArray com_informacoes(QByteArray pdf, const QString& titulo, const QString&
   if (!pdf.endsWith('\n')) pdf += '\n';
   const qsizetype pos = pdf.size();
   pdf += QByteArray::number(objeto) + " 0 obj\n<<\n/Title " + texto_pdf(titulo) + "\n/Author " +
-         texto_pdf(autor) + "\n/Creator " + texto_pdf(QStringLiteral("KDX Korva")) + "\n/Producer " +
-         texto_pdf(QStringLiteral("KDX Korva")) + "\n";
+         texto_pdf(autor) + "\n/Creator " + texto_pdf(QStringLiteral("KDX Korva")) +
+         "\n/Producer " + texto_pdf(QStringLiteral("KDX Korva")) + "\n";
   if (!criacao.isEmpty()) pdf += "/CreationDate " + criacao + "\n";
   pdf += ">>\nendobj\n";
   const qsizetype pos_xref = pdf.size();
@@ -746,15 +764,16 @@ GravacaoPdf DocumentoPdf::preparar(const QString& caminho) {
     escritor.setCreator(QStringLiteral("KDX Korva"));
     escritor.setTitle(titulo_);
     const QSizeF tamanho(pagina_.largura_mm, pagina_.altura_mm);
-    const QPageSize::PageSizeId id = QPageSize::id(tamanho, QPageSize::Millimeter, QPageSize::FuzzyMatch);
-    QPageSize pagina_qt = id != QPageSize::Custom && QPageSize(id).size(QPageSize::Millimeter) == tamanho
-                              ? QPageSize(id)
-                              : QPageSize(tamanho, QPageSize::Millimeter);
+    const QPageSize::PageSizeId id =
+        QPageSize::id(tamanho, QPageSize::Millimeter, QPageSize::FuzzyMatch);
+    QPageSize pagina_qt =
+        id != QPageSize::Custom && QPageSize(id).size(QPageSize::Millimeter) == tamanho
+            ? QPageSize(id)
+            : QPageSize(tamanho, QPageSize::Millimeter);
     escritor.setPageLayout(QPageLayout(pagina_qt, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 
     QPainter pintor;
-    if (!pintor.begin(&escritor))
-      throw ErroPdf("Não foi possível iniciar o documento PDF.");
+    if (!pintor.begin(&escritor)) throw ErroPdf("Não foi possível iniciar o documento PDF.");
     const double k = escala(&escritor);
     pintor.scale(k, k);
     pintor.setRenderHint(QPainter::Antialiasing, true);

@@ -39,8 +39,8 @@ enum class Alinhamento { esquerda, centro, direita };
 
 struct Estilo {
   QString fonte = QStringLiteral("Helvetica");  // "Helvetica" or "Helvetica-Bold"
-  double tamanho = 8.2;                          // pt
-  double entrelinha = 10.2;                      // pt between baselines
+  double tamanho = 8.2;                         // pt
+  double entrelinha = 10.2;                     // pt between baselines
   QColor cor = QColor(0, 0, 0);
   Alinhamento alinhamento = Alinhamento::esquerda;
   double espaco_antes = 0;
@@ -150,12 +150,11 @@ BlocoPtr tabela(Tabela definicao);
 
 struct Pagina {
   double largura_mm = 210, altura_mm = 297;
-  double margem_esquerda_mm = 18, margem_direita_mm = 18, margem_topo_mm = 14,
-         margem_base_mm = 22;
+  double margem_esquerda_mm = 18, margem_direita_mm = 18, margem_topo_mm = 14, margem_base_mm = 22;
 };
 
 struct InfoPagina {
-  int numero = 1;  // from 1
+  int numero = 1;                  // from 1
   double largura = 0, altura = 0;  // of the page, in points
 };
 
@@ -189,7 +188,9 @@ class DocumentoPdf {
     desenhador_ = std::move(desenhador);
   }
   void adicionar(BlocoPtr bloco) { blocos_.push_back(std::move(bloco)); }
-  void adicionar(const Blocos& blocos) { blocos_.insert(blocos_.end(), blocos.begin(), blocos.end()); }
+  void adicionar(const Blocos& blocos) {
+    blocos_.insert(blocos_.end(), blocos.begin(), blocos.end());
+  }
 
   double largura_util() const;  // points
 

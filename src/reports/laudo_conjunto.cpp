@@ -134,8 +134,8 @@ std::vector<DadosPaver> carregar_dados_paver_grupo(const GrupoLaudo& grupo) {
   for (const MembroGrupo& m : grupo.membros) {
     if (!m.especificos.paver)
       throw ErroLaudo(QStringLiteral("A amostra %1 não possui os dados de paver da versão "
-                                             "1.0.2.")
-                                  .arg(texto(m.ensaio.numero_amostra)));
+                                     "1.0.2.")
+                          .arg(texto(m.ensaio.numero_amostra)));
     itens.push_back(*m.especificos.paver);
   }
   for (const DadosPaver& p : itens)
@@ -271,22 +271,25 @@ ResultadosGrupo resultados_grupo(const GrupoLaudo& grupo) {
   ResultadosGrupo r;
   TabelaLista& t = r.tabela;
   t.estilo = estilo_lista(8.0, 0.4, 4.0);
-  const TipoResultados tipo = grupo.membros.empty() ? TipoResultados::Geral
-                                                    : tipo_resultados(grupo.membros.front().ensaio);
+  const TipoResultados tipo =
+      grupo.membros.empty() ? TipoResultados::Geral : tipo_resultados(grupo.membros.front().ensaio);
   QStringList (*linha)(const MembroGrupo&) = _linha_geral;
   switch (tipo) {
     case TipoResultados::Bloco:
-      t.cabecalho = {QStringLiteral("ID"), QStringLiteral("Amostra"),
-                     QStringLiteral("C × L × H médios (mm)"), QStringLiteral("Área bruta mm²"),
-                     QStringLiteral("Carga tf"), QStringLiteral("MPa")};
+      t.cabecalho = {QStringLiteral("ID"),
+                     QStringLiteral("Amostra"),
+                     QStringLiteral("C × L × H médios (mm)"),
+                     QStringLiteral("Área bruta mm²"),
+                     QStringLiteral("Carga tf"),
+                     QStringLiteral("MPa")};
       t.larguras_mm = {16, 28, 52, 30, 26, 22};
       linha = _linha_bloco;
       break;
     case TipoResultados::Cilindro:
-      t.cabecalho = {QStringLiteral("ID"),      QStringLiteral("Amostra"),
-                     QStringLiteral("Ø médio × H (mm)"), QStringLiteral("h/d"),
-                     QStringLiteral("Fator"),   QStringLiteral("Carga tf"),
-                     QStringLiteral("MPa")};
+      t.cabecalho = {
+          QStringLiteral("ID"),  QStringLiteral("Amostra"), QStringLiteral("Ø médio × H (mm)"),
+          QStringLiteral("h/d"), QStringLiteral("Fator"),   QStringLiteral("Carga tf"),
+          QStringLiteral("MPa")};
       t.larguras_mm = {12, 25, 49, 20, 20, 26, 22};
       linha = _linha_cilindro;
       break;
@@ -311,10 +314,10 @@ ResultadosGrupo resultados_paver_grupo(const GrupoLaudo& grupo,
   ResultadosGrupo r;
   TabelaLista& t = r.tabela;
   t.estilo = estilo_lista(6.8, 0.35, 3.5);
-  t.cabecalho = {QStringLiteral("Amostra"), QStringLiteral("Massa g"),
-                 QStringLiteral("C × L × E médias mm"), QStringLiteral("p"),
-                 QStringLiteral("Área mm²"), QStringLiteral("Força N"),
-                 QStringLiteral("MPa"), QStringLiteral("Dim.")};
+  t.cabecalho = {
+      QStringLiteral("Amostra"), QStringLiteral("Massa g"),  QStringLiteral("C × L × E médias mm"),
+      QStringLiteral("p"),       QStringLiteral("Área mm²"), QStringLiteral("Força N"),
+      QStringLiteral("MPa"),     QStringLiteral("Dim.")};
   t.larguras_mm = {22, 19, 39, 11, 23, 25, 18, 13};
   for (std::size_t i = 0; i < grupo.membros.size() && i < itens.size(); ++i) {
     const RegistroEnsaio& e = grupo.membros[i].ensaio;
@@ -324,19 +327,18 @@ ResultadosGrupo resultados_paver_grupo(const GrupoLaudo& grupo,
           QStringLiteral("A amostra %1 não possui resistência ou força registrada e não pode "
                          "ser listada no relatório do grupo.")
               .arg(texto(e.numero_amostra)));
-    t.linhas.push_back({texto(e.numero_amostra), numero_br(p.massa_medida_g, 1),
-                        _dimensoes(p.comprimento_medio_mm, p.largura_media_mm,
-                                   p.espessura_media_mm, 1),
-                        numero_br(p.fator_p, 2), numero_br(p.area_carregamento_mm2, 1),
-                        numero_br(*e.forca_max_kn * 1000.0, 1), numero_br(e.resistencia_mpa, 1),
-                        _conforme_dimensoes(p) ? QStringLiteral("OK") : QStringLiteral("NC")});
+    t.linhas.push_back(
+        {texto(e.numero_amostra), numero_br(p.massa_medida_g, 1),
+         _dimensoes(p.comprimento_medio_mm, p.largura_media_mm, p.espessura_media_mm, 1),
+         numero_br(p.fator_p, 2), numero_br(p.area_carregamento_mm2, 1),
+         numero_br(*e.forca_max_kn * 1000.0, 1), numero_br(e.resistencia_mpa, 1),
+         _conforme_dimensoes(p) ? QStringLiteral("OK") : QStringLiteral("NC")});
     r.resistencias.push_back(e.resistencia_mpa);
   }
   return r;
 }
 
-TabelaLista tabela_resumo(const std::vector<std::optional<double>>& resistencias,
-                          int quantidade) {
+TabelaLista tabela_resumo(const std::vector<std::optional<double>>& resistencias, int quantidade) {
   const auto est = estatisticas_ensaio::calcular_estatisticas_resistencias(resistencias);
   const QString mpa = QStringLiteral("MPa");
   TabelaLista t;
@@ -392,9 +394,12 @@ ResumoGrupo resumo_caracteristico_paver(const std::vector<std::optional<double>>
   }
   TabelaLista t;
   t.estilo = estilo_resumo(6.8, 0.4);
-  t.cabecalho = {QStringLiteral("Quantidade"),         QStringLiteral("Coef. Psi"),
-                 QStringLiteral("fpk,est pela expressão"), QStringLiteral("Limite Psi x fp(1)"),
-                 QStringLiteral("fpk adotado"),        QStringLiteral("Mínimo"),
+  t.cabecalho = {QStringLiteral("Quantidade"),
+                 QStringLiteral("Coef. Psi"),
+                 QStringLiteral("fpk,est pela expressão"),
+                 QStringLiteral("Limite Psi x fp(1)"),
+                 QStringLiteral("fpk adotado"),
+                 QStringLiteral("Mínimo"),
                  QStringLiteral("Resistência")};
   t.larguras_mm = {21, 15, 31, 31, 27, 23, 28};
   t.linhas.push_back({_inteiro(r.n), numero_br(r.psi, 2), valor_unidade(r.fpk_expressao, mpa, 1),
@@ -417,9 +422,12 @@ ResumoGrupo resumo_caracteristico_bloco(const std::vector<std::optional<double>>
   }
   TabelaLista t;
   t.estilo = estilo_resumo(6.7, 0.4);
-  t.cabecalho = {QStringLiteral("Quantidade"),        QStringLiteral("i"),
-                 QStringLiteral("Psi"),               QStringLiteral("fbk pela expressão"),
-                 QStringLiteral("Limite Psi × fb(1)"), QStringLiteral("fbk adotado"),
+  t.cabecalho = {QStringLiteral("Quantidade"),
+                 QStringLiteral("i"),
+                 QStringLiteral("Psi"),
+                 QStringLiteral("fbk pela expressão"),
+                 QStringLiteral("Limite Psi × fb(1)"),
+                 QStringLiteral("fbk adotado"),
                  QStringLiteral("Situação")};
   t.larguras_mm = {21, 12, 16, 32, 33, 29, 31};
   t.linhas.push_back({_inteiro(r.n), _inteiro(r.i), numero_br(r.psi, 2),
@@ -437,8 +445,9 @@ QString nota_pos_resumo(const GrupoLaudo& grupo) {
       for (const MembroGrupo& m : grupo.membros)
         if (!m.especificos.paver || !_conforme_dimensoes(*m.especificos.paver)) ++fora;
       if (fora == 0) return QStringLiteral("Avaliação dimensional da amostra: CONFORME.");
-      return QStringLiteral("Avaliação dimensional da amostra: NÃO CONFORME · %1 peça(s) com "
-                            "desvio.")
+      return QStringLiteral(
+                 "Avaliação dimensional da amostra: NÃO CONFORME · %1 peça(s) com "
+                 "desvio.")
           .arg(fora);
     }
     case TipoGrupo::Geral:
@@ -462,11 +471,10 @@ TabelaLista tabela_rastreabilidade_grupo(const GrupoLaudo& grupo) {
   t.larguras_mm = {46, 48, 40, 40};
   for (const MembroGrupo& m : grupo.membros) {
     const RegistroEnsaio& e = m.ensaio;
-    const QString faixa =
-        (e.taxa_min_referencia && e.taxa_max_referencia)
-            ? numero_br(e.taxa_min_referencia, 2) + QStringLiteral(" - ") +
-                  numero_br(e.taxa_max_referencia, 2)
-            : QStringLiteral("-");
+    const QString faixa = (e.taxa_min_referencia && e.taxa_max_referencia)
+                              ? numero_br(e.taxa_min_referencia, 2) + QStringLiteral(" - ") +
+                                    numero_br(e.taxa_max_referencia, 2)
+                              : QStringLiteral("-");
     const QString percentual = e.percentual_tempo_faixa
                                    ? numero_br(e.percentual_tempo_faixa, 1) + QLatin1Char('%')
                                    : QStringLiteral("-");

@@ -50,10 +50,10 @@ std::vector<RegistroEnsaio> buscar_grupo_ativo(const RegistroEnsaio& base);
 GrupoLaudo formar_grupo(long long id_ensaio);
 
 struct ClassificacaoGrupo {
-  bool completo = false;   // every member complete
-  QString referencia;      // the first member's standard
+  bool completo = false;  // every member complete
+  QString referencia;     // the first member's standard
   QString titulo;
-  QString tipo_arquivo;    // "Laudo_Tecnico_Conjunto", "Relatorio_Tecnico_Conjunto", ...
+  QString tipo_arquivo;  // "Laudo_Tecnico_Conjunto", "Relatorio_Tecnico_Conjunto", ...
 };
 ClassificacaoGrupo classificar_grupo(const GrupoLaudo& grupo);
 
@@ -75,7 +75,7 @@ struct EstiloTabela {
   QString fundo_cabecalho = QStringLiteral("#333333");
   bool cabecalho_escuro = true;  // white text on the header
   bool tudo_negrito = false;
-  bool alternar_linhas = true;   // white and #F7F7F7
+  bool alternar_linhas = true;  // white and #F7F7F7
   bool repetir_cabecalho = true;
   double margem_vertical_pt = 4.0;
 };
@@ -123,8 +123,7 @@ struct ResumoGrupo {
   QString paragrafo;
 };
 
-TabelaLista tabela_resumo(const std::vector<std::optional<double>>& resistencias,
-                          int quantidade);
+TabelaLista tabela_resumo(const std::vector<std::optional<double>>& resistencias, int quantidade);
 ResumoGrupo resumo_caracteristico_paver(const std::vector<std::optional<double>>& resistencias,
                                         const DadosPaver& dados);
 ResumoGrupo resumo_caracteristico_bloco(const std::vector<std::optional<double>>& resistencias,
@@ -179,8 +178,7 @@ struct TabelaDesenhada {
 
 pdf::BlocoPtr criar_tabela_grupo_identificacao(const RegistroEnsaio& ensaio_base, int quantidade);
 pdf::BlocoPtr criar_tabela_grupo_identificacao_paver(const RegistroEnsaio& ensaio_base,
-                                                     const DadosPaver& dados_paver,
-                                                     int quantidade);
+                                                     const DadosPaver& dados_paver, int quantidade);
 TabelaDesenhada criar_tabela_resultados_grupo(const GrupoLaudo& grupo);
 TabelaDesenhada criar_tabela_resultados_paver_grupo(const GrupoLaudo& grupo,
                                                     const std::vector<DadosPaver>& itens);

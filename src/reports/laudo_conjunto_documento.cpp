@@ -148,8 +148,7 @@ QString gerar_laudo_conjunto(long long id_ensaio) {
     case TipoGrupo::Paver: {
       TabelaDesenhada r = criar_tabela_resultados_paver_grupo(grupo, itens_paver);
       resultados = r.tabela;
-      identificacao =
-          criar_tabela_grupo_identificacao_paver(base, itens_paver.front(), quantidade);
+      identificacao = criar_tabela_grupo_identificacao_paver(base, itens_paver.front(), quantidade);
       resumo = criar_resumo_caracteristico_paver(r.resistencias, itens_paver.front());
       break;
     }

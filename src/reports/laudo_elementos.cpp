@@ -18,8 +18,8 @@ using pdf::mm;
 
 namespace {
 
-pdf::Estilo estilo(const char* fonte, double tamanho, double entrelinha, QColor cor = QColor(0, 0, 0),
-                   Alinhamento alinhamento = Alinhamento::esquerda) {
+pdf::Estilo estilo(const char* fonte, double tamanho, double entrelinha,
+                   QColor cor = QColor(0, 0, 0), Alinhamento alinhamento = Alinhamento::esquerda) {
   pdf::Estilo e;
   e.fonte = QString::fromLatin1(fonte);
   e.tamanho = tamanho;
@@ -214,12 +214,13 @@ std::function<void(QPainter&, const pdf::InfoPagina&)> criar_desenhador_rodape(
     pintor.drawLine(QLineF(esquerda, y_linha, direita, y_linha));
     pintor.restore();
     const QColor cinza(0x66, 0x66, 0x66);
-    pdf::desenhar_texto(pintor, QStringLiteral("Relatório emitido pela empresa usuaria do KDX Korva"),
-                        QStringLiteral("Helvetica"), 7, cinza, QPointF(esquerda, y_texto));
     pdf::desenhar_texto(pintor,
-                        QStringLiteral("%1 - Página %2 - KDX Korva").arg(numero_relatorio).arg(pagina.numero),
-                        QStringLiteral("Helvetica"), 7, cinza, QPointF(direita, y_texto),
-                        Alinhamento::direita);
+                        QStringLiteral("Relatório emitido pela empresa usuaria do KDX Korva"),
+                        QStringLiteral("Helvetica"), 7, cinza, QPointF(esquerda, y_texto));
+    pdf::desenhar_texto(
+        pintor,
+        QStringLiteral("%1 - Página %2 - KDX Korva").arg(numero_relatorio).arg(pagina.numero),
+        QStringLiteral("Helvetica"), 7, cinza, QPointF(direita, y_texto), Alinhamento::direita);
   };
 }
 
@@ -249,7 +250,8 @@ pdf::BlocoPtr tabela_padrao(const LinhasTabela& dados, const std::vector<double>
 
 void adicionar_linha_nf(LinhasTabela& linhas, const RegistroEnsaio& ensaio) {
   if (ensaio.numero_nf.trimmed().isEmpty()) return;
-  linhas.push_back({QStringLiteral("Nº da NF"), texto(ensaio.numero_nf), QStringLiteral("Rastreabilidade"),
+  linhas.push_back({QStringLiteral("Nº da NF"), texto(ensaio.numero_nf),
+                    QStringLiteral("Rastreabilidade"),
                     QStringLiteral("Informado no cadastro da amostra")});
 }
 
@@ -268,7 +270,8 @@ std::vector<GrupoEquipamento> agrupar_equipamentos(const std::vector<RegistroEns
       digitais.push_back(digital);
       grupos.push_back({std::move(dados), {texto(e.numero_amostra)}});
     } else {
-      grupos[static_cast<std::size_t>(it - digitais.begin())].amostras.push_back(texto(e.numero_amostra));
+      grupos[static_cast<std::size_t>(it - digitais.begin())].amostras.push_back(
+          texto(e.numero_amostra));
     }
   }
   return grupos;
@@ -282,10 +285,13 @@ pdf::BlocoPtr criar_tabela_equipamento(const std::optional<Json>& dados,
       {QStringLiteral("Fabricante"), texto(valor(dados, "fabricante")), QStringLiteral("Modelo"),
        texto(valor(dados, "modelo"))},
       {QStringLiteral("Número de série"), texto(valor(dados, "numero_serie")),
-       QStringLiteral("Capacidade nominal"), valor_unidade(valor(dados, "capacidade_tf"), QStringLiteral("tf"), 0)},
-      {QStringLiteral("Certificado de calibração"), texto(valor(dados, "certificado_calibracao_numero")),
-       QStringLiteral("Data da calibração"), texto(valor(dados, "certificado_calibracao_data"))},
-      {QStringLiteral("Validade / próxima calibração"), texto(valor(dados, "certificado_calibracao_validade")),
+       QStringLiteral("Capacidade nominal"),
+       valor_unidade(valor(dados, "capacidade_tf"), QStringLiteral("tf"), 0)},
+      {QStringLiteral("Certificado de calibração"),
+       texto(valor(dados, "certificado_calibracao_numero")), QStringLiteral("Data da calibração"),
+       texto(valor(dados, "certificado_calibracao_data"))},
+      {QStringLiteral("Validade / próxima calibração"),
+       texto(valor(dados, "certificado_calibracao_validade")),
        QStringLiteral("Laboratório / calibradora"), texto(valor(dados, "laboratorio_calibracao"))},
       {QStringLiteral("Rastreabilidade"), rastreabilidade_equipamento::origem_legivel(dados),
        QStringLiteral("Amostra(s)"), lista},
@@ -294,8 +300,10 @@ pdf::BlocoPtr criar_tabela_equipamento(const std::optional<Json>& dados,
 }
 
 IdentidadeDocumento identidade_documento(const RegistroRelatorio& registro,
-                                         const QString& tipo_relatorio, const QStringList& amostras) {
-  return IdentidadeDocumento{registro.numero_relatorio, registro.criado_em, tipo_relatorio, amostras};
+                                         const QString& tipo_relatorio,
+                                         const QStringList& amostras) {
+  return IdentidadeDocumento{registro.numero_relatorio, registro.criado_em, tipo_relatorio,
+                             amostras};
 }
 
 CodigoVerificacao gerar_codigo_verificacao(const RegistroRelatorio& registro,
@@ -330,13 +338,14 @@ pdf::BlocoPtr criar_bloco_autenticacao(const RegistroRelatorio& registro,
   // Signature part.
   pdf::Tabela assinatura = coluna_centrada(174);
   assinatura.margem_topo = assinatura.margem_base = 2;
-  assinatura.linhas.push_back({celula_centrada({p(QStringLiteral("ASSINATURA DO RESPONSÁVEL"), negrito_c)})});
+  assinatura.linhas.push_back(
+      {celula_centrada({p(QStringLiteral("ASSINATURA DO RESPONSÁVEL"), negrito_c)})});
   pdf::BlocoPtr imagem = assinatura_flowable(campo(emissor, "assinatura_absoluto"));
   assinatura.linhas.push_back({celula_centrada({imagem ? imagem : pdf::espaco(mm(10))})});
   const QString responsavel = campo(emissor, "responsavel");
   if (responsavel.isEmpty()) {
-    assinatura.linhas.push_back(
-        {celula_centrada({p(QStringLiteral("Responsável não cadastrado no Perfil da Empresa"), negrito_c)})});
+    assinatura.linhas.push_back({celula_centrada(
+        {p(QStringLiteral("Responsável não cadastrado no Perfil da Empresa"), negrito_c)})});
   } else {
     // The signature line over the name.
     const double largura_linha = mm(80);
@@ -348,12 +357,13 @@ pdf::BlocoPtr criar_bloco_autenticacao(const RegistroRelatorio& registro,
   }
   QStringList detalhes;
   if (const QString cargo = campo(emissor, "cargo"); !cargo.isEmpty()) detalhes << cargo;
-  if (const QString registro_prof = campo(emissor, "registro_profissional"); !registro_prof.isEmpty())
+  if (const QString registro_prof = campo(emissor, "registro_profissional");
+      !registro_prof.isEmpty())
     detalhes << QStringLiteral("Registro: ") + registro_prof;
-  assinatura.linhas.push_back(
-      {celula_centrada({pdf::paragrafo(detalhes.isEmpty() ? QStringLiteral("&nbsp;")
-                                                          : pdf::escapar(detalhes.join(QStringLiteral(" - "))),
-                                       texto_c)})});
+  assinatura.linhas.push_back({celula_centrada(
+      {pdf::paragrafo(detalhes.isEmpty() ? QStringLiteral("&nbsp;")
+                                         : pdf::escapar(detalhes.join(QStringLiteral(" - "))),
+                      texto_c)})});
 
   // QR part.
   pdf::Tabela qr = coluna_centrada(76);
@@ -364,12 +374,14 @@ pdf::BlocoPtr criar_bloco_autenticacao(const RegistroRelatorio& registro,
   qr.linhas.front().front().fundo = COR_LINHA_ALTERNADA;
   qr.linhas.push_back({celula_centrada({criar_qr_flowable(payload, mm(26))})});
   qr.linhas.push_back({celula_centrada({pdf::paragrafo(
-      QStringLiteral("Código de verificação: <b>%1</b>").arg(pdf::escapar(codigo.codigo)), texto_c)})});
+      QStringLiteral("Código de verificação: <b>%1</b>").arg(pdf::escapar(codigo.codigo)),
+      texto_c)})});
   qr.linhas.push_back({celula_centrada(
-      {p(QStringLiteral("O QR reúne os dados essenciais e uma impressão digital do relatório."), texto_c)})});
+      {p(QStringLiteral("O QR reúne os dados essenciais e uma impressão digital do relatório."),
+         texto_c)})});
 
-  return pdf::grupo({pdf::tabela(std::move(assinatura)), pdf::espaco(mm(4)), pdf::tabela(std::move(qr))},
-                    true);
+  return pdf::grupo(
+      {pdf::tabela(std::move(assinatura)), pdf::espaco(mm(4)), pdf::tabela(std::move(qr))}, true);
 }
 
 }  // namespace korva::laudo

@@ -115,7 +115,8 @@ pdf::BlocoPtr criar_tabela_equipamento(const std::optional<Json>& dados,
 
 // The document identity the code and the QR text are made of.
 IdentidadeDocumento identidade_documento(const RegistroRelatorio& registro,
-                                         const QString& tipo_relatorio, const QStringList& amostras);
+                                         const QString& tipo_relatorio,
+                                         const QStringList& amostras);
 CodigoVerificacao gerar_codigo_verificacao(const RegistroRelatorio& registro,
                                            const QString& tipo_relatorio, const Json& emissor,
                                            const QStringList& amostras,

@@ -40,7 +40,9 @@ QString dimensoes(std::optional<double> a, std::optional<double> b, std::optiona
          numero_br(c, 1) + QStringLiteral(" mm");
 }
 
-bool modo_rapido(const RegistroEnsaio& e) { return texto(e.modo_ensaio).toLower() == QLatin1String("rapido"); }
+bool modo_rapido(const RegistroEnsaio& e) {
+  return texto(e.modo_ensaio).toLower() == QLatin1String("rapido");
+}
 
 // Label/value text: "-" through `texto` when blank.
 QString t(const QString& v) { return texto(v); }
@@ -55,7 +57,8 @@ pdf::BlocoPtr resultado_generico(const RegistroEnsaio& e) {
   tab.margem_topo = tab.margem_base = 6;
   tab.centrar_vertical = true;
   auto cab = [&](const char* rotulo) {
-    return pdf::celula(pdf::escapar(QString::fromUtf8(rotulo)), s.cabecalho_escuro, COR_CABECALHO_ESCURO);
+    return pdf::celula(pdf::escapar(QString::fromUtf8(rotulo)), s.cabecalho_escuro,
+                       COR_CABECALHO_ESCURO);
   };
   auto val = [&](const QString& v) { return pdf::celula(pdf::escapar(v), s.valor_resultado); };
   tab.linhas.push_back({cab("Carga máxima"), cab("Força máxima"), cab("Resistência")});
@@ -116,16 +119,19 @@ std::optional<DadosPaver> obter_dados_paver(const RegistroEnsaio& ensaio) {
 pdf::BlocoPtr criar_tabela_identificacao(const RegistroEnsaio& e) {
   LinhasTabela linhas = {
       {QStringLiteral("Cliente do ensaio"), t(e.cliente), QStringLiteral("Obra"), t(e.obra)},
-      {QStringLiteral("Lote / Traço"), t(e.lote_traco), QStringLiteral("Tipo de amostra"), t(e.tipo_amostra)},
+      {QStringLiteral("Lote / Traço"), t(e.lote_traco), QStringLiteral("Tipo de amostra"),
+       t(e.tipo_amostra)},
       {QStringLiteral("Nº da amostra"), t(e.numero_amostra), QStringLiteral("Idade"), idade(e)},
-      {QStringLiteral("Moldagem / fabricação"), t(e.data_moldagem), QStringLiteral("Data do ensaio"),
-       t(e.data_ensaio)},
-      {QStringLiteral("Resistência especificada"), valor_unidade(e.resistencia_especificada, QStringLiteral("MPa"), 2),
+      {QStringLiteral("Moldagem / fabricação"), t(e.data_moldagem),
+       QStringLiteral("Data do ensaio"), t(e.data_ensaio)},
+      {QStringLiteral("Resistência especificada"),
+       valor_unidade(e.resistencia_especificada, QStringLiteral("MPa"), 2),
        QStringLiteral("Operador"), t(e.operador)},
   };
   adicionar_linha_nf(linhas, e);
   if (modo_rapido(e))
-    linhas.push_back({QStringLiteral("Modo do ensaio"), QStringLiteral("Rápido · controle interno de qualidade"),
+    linhas.push_back({QStringLiteral("Modo do ensaio"),
+                      QStringLiteral("Rápido · controle interno de qualidade"),
                       QStringLiteral("Finalidade"), QStringLiteral("Relatório de Ensaio")});
   return tabela_padrao(linhas, COLUNAS_GENERICAS);
 }
@@ -136,31 +142,37 @@ pdf::BlocoPtr criar_tabela_identificacao_bloco(const RegistroEnsaio& e, const Da
   LinhasTabela linhas = {
       {QStringLiteral("Cliente do ensaio"), t(e.cliente), QStringLiteral("Obra"), t(e.obra)},
       {QStringLiteral("Lote"), t(e.lote_traco), QStringLiteral("Amostra"), t(e.numero_amostra)},
-      {QStringLiteral("Fabricação"), t(e.data_moldagem), QStringLiteral("Ensaio / idade"), ensaio_idade(e)},
-      {QStringLiteral("Classe / amostra"), t(d.classe_uso) + QStringLiteral(" · ") + t(d.amostra_tipo),
-       QStringLiteral("Resistência especificada"), valor_unidade(e.resistencia_especificada, QStringLiteral("MPa"), 2)},
+      {QStringLiteral("Fabricação"), t(e.data_moldagem), QStringLiteral("Ensaio / idade"),
+       ensaio_idade(e)},
+      {QStringLiteral("Classe / amostra"),
+       t(d.classe_uso) + QStringLiteral(" · ") + t(d.amostra_tipo),
+       QStringLiteral("Resistência especificada"),
+       valor_unidade(e.resistencia_especificada, QStringLiteral("MPa"), 2)},
       {QStringLiteral("Dimensões nominais C × L × H"),
        dimensoes(d.comprimento_nominal_mm, d.largura_nominal_mm, d.altura_nominal_mm),
        QStringLiteral("Dimensões médias C × L × H"),
        dimensoes(d.comprimento_medio_mm, d.largura_media_mm, d.altura_media_mm)},
       {QStringLiteral("Área bruta"), valor_unidade(d.area_bruta_mm2, QStringLiteral("mm²"), 1),
        QStringLiteral("Regularização"), t(d.regularizacao)},
-      {QStringLiteral("Preparo"), t(d.preparo), QStringLiteral("Inspeção visual"), t(d.inspecao_visual)},
+      {QStringLiteral("Preparo"), t(d.preparo), QStringLiteral("Inspeção visual"),
+       t(d.inspecao_visual)},
       {QStringLiteral("Umidade média"), valor_unidade(d.umidade_media_pct, QStringLiteral("%"), 1),
        QStringLiteral("Validação da umidade"), t(d.validacao_umidade)},
-      {QStringLiteral("Referência"), t(d.referencia_norma), QStringLiteral("Operador"), t(e.operador)},
+      {QStringLiteral("Referência"), t(d.referencia_norma), QStringLiteral("Operador"),
+       t(e.operador)},
   };
   adicionar_linha_nf(linhas, e);
   return tabela_padrao(linhas, COLUNAS_FAMILIA);
 }
 
 pdf::BlocoPtr criar_tabela_resultado_bloco(const RegistroEnsaio& e, const DadosBloco& d) {
-  return pdf::grupo({resultado_generico(e), pdf::espaco(mm(1.5)),
-                     tabela_padrao({{QStringLiteral("Área bruta de cálculo"),
-                                     valor_unidade(d.area_bruta_mm2, QStringLiteral("mm²"), 1),
-                                     QStringLiteral("Situação da umidade"), t(d.validacao_umidade)}},
-                                   COLUNAS_FAMILIA)},
-                    true);
+  return pdf::grupo(
+      {resultado_generico(e), pdf::espaco(mm(1.5)),
+       tabela_padrao({{QStringLiteral("Área bruta de cálculo"),
+                       valor_unidade(d.area_bruta_mm2, QStringLiteral("mm²"), 1),
+                       QStringLiteral("Situação da umidade"), t(d.validacao_umidade)}},
+                     COLUNAS_FAMILIA)},
+      true);
 }
 
 pdf::BlocoPtr criar_tabela_identificacao_cp(const RegistroEnsaio& e, const DadosCp& d) {
@@ -168,18 +180,23 @@ pdf::BlocoPtr criar_tabela_identificacao_cp(const RegistroEnsaio& e, const Dados
       {QStringLiteral("Cliente do ensaio"), t(e.cliente), QStringLiteral("Obra"), t(e.obra)},
       {QStringLiteral("Lote / Traço"), t(e.lote_traco), QStringLiteral("Amostra / exemplar"),
        t(e.numero_amostra) + QStringLiteral(" · ") + t(d.exemplar)},
-      {QStringLiteral("Moldagem"), t(e.data_moldagem), QStringLiteral("Ensaio / idade"), ensaio_idade(e)},
+      {QStringLiteral("Moldagem"), t(e.data_moldagem), QStringLiteral("Ensaio / idade"),
+       ensaio_idade(e)},
       {QStringLiteral("Diâmetros ortogonais"),
-       numero_br(d.diametro_1_mm, 2) + QStringLiteral(" / ") + numero_br(d.diametro_2_mm, 2) + QStringLiteral(" mm"),
-       QStringLiteral("Diâmetro médio"), valor_unidade(d.diametro_medio_mm, QStringLiteral("mm"), 2)},
+       numero_br(d.diametro_1_mm, 2) + QStringLiteral(" / ") + numero_br(d.diametro_2_mm, 2) +
+           QStringLiteral(" mm"),
+       QStringLiteral("Diâmetro médio"),
+       valor_unidade(d.diametro_medio_mm, QStringLiteral("mm"), 2)},
       {QStringLiteral("Altura medida"), valor_unidade(d.altura_medida_mm, QStringLiteral("mm"), 2),
        QStringLiteral("Relação h/d"), numero_br(d.relacao_hd, 3)},
       {QStringLiteral("Área de cálculo"), valor_unidade(d.area_mm2, QStringLiteral("mm²"), 1),
        QStringLiteral("Fator de correção h/d"), numero_br(d.fator_correcao_hd, 3)},
       {QStringLiteral("Preparação das extremidades"), t(d.preparacao_extremidades),
        QStringLiteral("Classe da máquina"), t(d.classe_maquina)},
-      {QStringLiteral("Tipo de ruptura"), t(d.tipo_ruptura), QStringLiteral("Referência"), t(d.referencia_norma)},
-      {QStringLiteral("Resistência especificada"), valor_unidade(e.resistencia_especificada, QStringLiteral("MPa"), 2),
+      {QStringLiteral("Tipo de ruptura"), t(d.tipo_ruptura), QStringLiteral("Referência"),
+       t(d.referencia_norma)},
+      {QStringLiteral("Resistência especificada"),
+       valor_unidade(e.resistencia_especificada, QStringLiteral("MPa"), 2),
        QStringLiteral("Operador"), t(e.operador)},
   };
   adicionar_linha_nf(linhas, e);
@@ -187,11 +204,12 @@ pdf::BlocoPtr criar_tabela_identificacao_cp(const RegistroEnsaio& e, const Dados
 }
 
 pdf::BlocoPtr criar_tabela_resultado_cp(const RegistroEnsaio& e, const DadosCp& d) {
-  return pdf::grupo({resultado_generico(e), pdf::espaco(mm(1.5)),
-                     tabela_padrao({{QStringLiteral("Origem das dimensões"), t(d.origem_dimensoes),
-                                     QStringLiteral("Correção h/d aplicada"), numero_br(d.fator_correcao_hd, 3)}},
-                                   COLUNAS_FAMILIA)},
-                    true);
+  return pdf::grupo(
+      {resultado_generico(e), pdf::espaco(mm(1.5)),
+       tabela_padrao({{QStringLiteral("Origem das dimensões"), t(d.origem_dimensoes),
+                       QStringLiteral("Correção h/d aplicada"), numero_br(d.fator_correcao_hd, 3)}},
+                     COLUNAS_FAMILIA)},
+      true);
 }
 
 pdf::BlocoPtr criar_tabela_identificacao_paver(const RegistroEnsaio& e, const DadosPaver& d) {
@@ -199,13 +217,17 @@ pdf::BlocoPtr criar_tabela_identificacao_paver(const RegistroEnsaio& e, const Da
   if (d.instalacao_antecipada) criterio += QStringLiteral(" (instalação antes dos 28 dias)");
   LinhasTabela linhas = {
       {QStringLiteral("Cliente do ensaio"), t(e.cliente), QStringLiteral("Obra"), t(e.obra)},
-      {QStringLiteral("Lote de fabricação"), t(e.lote_traco), QStringLiteral("Amostra"), t(e.numero_amostra)},
-      {QStringLiteral("Fabricação"), t(e.data_moldagem), QStringLiteral("Ensaio / idade"), ensaio_idade(e)},
-      {QStringLiteral("Classe do produto"), t(d.codigo_classe), QStringLiteral("Modelo / formato"), t(d.modelo)},
+      {QStringLiteral("Lote de fabricação"), t(e.lote_traco), QStringLiteral("Amostra"),
+       t(e.numero_amostra)},
+      {QStringLiteral("Fabricação"), t(e.data_moldagem), QStringLiteral("Ensaio / idade"),
+       ensaio_idade(e)},
+      {QStringLiteral("Classe do produto"), t(d.codigo_classe), QStringLiteral("Modelo / formato"),
+       t(d.modelo)},
       {QStringLiteral("Dimensões nominais C × L × E"),
        dimensoes(d.comprimento_nominal_mm, d.largura_nominal_mm, d.espessura_nominal_mm),
        QStringLiteral("Índice de forma"), numero_br(d.indice_forma, 2)},
-      {QStringLiteral("Área de carregamento"), valor_unidade(d.area_carregamento_mm2, QStringLiteral("mm²"), 2),
+      {QStringLiteral("Área de carregamento"),
+       valor_unidade(d.area_carregamento_mm2, QStringLiteral("mm²"), 2),
        QStringLiteral("Critério de resistência"), criterio},
   };
   adicionar_linha_nf(linhas, e);
@@ -221,31 +243,38 @@ pdf::BlocoPtr criar_tabela_resultado_paver(const RegistroEnsaio& e, const DadosP
   lista.margem_topo = lista.margem_base = 5;
   lista.centrar_vertical = true;
   std::vector<pdf::Celula> cab, val;
-  for (const char* rotulo : {"Massa", "Dimensões médias C × L × E", "Fator p", "Área", "Força de ruptura",
-                             "Resistência"})
-    cab.push_back(pdf::celula(pdf::escapar(QString::fromUtf8(rotulo)), s.cabecalho_escuro, COR_CABECALHO_ESCURO));
+  for (const char* rotulo : {"Massa", "Dimensões médias C × L × E", "Fator p", "Área",
+                             "Força de ruptura", "Resistência"})
+    cab.push_back(pdf::celula(pdf::escapar(QString::fromUtf8(rotulo)), s.cabecalho_escuro,
+                              COR_CABECALHO_ESCURO));
   const std::optional<double> forca_n =
       e.forca_max_kn ? std::optional<double>(*e.forca_max_kn * 1000.0) : std::nullopt;
-  for (const QString& v : {valor_unidade(d.massa_medida_g, QStringLiteral("g"), 1),
-                           dimensoes(d.comprimento_medio_mm, d.largura_media_mm, d.espessura_media_mm),
-                           numero_br(d.fator_p, 2), valor_unidade(d.area_carregamento_mm2, QStringLiteral("mm²"), 2),
-                           valor_unidade(forca_n, QStringLiteral("N"), 1),
-                           valor_unidade(e.resistencia_mpa, QStringLiteral("MPa"), 1)})
+  for (const QString& v :
+       {valor_unidade(d.massa_medida_g, QStringLiteral("g"), 1),
+        dimensoes(d.comprimento_medio_mm, d.largura_media_mm, d.espessura_media_mm),
+        numero_br(d.fator_p, 2), valor_unidade(d.area_carregamento_mm2, QStringLiteral("mm²"), 2),
+        valor_unidade(forca_n, QStringLiteral("N"), 1),
+        valor_unidade(e.resistencia_mpa, QStringLiteral("MPa"), 1)})
     val.push_back(pdf::celula(pdf::escapar(v), s.tabela_negrito_centro));
   lista.linhas = {std::move(cab), std::move(val)};
 
   const bool conforme = d.dimensoes_conformes.value_or(false);
-  const QString desvio = d.desvio_massa_percentual ? numero_br(d.desvio_massa_percentual, 2) + QStringLiteral(" %")
-                                                   : QStringLiteral("-");
+  const QString desvio = d.desvio_massa_percentual
+                             ? numero_br(d.desvio_massa_percentual, 2) + QStringLiteral(" %")
+                             : QStringLiteral("-");
   const LinhasTabela detalhes = {
-      {QStringLiteral("Tensão-base F/A"), valor_unidade(d.tensao_base_mpa, QStringLiteral("MPa"), 2),
-       QStringLiteral("Conformidade dimensional"), conforme ? QStringLiteral("CONFORME") : QStringLiteral("NÃO CONFORME")},
-      {QStringLiteral("Massa de referência"), valor_unidade(d.massa_referencia_g, QStringLiteral("g"), 1),
+      {QStringLiteral("Tensão-base F/A"),
+       valor_unidade(d.tensao_base_mpa, QStringLiteral("MPa"), 2),
+       QStringLiteral("Conformidade dimensional"),
+       conforme ? QStringLiteral("CONFORME") : QStringLiteral("NÃO CONFORME")},
+      {QStringLiteral("Massa de referência"),
+       valor_unidade(d.massa_referencia_g, QStringLiteral("g"), 1),
        QStringLiteral("Desvio da massa"), desvio},
-      {QStringLiteral("Observação dimensional"), t(d.observacao_dimensional), QStringLiteral("Referência"),
-       t(d.referencia_norma)},
+      {QStringLiteral("Observação dimensional"), t(d.observacao_dimensional),
+       QStringLiteral("Referência"), t(d.referencia_norma)},
   };
-  return pdf::grupo({pdf::tabela(std::move(lista)), pdf::espaco(mm(1.5)), tabela_padrao(detalhes, COLUNAS_FAMILIA)},
+  return pdf::grupo({pdf::tabela(std::move(lista)), pdf::espaco(mm(1.5)),
+                     tabela_padrao(detalhes, COLUNAS_FAMILIA)},
                     true);
 }
 
@@ -254,13 +283,14 @@ pdf::BlocoPtr criar_tabela_carregamento(const RegistroEnsaio& e) {
                             ? numero_br(e.taxa_min_referencia, 2) + QStringLiteral(" a ") +
                                   numero_br(e.taxa_max_referencia, 2) + QStringLiteral(" MPa/s")
                             : QStringLiteral("-");
-  const QString dentro = e.percentual_tempo_faixa ? numero_br(e.percentual_tempo_faixa, 1) + QStringLiteral(" %")
-                                                  : QStringLiteral("-");
-  return tabela_padrao(
-      {{QStringLiteral("Faixa de referência"), faixa, QStringLiteral("Taxa média"),
-        valor_unidade(e.taxa_media_mpa_s, QStringLiteral("MPa/s"), 2)},
-       {QStringLiteral("Tempo dentro da faixa"), dentro, QStringLiteral("Referência"), t(e.referencia_taxa)}},
-      COLUNAS_GENERICAS);
+  const QString dentro = e.percentual_tempo_faixa
+                             ? numero_br(e.percentual_tempo_faixa, 1) + QStringLiteral(" %")
+                             : QStringLiteral("-");
+  return tabela_padrao({{QStringLiteral("Faixa de referência"), faixa, QStringLiteral("Taxa média"),
+                         valor_unidade(e.taxa_media_mpa_s, QStringLiteral("MPa/s"), 2)},
+                        {QStringLiteral("Tempo dentro da faixa"), dentro,
+                         QStringLiteral("Referência"), t(e.referencia_taxa)}},
+                       COLUNAS_GENERICAS);
 }
 
 // ---- curve -------------------------------------------------------------------------------
@@ -273,7 +303,8 @@ std::vector<PontoXY> pontos_validos(const std::vector<PontoCurva>& pontos) {
   std::vector<PontoXY> r;
   r.reserve(pontos.size());
   for (const PontoCurva& p : pontos)
-    if (p.tempo_s && p.resistencia_mpa && std::isfinite(*p.tempo_s) && std::isfinite(*p.resistencia_mpa))
+    if (p.tempo_s && p.resistencia_mpa && std::isfinite(*p.tempo_s) &&
+        std::isfinite(*p.resistencia_mpa))
       r.push_back({*p.tempo_s, *p.resistencia_mpa});
   return r;
 }
@@ -299,12 +330,14 @@ std::optional<EscalaCurva> calcular_escala_curva(const std::vector<PontoCurva>& 
   return e;
 }
 
-pdf::BlocoPtr criar_grafico_curva(const std::vector<PontoCurva>& pontos, double largura, double altura) {
+pdf::BlocoPtr criar_grafico_curva(const std::vector<PontoCurva>& pontos, double largura,
+                                  double altura) {
   if (pontos.empty()) return p(CURVA_INDISPONIVEL, ESTILOS().normal);
   const auto escala = calcular_escala_curva(pontos);
   if (!escala) return p(CURVA_INSUFICIENTE, ESTILOS().normal);
   auto v = std::make_shared<std::vector<PontoXY>>(pontos_validos(pontos));
-  std::stable_sort(v->begin(), v->end(), [](const PontoXY& a, const PontoXY& b) { return a.t < b.t; });
+  std::stable_sort(v->begin(), v->end(),
+                   [](const PontoXY& a, const PontoXY& b) { return a.t < b.t; });
 
   return pdf::desenho(largura, altura, [v, e = *escala, largura, altura](QPainter& pintor) {
     // Coordinates measured from the bottom left, as the chart is specified; y flipped here.
@@ -312,7 +345,8 @@ pdf::BlocoPtr criar_grafico_curva(const std::vector<PontoCurva>& pontos, double 
     const double x0 = 34, x1 = largura - 12, y0 = 27, y1 = altura - 16;
     auto px = [&](double tempo) { return x0 + tempo / e.tempo_max * (x1 - x0); };
     auto py = [&](double tensao) { return y0 + tensao / e.tensao_max * (y1 - y0); };
-    const QString helvetica = QStringLiteral("Helvetica"), negrito = QStringLiteral("Helvetica-Bold");
+    const QString helvetica = QStringLiteral("Helvetica"),
+                  negrito = QStringLiteral("Helvetica-Bold");
     const QColor cinza(0x55, 0x55, 0x55);
     pintor.setRenderHint(QPainter::Antialiasing, true);
     pintor.setBrush(Qt::NoBrush);
@@ -321,24 +355,24 @@ pdf::BlocoPtr criar_grafico_curva(const std::vector<PontoCurva>& pontos, double 
       const double y = y0 + i / 5.0 * (y1 - y0);
       pintor.setPen(QPen(QColor(0xE5, 0xE5, 0xE5), 0.5));
       pintor.drawLine(QLineF(x0, Y(y), x1, Y(y)));
-      pdf::desenhar_texto(pintor, e.rotulos_tensao[static_cast<std::size_t>(i)], helvetica, 6.5, cinza,
-                          QPointF(x0 - 6, Y(y - 2.5)), Alinhamento::direita);
+      pdf::desenhar_texto(pintor, e.rotulos_tensao[static_cast<std::size_t>(i)], helvetica, 6.5,
+                          cinza, QPointF(x0 - 6, Y(y - 2.5)), Alinhamento::direita);
     }
     for (int i = 0; i <= 5; ++i) {
       const double x = x0 + i / 5.0 * (x1 - x0);
       pintor.setPen(QPen(cinza, 0.5));
       pintor.drawLine(QLineF(x, Y(y0), x, Y(y0 - 3)));
-      pdf::desenhar_texto(pintor, e.rotulos_tempo[static_cast<std::size_t>(i)], helvetica, 6.5, cinza,
-                          QPointF(x, Y(y0 - 13)), Alinhamento::centro);
+      pdf::desenhar_texto(pintor, e.rotulos_tempo[static_cast<std::size_t>(i)], helvetica, 6.5,
+                          cinza, QPointF(x, Y(y0 - 13)), Alinhamento::centro);
     }
     pintor.setPen(QPen(cinza, 0.8));
     pintor.drawLine(QLineF(x0, Y(y0), x0, Y(y1)));
     pintor.drawLine(QLineF(x0, Y(y0), x1, Y(y0)));
     const QColor titulo(0x33, 0x33, 0x33);
-    pdf::desenhar_texto(pintor, QStringLiteral("MPa"), negrito, 7, titulo, QPointF(10, Y((y0 + y1) / 2)),
-                        Alinhamento::centro, -90);
-    pdf::desenhar_texto(pintor, QStringLiteral("Tempo (s)"), negrito, 7, titulo, QPointF((x0 + x1) / 2, Y(4)),
-                        Alinhamento::centro);
+    pdf::desenhar_texto(pintor, QStringLiteral("MPa"), negrito, 7, titulo,
+                        QPointF(10, Y((y0 + y1) / 2)), Alinhamento::centro, -90);
+    pdf::desenhar_texto(pintor, QStringLiteral("Tempo (s)"), negrito, 7, titulo,
+                        QPointF((x0 + x1) / 2, Y(4)), Alinhamento::centro);
 
     QPainterPath curva;
     curva.moveTo(px(v->front().t), Y(py(v->front().s)));
@@ -356,9 +390,10 @@ pdf::BlocoPtr criar_grafico_curva(const std::vector<PontoCurva>& pontos, double 
     pintor.setPen(QPen(Qt::black, 0.7));
     pintor.setBrush(QColor(0xF2, 0xC3, 0x00));
     pintor.drawEllipse(QPointF(cx, Y(cy)), 3.2, 3.2);
-    const QString rotulo = numero_br(pico->s, 2).replace(QLatin1Char(','), QLatin1Char('.')) + QStringLiteral(" MPa");
-    pdf::desenhar_texto(pintor, rotulo, negrito, 7, Qt::black, QPointF(cx, Y(std::min(cy + 8, y1 - 2))),
-                        Alinhamento::centro);
+    const QString rotulo =
+        numero_br(pico->s, 2).replace(QLatin1Char(','), QLatin1Char('.')) + QStringLiteral(" MPa");
+    pdf::desenhar_texto(pintor, rotulo, negrito, 7, Qt::black,
+                        QPointF(cx, Y(std::min(cy + 8, y1 - 2))), Alinhamento::centro);
   });
 }
 

@@ -31,12 +31,15 @@ std::optional<DadosPaver> obter_dados_paver(const RegistroEnsaio& ensaio);
 
 pdf::BlocoPtr criar_tabela_identificacao(const RegistroEnsaio& ensaio);
 pdf::BlocoPtr criar_tabela_resultado(const RegistroEnsaio& ensaio);
-pdf::BlocoPtr criar_tabela_identificacao_bloco(const RegistroEnsaio& ensaio, const DadosBloco& dados);
+pdf::BlocoPtr criar_tabela_identificacao_bloco(const RegistroEnsaio& ensaio,
+                                               const DadosBloco& dados);
 pdf::BlocoPtr criar_tabela_resultado_bloco(const RegistroEnsaio& ensaio, const DadosBloco& dados);
 pdf::BlocoPtr criar_tabela_identificacao_cp(const RegistroEnsaio& ensaio, const DadosCp& dados);
 pdf::BlocoPtr criar_tabela_resultado_cp(const RegistroEnsaio& ensaio, const DadosCp& dados);
-pdf::BlocoPtr criar_tabela_identificacao_paver(const RegistroEnsaio& ensaio, const DadosPaver& dados_paver);
-pdf::BlocoPtr criar_tabela_resultado_paver(const RegistroEnsaio& ensaio, const DadosPaver& dados_paver);
+pdf::BlocoPtr criar_tabela_identificacao_paver(const RegistroEnsaio& ensaio,
+                                               const DadosPaver& dados_paver);
+pdf::BlocoPtr criar_tabela_resultado_paver(const RegistroEnsaio& ensaio,
+                                           const DadosPaver& dados_paver);
 pdf::BlocoPtr criar_tabela_carregamento(const RegistroEnsaio& ensaio);
 
 // The scales of the curve chart: time 0..largest time, stress 0..max(10, 1.15 x largest stress),
@@ -50,13 +53,14 @@ struct EscalaCurva {
 // Nothing when there are fewer than 2 usable points or the largest time is not positive.
 std::optional<EscalaCurva> calcular_escala_curva(const std::vector<PontoCurva>& pontos);
 
-inline const QString CURVA_INDISPONIVEL = QStringLiteral("Curva do ensaio não disponível para este registro.");
+inline const QString CURVA_INDISPONIVEL =
+    QStringLiteral("Curva do ensaio não disponível para este registro.");
 inline const QString CURVA_INSUFICIENTE =
     QStringLiteral("Curva do ensaio sem pontos suficientes para representação gráfica.");
 
 // The stress-time chart as vector graphics (sizes in points), or the message paragraph when the
 // curve cannot be drawn.
-pdf::BlocoPtr criar_grafico_curva(const std::vector<PontoCurva>& pontos, double largura = pdf::mm(174),
-                                  double altura = pdf::mm(49));
+pdf::BlocoPtr criar_grafico_curva(const std::vector<PontoCurva>& pontos,
+                                  double largura = pdf::mm(174), double altura = pdf::mm(49));
 
 }  // namespace korva::laudo

@@ -188,8 +188,7 @@ DetalhesEnsaio::DetalhesEnsaio(QWidget* dono, DadosDetalhes dados)
   mv->addStretch(1);
   grade_curva->addWidget(margem, 1, 0);
   grade_curva->setRowStretch(1, 1);
-  desenhar_curva_no_canvas(grafico_, dados_.tempos, dados_.resistencias,
-                           TITULO_GRAFICO_HISTORICO);
+  desenhar_curva_no_canvas(grafico_, dados_.tempos, dados_.resistencias, TITULO_GRAFICO_HISTORICO);
 
   arranjar(false);
   definir_quebra(QUEBRA_LARGA);

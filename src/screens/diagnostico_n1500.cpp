@@ -50,10 +50,8 @@ QLabel* texto_quebravel(QWidget* pai, const QString& texto, const QFont& f, cons
   return l;
 }
 
-
 // A one-line input in the look of every form of the program.
 QLineEdit* entrada(QWidget* pai) { return formulario::entrada(pai, 12); }
-
 
 // A caption over its control.
 QWidget* campo(QWidget* pai, const QString& texto, QWidget* controle, QWidget* abaixo = nullptr) {

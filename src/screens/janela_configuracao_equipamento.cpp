@@ -52,13 +52,10 @@ QString texto(const Json& config, const char* chave) {
   return QString::fromStdString(v.dump());
 }
 
-
-
 // A reference of the calibration card: two decimals, decimal comma; the default when unset.
 QString referencia(const Json& config, const char* chave, double padrao) {
-  std::optional<double> v = config.is_object() && config.contains(chave)
-                                ? ler_numero(config[chave])
-                                : std::nullopt;
+  std::optional<double> v =
+      config.is_object() && config.contains(chave) ? ler_numero(config[chave]) : std::nullopt;
   return formatar_virgula(v.value_or(padrao), 2);
 }
 
@@ -197,10 +194,9 @@ void JanelaConfiguracaoEquipamento::montar() {
   identificacao_ = formulario::entrada(conteudo, 18);
   capacidade_ = lista_fixa(conteudo, CAPACIDADES, 10);
   in_type_ = lista_fixa(conteudo, {QStringLiteral("4-20 mA")}, 10);
-  mascara_ = lista_fixa(conteudo,
-                        {ce::mascara_casas(0), ce::mascara_casas(1), ce::mascara_casas(2),
-                         ce::mascara_casas(3)},
-                        10);
+  mascara_ = lista_fixa(
+      conteudo,
+      {ce::mascara_casas(0), ce::mascara_casas(1), ce::mascara_casas(2), ce::mascara_casas(3)}, 10);
   in_lol_ = formulario::entrada(conteudo, 10);
   in_kil_ = formulario::entrada(conteudo, 10);
   linha(g1, QStringLiteral("Identificação da prensa"), identificacao_);
@@ -250,8 +246,9 @@ void JanelaConfiguracaoEquipamento::montar() {
   cx->addWidget(classe_);
   q3->addWidget(caixa);
   q3->addSpacing(8);
-  assistente_ = botao_korva(conteudo, QStringLiteral("ABRIR ASSISTENTE DE CALIBRAÇÃO"),
-                            [this] { abrir_assistente(); }, true, 34);
+  assistente_ = botao_korva(
+      conteudo, QStringLiteral("ABRIR ASSISTENTE DE CALIBRAÇÃO"), [this] { abrir_assistente(); },
+      true, 34);
   q3->addWidget(assistente_, 0, Qt::AlignLeft);
   nota_card(q3, QStringLiteral("A confirmação ACALL/ACALH continua sendo feita pela tecla P no "
                                "N1500."));
@@ -263,8 +260,9 @@ void JanelaConfiguracaoEquipamento::montar() {
                      "baud/paridade/endereço, testar a comunicação Modbus e acompanhar a PV em "
                      "tempo real. Os parâmetros desta tela configuram o Korva; não reprogramam o "
                      "N1500 físico."));
-  diagnostico_ = botao_korva(conteudo, QStringLiteral("ABRIR DIAGNÓSTICO N1500 / RS-485"),
-                             [this] { abrir_diagnostico(); }, true, 34);
+  diagnostico_ = botao_korva(
+      conteudo, QStringLiteral("ABRIR DIAGNÓSTICO N1500 / RS-485"), [this] { abrir_diagnostico(); },
+      true, 34);
   q4->addWidget(diagnostico_, 0, Qt::AlignLeft);
   nota_card(q4, QStringLiteral("O Korva pausa a leitura normal enquanto o diagnóstico usa a porta "
                                "COM e retoma ao fechar."));
@@ -277,12 +275,14 @@ void JanelaConfiguracaoEquipamento::montar() {
   r->setContentsMargins(26, 12, 26, 14);
   r->setSpacing(10);
   QLabel* aviso = rotulo_quebravel(rodape, fonte(9, true), COR_LARANJA);
-  aviso->setText(QStringLiteral("Alterações incorretas podem produzir resultados de ensaio "
-                                "incorretos."));
+  aviso->setText(
+      QStringLiteral("Alterações incorretas podem produzir resultados de ensaio "
+                     "incorretos."));
   r->addWidget(aviso, 1);
-  cancelar_ = botao_korva(rodape, QStringLiteral("CANCELAR"), [this] { reject(); }, false, 14);
-  salvar_ = botao_korva(rodape, QStringLiteral("SALVAR CONFIGURAÇÃO"),
-                        [this] { salvar(true, true); }, true, 24);
+  cancelar_ = botao_korva(
+      rodape, QStringLiteral("CANCELAR"), [this] { reject(); }, false, 14);
+  salvar_ = botao_korva(
+      rodape, QStringLiteral("SALVAR CONFIGURAÇÃO"), [this] { salvar(true, true); }, true, 24);
   r->addWidget(cancelar_);
   r->addWidget(salvar_);
   v->addWidget(rodape);
@@ -297,9 +297,9 @@ void JanelaConfiguracaoEquipamento::montar() {
 }
 
 std::vector<QWidget*> JanelaConfiguracaoEquipamento::ordem_tab() const {
-  return {identificacao_, capacidade_, in_type_,   mascara_,     in_lol_,
-          in_kil_,        zero_automatico_, a_z_ran_, f_func_,   assistente_,
-          diagnostico_,   cancelar_,    salvar_};
+  return {identificacao_, capacidade_,      in_type_, mascara_, in_lol_,
+          in_kil_,        zero_automatico_, a_z_ran_, f_func_,  assistente_,
+          diagnostico_,   cancelar_,        salvar_};
 }
 
 void JanelaConfiguracaoEquipamento::preencher(const Json& config) {
@@ -318,14 +318,14 @@ void JanelaConfiguracaoEquipamento::preencher(const Json& config) {
   zero_automatico_->setChecked(az.is_boolean() ? az.get<bool>() : true);
   a_z_ran_->setText(ce::texto_de_numero(config.value("a_z_ran_pct", Json()), 2));
   mostrar_na_lista(f_func_, texto(config, "f_func").isEmpty() ? ce::OPCOES_F_FUNC().front()
-                                                               : texto(config, "f_func"));
+                                                              : texto(config, "f_func"));
   atualizar_calibracao(config);
 }
 
 void JanelaConfiguracaoEquipamento::atualizar_calibracao(const Json& config) {
-  referencias_->setText(QStringLiteral("Referência baixa: %1 tf   ·   Referência alta: %2 tf")
-                            .arg(referencia(config, "acall", 0.0),
-                                 referencia(config, "acalh", 35.0)));
+  referencias_->setText(
+      QStringLiteral("Referência baixa: %1 tf   ·   Referência alta: %2 tf")
+          .arg(referencia(config, "acall", 0.0), referencia(config, "acalh", 35.0)));
   const QString data = texto(config, "ultima_calibracao").trimmed();
   const QString responsavel = texto(config, "responsavel").trimmed();
   ultima_calibracao_->setText(
@@ -333,9 +333,10 @@ void JanelaConfiguracaoEquipamento::atualizar_calibracao(const Json& config) {
           .arg(data.isEmpty() ? QStringLiteral("Não registrada") : data,
                responsavel.isEmpty() ? QStringLiteral("Não informado") : responsavel));
   // The assistant's records lie beside the configuration.
-  const QString registros = QFileInfo(caminho_).dir().filePath(
-      QString::fromUtf8(calibracao_n1500::ARQUIVO));
-  const std::optional<QString> classe = calibracao_n1500::pior_classe_ultimo_procedimento(registros);
+  const QString registros =
+      QFileInfo(caminho_).dir().filePath(QString::fromUtf8(calibracao_n1500::ARQUIVO));
+  const std::optional<QString> classe =
+      calibracao_n1500::pior_classe_ultimo_procedimento(registros);
   if (classe) {
     pintar(classe_,
            *classe == QStringLiteral("fora de classe")
@@ -530,8 +531,8 @@ JanelaConfiguracaoEquipamento* abrir_janela_configuracao_equipamento(
   auto* janela = new JanelaConfiguracaoEquipamento(dono, std::move(ao_salvar), servico);
   janela->setAttribute(Qt::WA_DeleteOnClose);
   janela->setWindowModality(Qt::ApplicationModal);
-  const GeometriaJanela g = geometria_janela_ferramenta(area_util_da_janela(dono),
-                                                        REGRA_CONFIGURACAO);
+  const GeometriaJanela g =
+      geometria_janela_ferramenta(area_util_da_janela(dono), REGRA_CONFIGURACAO);
   janela->setMinimumSize(g.largura_minima, g.altura_minima);
   janela->resize(g.largura, g.altura);
   janela->move(g.x, g.y);

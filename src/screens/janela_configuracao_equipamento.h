@@ -34,10 +34,9 @@ class JanelaConfiguracaoEquipamento : public QDialog {
   using AbrirAssistente = std::function<void(QWidget* pai, N1500HardwareService* servico,
                                              AoFinalizarCalibracao ao_finalizar)>;
 
-  JanelaConfiguracaoEquipamento(
-      QWidget* pai, AoSalvar ao_salvar, N1500HardwareService* servico,
-      QString caminho = configuracao_equipamento::caminho_configuracao(),
-      QString caminho_comunicacao = caminho_config_n1500());
+  JanelaConfiguracaoEquipamento(QWidget* pai, AoSalvar ao_salvar, N1500HardwareService* servico,
+                                QString caminho = configuracao_equipamento::caminho_configuracao(),
+                                QString caminho_comunicacao = caminho_config_n1500());
 
   // Checks the fields, saves and hands the record to `ao_salvar`; then confirms with a message
   // and/or closes. Nothing on a failed check or write (the warning says why).
@@ -118,7 +117,6 @@ class JanelaConfiguracaoEquipamento : public QDialog {
 // Opens the window modal over `pai`'s window, placed for its monitor, and returns it; it deletes
 // itself when closed.
 JanelaConfiguracaoEquipamento* abrir_janela_configuracao_equipamento(
-    QWidget* pai, JanelaConfiguracaoEquipamento::AoSalvar ao_salvar,
-    N1500HardwareService* servico);
+    QWidget* pai, JanelaConfiguracaoEquipamento::AoSalvar ao_salvar, N1500HardwareService* servico);
 
 }  // namespace korva

@@ -52,8 +52,6 @@ QLabel* texto_quebravel(QWidget* pai, const QString& texto, const QFont& f, cons
   return l;
 }
 
-
-
 BotaoArredondado* botao(QWidget* pai, const QString& texto, std::function<void()> comando,
                         bool primario, int largura) {
   BotaoArredondado* b = botao_korva(pai, texto, std::move(comando), primario, largura);
@@ -129,8 +127,7 @@ void QuadroImagemPrensa::paintEvent(QPaintEvent*) {
 // ---- JanelaPerfilEquipamento ----
 
 JanelaPerfilEquipamento::JanelaPerfilEquipamento(QWidget* pai, AoSalvar ao_salvar,
-                                                 QString caminho_perfil,
-                                                 QStringList pastas_imagens)
+                                                 QString caminho_perfil, QStringList pastas_imagens)
     : QDialog(pai),
       ao_salvar_(std::move(ao_salvar)),
       caminho_perfil_(std::move(caminho_perfil)),
@@ -157,8 +154,8 @@ void JanelaPerfilEquipamento::montar() {
   auto* cv = new QVBoxLayout(cabecalho);
   cv->setContentsMargins(0, 0, 0, 4);
   cv->setSpacing(4);
-  cv->addWidget(rotulo(cabecalho, QStringLiteral("Perfil do Equipamento"), fonte(23, true),
-                       COR_TEXTO));
+  cv->addWidget(
+      rotulo(cabecalho, QStringLiteral("Perfil do Equipamento"), fonte(23, true), COR_TEXTO));
   QLabel* intro = texto_quebravel(
       cabecalho,
       QStringLiteral("Cadastre a identidade da prensa e seus dados de calibração. Estas "
@@ -189,8 +186,8 @@ void JanelaPerfilEquipamento::montar() {
     return grade;
   };
   // A field: its label in upper case over the input, and the help line under it.
-  auto campo = [](QGridLayout* grade, const QString& texto, QWidget* entrada, int linha,
-                  int coluna, const QString& ajuda = {}) {
+  auto campo = [](QGridLayout* grade, const QString& texto, QWidget* entrada, int linha, int coluna,
+                  const QString& ajuda = {}) {
     QWidget* pai = grade->parentWidget();
     auto* bloco = new QWidget(pai);
     auto* b = new QVBoxLayout(bloco);
@@ -211,9 +208,8 @@ void JanelaPerfilEquipamento::montar() {
     auto* q = new QVBoxLayout(quadro_imagem);
     q->setContentsMargins(22, 18, 22, 20);
     q->setSpacing(3);
-    q->addWidget(
-        rotulo(quadro_imagem, QStringLiteral("EQUIPAMENTO SELECIONADO"), fonte(10, true),
-               COR_AMARELO));
+    q->addWidget(rotulo(quadro_imagem, QStringLiteral("EQUIPAMENTO SELECIONADO"), fonte(10, true),
+                        COR_AMARELO));
     q->addWidget(texto_quebravel(
         quadro_imagem,
         QStringLiteral("A imagem é carregada automaticamente conforme o modelo escolhido. "
@@ -265,9 +261,9 @@ void JanelaPerfilEquipamento::montar() {
   campo(cert, QStringLiteral("Laboratório / empresa calibradora"), laboratorio_, 1, 1);
 
   // 4. Remarks.
-  QGridLayout* extra = card(
-      QStringLiteral("INFORMAÇÕES ADICIONAIS"),
-      QStringLiteral("Observações cadastrais da prensa. Não alteram os cálculos do ensaio."));
+  QGridLayout* extra =
+      card(QStringLiteral("INFORMAÇÕES ADICIONAIS"),
+           QStringLiteral("Observações cadastrais da prensa. Não alteram os cálculos do ensaio."));
   observacoes_ = entrada();
   campo(extra, QStringLiteral("Observações"), observacoes_, 0, 0);
   // The remarks take the card's whole width.
@@ -282,8 +278,10 @@ void JanelaPerfilEquipamento::montar() {
   r->setContentsMargins(0, 4, 0, 0);
   r->setSpacing(10);
   r->addStretch(1);
-  cancelar_ = botao(rodape, QStringLiteral("CANCELAR"), [this] { reject(); }, false, 14);
-  salvar_ = botao(rodape, QStringLiteral("SALVAR PERFIL"), [this] { salvar(); }, true, 20);
+  cancelar_ = botao(
+      rodape, QStringLiteral("CANCELAR"), [this] { reject(); }, false, 14);
+  salvar_ = botao(
+      rodape, QStringLiteral("SALVAR PERFIL"), [this] { salvar(); }, true, 20);
   r->addWidget(cancelar_);
   r->addWidget(salvar_);
   c->addWidget(rodape);
@@ -361,9 +359,9 @@ void JanelaPerfilEquipamento::aplicar_layout(int largura) {
 }
 
 std::vector<QWidget*> JanelaPerfilEquipamento::ordem_tab() const {
-  return {fabricante_,  modelo_,          capacidade_, serie_,       ano_,
-          identificacao_, local_,         certificado_, data_calibracao_, validade_,
-          laboratorio_, observacoes_,     cancelar_,   salvar_};
+  return {fabricante_,    modelo_,      capacidade_,  serie_,           ano_,
+          identificacao_, local_,       certificado_, data_calibracao_, validade_,
+          laboratorio_,   observacoes_, cancelar_,    salvar_};
 }
 
 void JanelaPerfilEquipamento::preencher(const Json& perfil) {
@@ -396,9 +394,10 @@ void JanelaPerfilEquipamento::atualizar_imagem() {
   const QString modelo = modelo_->currentText().trimmed();
   nome_modelo_->setText(modelo.isEmpty() ? QStringLiteral("Prensa KDX") : modelo);
   const std::optional<double> capacidade = capacidade_modelo(modelo);
-  linha_capacidade_->setText(capacidade ? QStringLiteral("CAPACIDADE NOMINAL · %1 tf")
-                                              .arg(formatar_virgula(*capacidade, 0))
-                                        : QString());
+  linha_capacidade_->setText(
+      capacidade
+          ? QStringLiteral("CAPACIDADE NOMINAL · %1 tf").arg(formatar_virgula(*capacidade, 0))
+          : QString());
   const QString caminho = caminho_imagem_modelo(modelo, pastas_imagens_);
   const QImage imagem = caminho.isEmpty()
                             ? QImage()

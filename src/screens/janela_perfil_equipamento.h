@@ -140,7 +140,7 @@ class JanelaPerfilEquipamento : public QDialog {
 
 // Opens the window modal over `pai`'s window, sized for its monitor, with the serial field
 // focused, and returns it; it deletes itself when closed.
-JanelaPerfilEquipamento* abrir_janela_perfil_equipamento(QWidget* pai,
-                                                         JanelaPerfilEquipamento::AoSalvar ao_salvar);
+JanelaPerfilEquipamento* abrir_janela_perfil_equipamento(
+    QWidget* pai, JanelaPerfilEquipamento::AoSalvar ao_salvar);
 
 }  // namespace korva

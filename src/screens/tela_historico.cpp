@@ -42,8 +42,8 @@ constexpr int LARGURA_MARCACAO_3_COLUNAS = 720;
 constexpr int LARGURA_MINIMA_COLUNA = 45;
 constexpr int ALTURA_UTIL_CORPO = 420;
 
-constexpr std::array<int, NUMERO_COLUNAS_HISTORICO> LARGURAS{42, 45, 82, 85, 110, 145,
-                                                             145, 90, 90, 70, 70, 85};
+constexpr std::array<int, NUMERO_COLUNAS_HISTORICO> LARGURAS{42,  45, 82, 85, 110, 145,
+                                                             145, 90, 90, 70, 70,  85};
 
 const QString TITULO_HISTORICO = QStringLiteral("Histórico");
 const QString NAO_ENCONTRADO = QStringLiteral("Ensaio não encontrado.");
@@ -103,17 +103,17 @@ void TelaHistorico::montar_filtros(QWidget* corpo) {
   tipo_ = criar_combo_campo(grade_filtros_, QStringLiteral("TIPO"), tipos, 0, 2, 16);
   tipo_->setCurrentIndex(0);
   rotulo_tipo_ = tipo_->property("rotulo").value<QLabel*>();
-  status_ = criar_combo_campo(
-      grade_filtros_, QStringLiteral("STATUS"),
-      {STATUS_FILTRO_ATIVOS, STATUS_FILTRO_ARQUIVADOS, FILTRO_TODOS}, 0, 4, 10);
+  status_ =
+      criar_combo_campo(grade_filtros_, QStringLiteral("STATUS"),
+                        {STATUS_FILTRO_ATIVOS, STATUS_FILTRO_ARQUIVADOS, FILTRO_TODOS}, 0, 4, 10);
   status_->setCurrentIndex(0);
   rotulo_status_ = status_->property("rotulo").value<QLabel*>();
   for (QComboBox* c : {tipo_, status_})
     connect(c, &QComboBox::currentIndexChanged, this, [this] {
       if (!filtrando_) aplicar_filtros();
     });
-  limpar_ = botao_korva(interno, QStringLiteral("LIMPAR"), [this] { limpar_filtros_historico(); },
-                        false, 8);
+  limpar_ = botao_korva(
+      interno, QStringLiteral("LIMPAR"), [this] { limpar_filtros_historico(); }, false, 8);
   corpo->layout()->addWidget(card);
 }
 
@@ -173,8 +173,8 @@ void TelaHistorico::montar_botoes(QWidget* corpo) {
   };
   QWidget* w = nullptr;
   grade_rodape_ = grade_em(w);
-  contagem_ = rotulo(w, QStringLiteral("0 ensaio(s) encontrado(s)"), fonte(8),
-                     COR_TEXTO_SECUNDARIO);
+  contagem_ =
+      rotulo(w, QStringLiteral("0 ensaio(s) encontrado(s)"), fonte(8), COR_TEXTO_SECUNDARIO);
   contagem_->setWordWrap(true);
   contagem_->setMinimumWidth(120);
   auto botao = [&](QWidget* pai, const QString& texto, std::function<void()> f, int largura,
@@ -183,33 +183,41 @@ void TelaHistorico::montar_botoes(QWidget* corpo) {
     return b;
   };
   botoes_rodape_ = {
-      botao(w, QStringLiteral("ATUALIZAR"), [this] { carregar_historico(); }, 10),
-      botao(w, QStringLiteral("VER ENSAIO"), [this] { abrir_detalhes_historico(); }, 10),
-      botao(w, QStringLiteral("ETIQUETA QR"),
-            [this] {
-              documento(ganchos_.gerar_etiqueta,
-                        QStringLiteral("A etiqueta QR ainda não está disponível nesta versão."));
-            },
-            11),
-      botao(w, QStringLiteral("RELATÓRIO INDIVIDUAL"),
-            [this] {
-              documento(ganchos_.gerar_laudo_individual,
-                        QStringLiteral("O relatório individual ainda não está disponível nesta "
-                                       "versão."));
-            },
-            19),
-      botao(w, QStringLiteral("RELATÓRIO DO GRUPO"),
-            [this] {
-              documento(ganchos_.gerar_laudo_conjunto,
-                        QStringLiteral("O relatório do grupo ainda não está disponível nesta "
-                                       "versão."));
-            },
-            17)};
+      botao(
+          w, QStringLiteral("ATUALIZAR"), [this] { carregar_historico(); }, 10),
+      botao(
+          w, QStringLiteral("VER ENSAIO"), [this] { abrir_detalhes_historico(); }, 10),
+      botao(
+          w, QStringLiteral("ETIQUETA QR"),
+          [this] {
+            documento(ganchos_.gerar_etiqueta,
+                      QStringLiteral("A etiqueta QR ainda não está disponível nesta versão."));
+          },
+          11),
+      botao(
+          w, QStringLiteral("RELATÓRIO INDIVIDUAL"),
+          [this] {
+            documento(ganchos_.gerar_laudo_individual,
+                      QStringLiteral("O relatório individual ainda não está disponível nesta "
+                                     "versão."));
+          },
+          19),
+      botao(
+          w, QStringLiteral("RELATÓRIO DO GRUPO"),
+          [this] {
+            documento(ganchos_.gerar_laudo_conjunto,
+                      QStringLiteral("O relatório do grupo ainda não está disponível nesta "
+                                     "versão."));
+          },
+          17)};
 
   grade_gerenciamento_ = grade_em(w);
-  arquivar_ = botao(w, QStringLiteral("ARQUIVAR"), [this] { arquivar_ensaio_historico(); }, 10);
-  restaurar_ = botao(w, QStringLiteral("RESTAURAR"), [this] { restaurar_ensaio_historico(); }, 10);
-  excluir_ = botao(w, QStringLiteral("EXCLUIR..."), [this] { excluir_ensaio_historico(); }, 10);
+  arquivar_ = botao(
+      w, QStringLiteral("ARQUIVAR"), [this] { arquivar_ensaio_historico(); }, 10);
+  restaurar_ = botao(
+      w, QStringLiteral("RESTAURAR"), [this] { restaurar_ensaio_historico(); }, 10);
+  excluir_ = botao(
+      w, QStringLiteral("EXCLUIR..."), [this] { excluir_ensaio_historico(); }, 10);
   botoes_gerenciamento_ = {arquivar_, restaurar_, excluir_};
 
   grade_marcacao_ = grade_em(w);
@@ -221,12 +229,13 @@ void TelaHistorico::montar_botoes(QWidget* corpo) {
       },
       22, true);
   laudo_marcados_->setEnabled(false);
-  botoes_marcacao_ = {
-      botao(w, QStringLiteral("MARCAR VISÍVEIS"), [this] { selecionar_todos_visiveis_historico(); },
-            14),
-      botao(w, QStringLiteral("LIMPAR MARCAÇÃO"),
-            [this] { limpar_selecao_personalizada_historico(); }, 14),
-      laudo_marcados_};
+  botoes_marcacao_ = {botao(
+                          w, QStringLiteral("MARCAR VISÍVEIS"),
+                          [this] { selecionar_todos_visiveis_historico(); }, 14),
+                      botao(
+                          w, QStringLiteral("LIMPAR MARCAÇÃO"),
+                          [this] { limpar_selecao_personalizada_historico(); }, 14),
+                      laudo_marcados_};
 }
 
 BotaoArredondado* TelaHistorico::botao(const QString& texto) const {
@@ -448,7 +457,8 @@ void TelaHistorico::atualizar_contagem_selecao_historico(std::optional<int> quan
 void TelaHistorico::arquivar_ensaio_historico() {
   const QString titulo = QStringLiteral("Arquivar ensaio");
   auto falhou = [&](const std::exception& e) {
-    avisar(this, titulo, QStringLiteral("Não foi possível arquivar o ensaio.\n\nErro: ") + erro_de(e),
+    avisar(this, titulo,
+           QStringLiteral("Não foi possível arquivar o ensaio.\n\nErro: ") + erro_de(e),
            TipoDialogo::Erro);
   };
   const std::optional<long long> id = obter_id_historico_selecionado();
@@ -470,11 +480,14 @@ void TelaHistorico::arquivar_ensaio_historico() {
     return;
   }
   const QString pergunta =
-      QStringLiteral("Arquivar o ensaio ID %1 — %2?\n\n").arg(*id).arg(texto_seguro(ensaio->numero_amostra)) +
-      QStringLiteral("O ensaio NÃO será apagado. Curva, resultados, rastreabilidade e laudos "
-                     "permanecem preservados.\n\n"
-                     "Ensaios arquivados deixam de aparecer na visão padrão e não participam de "
-                     "novos laudos automáticos de grupo.");
+      QStringLiteral("Arquivar o ensaio ID %1 — %2?\n\n")
+          .arg(*id)
+          .arg(texto_seguro(ensaio->numero_amostra)) +
+      QStringLiteral(
+          "O ensaio NÃO será apagado. Curva, resultados, rastreabilidade e laudos "
+          "permanecem preservados.\n\n"
+          "Ensaios arquivados deixam de aparecer na visão padrão e não participam de "
+          "novos laudos automáticos de grupo.");
   if (!perguntar(this, titulo, pergunta)) return;
   try {
     gh::arquivar_ensaio(*id);
@@ -550,21 +563,23 @@ void TelaHistorico::excluir_ensaio_historico() {
       if (numeros.size() > 8) texto += QStringLiteral("• ... e mais %1\n").arg(numeros.size() - 8);
       texto += QLatin1Char('\n');
     }
-    texto += QStringLiteral("Para preservar a rastreabilidade documental, você pode ARQUIVAR o "
-                            "ensaio.");
+    texto += QStringLiteral(
+        "Para preservar a rastreabilidade documental, você pode ARQUIVAR o "
+        "ensaio.");
     avisar(this, QStringLiteral("Exclusão bloqueada"), texto);
     return;
   }
-  const QString pergunta =
-      QStringLiteral("Excluir PERMANENTEMENTE o ensaio ID %1 — %2?\n\n")
-          .arg(*id)
-          .arg(texto_seguro(ensaio->numero_amostra)) +
-      QStringLiteral("Esta ação apaga o ensaio, os pontos da curva e os dados auxiliares "
-                     "vinculados.\n\nEsta operação não pode ser desfeita.");
+  const QString pergunta = QStringLiteral("Excluir PERMANENTEMENTE o ensaio ID %1 — %2?\n\n")
+                               .arg(*id)
+                               .arg(texto_seguro(ensaio->numero_amostra)) +
+                           QStringLiteral(
+                               "Esta ação apaga o ensaio, os pontos da curva e os dados auxiliares "
+                               "vinculados.\n\nEsta operação não pode ser desfeita.");
   if (!perguntar(this, titulo_definitivo, pergunta)) return;
   const QString descricao =
-      QStringLiteral("A exclusão permanente do ensaio ID %1 exige autorização administrativa. "
-                     "Informe a senha para continuar.")
+      QStringLiteral(
+          "A exclusão permanente do ensaio ID %1 exige autorização administrativa. "
+          "Informe a senha para continuar.")
           .arg(*id);
   if (!ganchos_.solicitar_acesso || !ganchos_.solicitar_acesso(this, titulo_definitivo, descricao))
     return;
@@ -702,7 +717,7 @@ void TelaHistorico::ajustar_colunas() {
     int w = base;
     if (disponivel > total) {
       w = c + 1 == NUMERO_COLUNAS_HISTORICO ? disponivel - usado
-                                             : int(double(base) * disponivel / total);
+                                            : int(double(base) * disponivel / total);
     }
     usado += w;
     if (tabela_->columnWidth(c) != w) tabela_->setColumnWidth(c, w);

@@ -66,8 +66,8 @@ TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) 
   linha->addWidget(botao_korva(botoes, "SUPORTE KDX", nav.abrir_suporte, false, 22), 1, 1);
   linha->addWidget(
       botao_korva(botoes, "PERFIL DO EQUIPAMENTO", nav.abrir_perfil_equipamento, false, 22), 2, 0);
-  linha->addWidget(botao_korva(botoes, "EMPRESA EMISSORA", nav.abrir_perfil_empresa, false, 22),
-                   2, 1);
+  linha->addWidget(botao_korva(botoes, "EMPRESA EMISSORA", nav.abrir_perfil_empresa, false, 22), 2,
+                   1);
   linha->addWidget(
       botao_korva(botoes, "CONFIGURAÇÃO N1500", nav.abrir_configuracao_equipamento, false, 22), 3,
       0);

@@ -149,8 +149,9 @@ Json gravar(const Json& config, CasasNaComunicacao casas, const QString& caminho
   r["ultima_alteracao"] =
       relogio().agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
   if (!gravar_json_atomico(caminho, r, 4))
-    throw ErroConfiguracao(
-        QStringLiteral("não foi possível gravar %1").arg(QFileInfo(caminho).fileName()).toStdString());
+    throw ErroConfiguracao(QStringLiteral("não foi possível gravar %1")
+                               .arg(QFileInfo(caminho).fileName())
+                               .toStdString());
   if (casas == CasasNaComunicacao::Copiar)
     sincronizar_casas_comunicacao(r["casas_decimais"].get<int>(), caminho_comunicacao);
   return r;
@@ -167,8 +168,8 @@ bool sincronizar_casas_comunicacao(int casas, const QString& caminho_comunicacao
 }
 
 int casas_decimais(const Json& config) {
-  const Json& v = config.is_object() && config.contains("casas_decimais") ? config["casas_decimais"]
-                                                                           : Json();
+  const Json& v =
+      config.is_object() && config.contains("casas_decimais") ? config["casas_decimais"] : Json();
   const std::optional<double> n = ler_numero(v);
   if (!n) return 2;
   return int(std::clamp(std::trunc(*n), 0.0, 3.0));
@@ -195,10 +196,10 @@ QString texto_de_numero(const Json& valor, int casas) {
 namespace {
 
 QString identificacao(const Json& config) {
-  const QString t = config.is_object() && config.contains("identificacao") &&
-                            config["identificacao"].is_string()
-                        ? QString::fromStdString(config["identificacao"].get<std::string>()).trimmed()
-                        : QString();
+  const QString t =
+      config.is_object() && config.contains("identificacao") && config["identificacao"].is_string()
+          ? QString::fromStdString(config["identificacao"].get<std::string>()).trimmed()
+          : QString();
   return t.isEmpty() ? QStringLiteral("PRENSA KDX") : t;
 }
 

@@ -77,7 +77,8 @@ QString pergunta_substituir(const ArquivoIlegivel& ilegivel);
 
 // The link settings' "casas_decimais" set to `casas` (a JSON integer), every other key kept; only
 // when the file exists and holds an object. Returns whether it was written.
-bool sincronizar_casas_comunicacao(int casas, const QString& caminho_comunicacao = caminho_config_n1500());
+bool sincronizar_casas_comunicacao(int casas,
+                                   const QString& caminho_comunicacao = caminho_config_n1500());
 
 // "PRENSA KDX  |  100 tf  |  IN.HI: 110,00 tf  |  4–20 mA  |  DP.POS: 0,00" (new-test form).
 QString resumo_configuracao(const Json& config);

@@ -34,7 +34,8 @@ struct ResumoEquipamento {
   bool perfil_configurado = false;  // the profile names both model and serial
   std::optional<double> capacidade_perfil_tf;
   QString resumo_perfil;        // "TRL 100t · Série S-1 · Cert. C-9", the new-test form's line
-  QString resumo_configuracao;  // "PRENSA KDX  |  100 tf  |  IN.HI: 110,00 tf  |  4–20 mA  |  DP.POS: 0,00"
+  QString resumo_configuracao;  // "PRENSA KDX  |  100 tf  |  IN.HI: 110,00 tf  |  4–20 mA  |
+                                // DP.POS: 0,00"
 };
 // `perfil`: a profile as carregar_perfil gives it; `config_equipamento`: the configuration's
 // contents (none: the file is missing or unreadable).

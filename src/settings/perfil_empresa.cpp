@@ -17,9 +17,19 @@ namespace {
 
 // The fields the window edits (and the snapshot carries), in the file's order.
 constexpr const char* CAMPOS_EDITAVEIS[] = {
-    "nome_fantasia", "razao_social", "cnpj",        "telefone", "email",
-    "endereco",      "cidade",       "uf",          "responsavel", "cargo",
-    "registro_profissional", "logo_path", "signature_path",
+    "nome_fantasia",
+    "razao_social",
+    "cnpj",
+    "telefone",
+    "email",
+    "endereco",
+    "cidade",
+    "uf",
+    "responsavel",
+    "cargo",
+    "registro_profissional",
+    "logo_path",
+    "signature_path",
 };
 
 // Why a picture could not be read, in Portuguese (Qt's own text is English).
@@ -44,7 +54,8 @@ QString nome_imagem(TipoImagem tipo) {
 
 // An absent or empty profile stands for the stored one.
 Json perfil_ou_armazenado(const Json& perfil, const QString& pasta_dados) {
-  if (perfil.is_null() || (perfil.is_object() && perfil.empty())) return carregar_perfil(pasta_dados);
+  if (perfil.is_null() || (perfil.is_object() && perfil.empty()))
+    return carregar_perfil(pasta_dados);
   return perfil;
 }
 
@@ -249,8 +260,10 @@ QString formatar_cnpj(const QString& valor) {
   if (n <= 2) return d;
   if (n <= 5) return d.left(2) + QLatin1Char('.') + d.mid(2);
   if (n <= 8) return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('.') + d.mid(5);
-  if (n <= 12) return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + '.' + d.mid(5, 3) + '/' + d.mid(8);
-  return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + '.' + d.mid(5, 3) + '/' + d.mid(8, 4) + '-' + d.mid(12);
+  if (n <= 12)
+    return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + '.' + d.mid(5, 3) + '/' + d.mid(8);
+  return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + '.' + d.mid(5, 3) + '/' + d.mid(8, 4) + '-' +
+         d.mid(12);
 }
 
 bool validar_cnpj(const QString& valor) {
@@ -336,8 +349,8 @@ QImage ajustar_para_exibicao(const QImage& imagem, QSize limites) {
     }
   }
   if (x1 >= 0) rgba = rgba.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-  const double escala = std::min({double(limites.width()) / rgba.width(),
-                                  double(limites.height()) / rgba.height(), 1.0});
+  const double escala = std::min(
+      {double(limites.width()) / rgba.width(), double(limites.height()) / rgba.height(), 1.0});
   // Nearest integer, ties to even (the default rounding mode), never below one pixel.
   const int w = std::max(1, int(std::nearbyint(rgba.width() * escala)));
   const int h = std::max(1, int(std::nearbyint(rgba.height() * escala)));

@@ -63,7 +63,8 @@ struct ResultadoSalvar {
 // nothing: on any failure the previous profile file and pictures are left byte for byte as they
 // were. A stored profile that cannot be read is first kept beside itself as
 // "{arquivo}.{AAAAMMDD-HHMMSS}.corrompido" (nothing is written when that copy fails).
-ResultadoSalvar salvar_perfil(const Json& perfil, const std::vector<ImagemImportada>& pendentes = {},
+ResultadoSalvar salvar_perfil(const Json& perfil,
+                              const std::vector<ImagemImportada>& pendentes = {},
                               const QString& pasta_dados = caminhos::PASTA_DADOS());
 
 // The record the window saves from its fields: every text trimmed, `uf` upper-cased and cut to 2

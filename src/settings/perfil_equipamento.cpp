@@ -117,8 +117,8 @@ Json salvar_perfil(const Json& perfil, const QString& caminho) {
   }
   if (!gravar_json_atomico(caminho, registro)) {
     if (!copia.isEmpty()) QFile::remove(copia);
-    throw PerfilEquipamentoErro(
-        QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(caminho)));
+    throw PerfilEquipamentoErro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".")
+                                    .arg(QDir::toNativeSeparators(caminho)));
   }
   return registro;
 }
@@ -162,8 +162,9 @@ const std::vector<ArquivosImagemModelo>& ARQUIVOS_IMAGENS_MODELOS() {
       const QString maiusculo = nome.toUpper();
       QString hifen = maiusculo;
       hifen.replace(QLatin1Char(' '), QLatin1Char('-'));
-      t.push_back({nome, {maiusculo + QStringLiteral(".png"), hifen + QStringLiteral(".png"),
-                          hifen.toLower() + QStringLiteral(".png")}});
+      t.push_back({nome,
+                   {maiusculo + QStringLiteral(".png"), hifen + QStringLiteral(".png"),
+                    hifen.toLower() + QStringLiteral(".png")}});
     }
     return t;
   }();

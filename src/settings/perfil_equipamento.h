@@ -26,9 +26,9 @@ struct ModeloPrensa {
   double capacidade_tf;
 };
 inline constexpr ModeloPrensa MODELOS[] = {
-    {"TRV 70t", 70},        {"TRV 100t", 100},      {"TRV 150t", 150}, {"TRV 200t", 200},
-    {"TRV PLUS 70t", 70},   {"TRV PLUS 100t", 100}, {"TRL 100t", 100}, {"TRL 150t", 150},
-    {"TRL 200t", 200},      {"TRL PLUS 100t", 100},
+    {"TRV 70t", 70},      {"TRV 100t", 100},      {"TRV 150t", 150}, {"TRV 200t", 200},
+    {"TRV PLUS 70t", 70}, {"TRV PLUS 100t", 100}, {"TRL 100t", 100}, {"TRL 150t", 150},
+    {"TRL 200t", 200},    {"TRL PLUS 100t", 100},
 };
 // Older model names, translated when a profile is read.
 struct ModeloLegado {

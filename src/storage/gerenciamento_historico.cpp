@@ -44,7 +44,8 @@ std::vector<LinhaRegistro> ler_registro(sql::Conexao& c) {
   for (const char* necessaria : {"ids_ensaios", "tipo_relatorio", "numero_relatorio"})
     if (std::find(colunas.begin(), colunas.end(), QLatin1String(necessaria)) == colunas.end())
       return linhas;
-  const bool tem_id = std::find(colunas.begin(), colunas.end(), QStringLiteral("id")) != colunas.end();
+  const bool tem_id =
+      std::find(colunas.begin(), colunas.end(), QStringLiteral("id")) != colunas.end();
   auto sel = c.preparar(tem_id ? "SELECT numero_relatorio, tipo_relatorio, ids_ensaios "
                                  "FROM relatorios_emitidos ORDER BY id"
                                : "SELECT numero_relatorio, tipo_relatorio, ids_ensaios "
@@ -161,7 +162,9 @@ void restaurar_ensaio(long long ensaio_id) {
   garantir_pasta();
   sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
   c.executar(CRIAR_TABELA);
-  c.preparar("DELETE FROM ensaios_arquivados WHERE ensaio_id = ?1").vincular(1, ensaio_id).executar();
+  c.preparar("DELETE FROM ensaios_arquivados WHERE ensaio_id = ?1")
+      .vincular(1, ensaio_id)
+      .executar();
 }
 
 std::vector<RelatorioVinculado> buscar_relatorios_do_ensaio(long long ensaio_id) {

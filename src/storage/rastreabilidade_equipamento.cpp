@@ -63,7 +63,8 @@ Json registrar_snapshot_ensaio(long long ensaio_id, const std::optional<Json>& p
   int i = 2;
   for (const char* campo : CAMPOS_TEXTO) {
     ins.vincular(i++, texto_perfil(snapshot, campo));
-    if (std::string_view(campo) == "modelo") ins.vincular(i++, ler_numero(snapshot.at("capacidade_tf")));
+    if (std::string_view(campo) == "modelo")
+      ins.vincular(i++, ler_numero(snapshot.at("capacidade_tf")));
   }
   ins.vincular(i, agora_iso_local());
   ins.executar();

@@ -18,7 +18,8 @@ void criar_tabela();
 // Stores the snapshot of `perfil` (the stored profile when absent) as the test's row, replacing
 // an earlier one, and returns the snapshot stored (the profile's fields plus `capturado_em`).
 // Throws sql::ErroBanco.
-Json registrar_snapshot_ensaio(long long ensaio_id, const std::optional<Json>& perfil = std::nullopt);
+Json registrar_snapshot_ensaio(long long ensaio_id,
+                               const std::optional<Json>& perfil = std::nullopt);
 
 // The stored row (`ensaio_id`, the twelve profile fields, `registrado_em`) with `_origem`
 // "ensaio", or nothing.

@@ -124,9 +124,8 @@ RegistroRelatorio novo_registro(sql::Conexao& c, const Documento& d) {
   r.ids_ensaios = d.lista;
   r.criado_em = iso_local(quando);
   r.sequencial_ano = proximo_sequencial(c, r.ano_emissao);
-  r.numero_relatorio = QStringLiteral("REL-%1-%2")
-                           .arg(r.ano_emissao)
-                           .arg(r.sequencial_ano, 6, 10, QLatin1Char('0'));
+  r.numero_relatorio =
+      QStringLiteral("REL-%1-%2").arg(r.ano_emissao).arg(r.sequencial_ano, 6, 10, QLatin1Char('0'));
   return r;
 }
 

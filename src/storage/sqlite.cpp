@@ -18,7 +18,8 @@ QString texto_erro(int codigo, const char* detalhe) {
   switch (codigo & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return QStringLiteral("o banco de dados está em uso por outra operação e não liberou a tempo");
+      return QStringLiteral(
+          "o banco de dados está em uso por outra operação e não liberou a tempo");
     case SQLITE_READONLY:
       return QStringLiteral("o arquivo do banco de dados não pode ser gravado (somente leitura)");
     case SQLITE_CORRUPT:
@@ -87,7 +88,9 @@ Conexao::~Conexao() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-void Conexao::falhar(int codigo) const { throw ErroBanco(codigo, texto_erro(codigo, sqlite3_errmsg(db_))); }
+void Conexao::falhar(int codigo) const {
+  throw ErroBanco(codigo, texto_erro(codigo, sqlite3_errmsg(db_)));
+}
 
 void Conexao::executar(std::string_view sql) {
   const std::string texto(sql);

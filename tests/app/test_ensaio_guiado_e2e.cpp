@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <cstdio>
@@ -17,8 +17,8 @@
 #include "app/preencher_formulario.h"
 #include "base/arquivo_json.h"
 #include "base/caminhos.h"
-#include "reports/laudo_individual.h"
 #include "press/hardware_n1500.h"
+#include "reports/laudo_individual.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "run/tela_ensaio.h"
 #include "screens/tela_agenda.h"
@@ -138,18 +138,18 @@ TEST_F(EnsaioGuiado, InicioAutomaticoEsperaAPrensaDescarregar) {
 TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   ligar_inicio_automatico(false);
   // The press loads, breaks, rests and loads again for as long as the test needs.
-  teste::Processo sim(teste::caminho_simulador(),
-                      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
-                       "--taxa", "4", "--pico", "6", "--repouso-inicial", "1", "--repetir",
-                       "--pausa", "1"});
+  teste::Processo sim(
+      teste::caminho_simulador(),
+      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20", "--taxa", "4",
+       "--pico", "6", "--repouso-inicial", "1", "--repetir", "--pausa", "1"});
   ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
   abrir_janela_online();
   auto* tela = janela_->tela_ensaio();
   auto& execucao = janela_->controlador_ensaio().execucao();
   const auto romper = [&] {
     tela->botao_iniciar()->click();
-    ASSERT_TRUE(esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; },
-                        40000))
+    ASSERT_TRUE(
+        esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 40000))
         << qPrintable(tela->label_status()->text()) << "\n"
         << sim.saida().constData();
   };
@@ -184,7 +184,8 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   EXPECT_EQ(id, antes + 1);
   const QString resumo = resultados[0].resumo;
   EXPECT_TRUE(resumo.contains(QStringLiteral("ID do ensaio: %1\n").arg(id))) << qPrintable(resumo);
-  const QString pontos = sqlite(QStringLiteral("SELECT COUNT(*) FROM pontos_ensaio WHERE ensaio_id = %1").arg(id));
+  const QString pontos =
+      sqlite(QStringLiteral("SELECT COUNT(*) FROM pontos_ensaio WHERE ensaio_id = %1").arg(id));
   EXPECT_GT(pontos.toInt(), 10);
   EXPECT_TRUE(resumo.contains("Pontos da curva salvos: " + pontos + "\n")) << qPrintable(resumo);
   EXPECT_TRUE(resumo.contains("Documento: Relatório De Ensaio\n"));
@@ -193,12 +194,14 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
                                   "FROM ensaios WHERE id = %1")
                        .arg(id)),
             "CP 10x20|1|LOCAL");
-  EXPECT_EQ(sqlite(QStringLiteral("SELECT numero_serie FROM equipamento_ensaio WHERE ensaio_id = %1")
-                       .arg(id)),
-            "E2E-1");
+  EXPECT_EQ(
+      sqlite(QStringLiteral("SELECT numero_serie FROM equipamento_ensaio WHERE ensaio_id = %1")
+                 .arg(id)),
+      "E2E-1");
   EXPECT_FALSE(tela->botao_salvar()->isEnabled());
   EXPECT_FALSE(tela->botao_relatorio_grupo()->isEnabled());
-  EXPECT_EQ(tela->label_resultado()->text(), QStringLiteral("Ensaio salvo com sucesso - ID %1").arg(id));
+  EXPECT_EQ(tela->label_resultado()->text(),
+            QStringLiteral("Ensaio salvo com sucesso - ID %1").arg(id));
 
   // The save wrote the individual report; the test screen's button issues it again under the same
   // number and hands it to the viewer.
@@ -256,7 +259,8 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
   EXPECT_EQ(janela_->tela_novo_ensaio()->campo_numero()->text(), "3");
   tela->botao_relatorio_grupo()->click();
   ASSERT_EQ(abertos.size(), 2);
-  EXPECT_TRUE(QFileInfo(abertos[1]).fileName().contains("_Relatorio_Conjunto_")) << qPrintable(abertos[1]);
+  EXPECT_TRUE(QFileInfo(abertos[1]).fileName().contains("_Relatorio_Conjunto_"))
+      << qPrintable(abertos[1]);
   EXPECT_TRUE(QFileInfo::exists(abertos[1]));
 
   // An archived member no longer counts.
@@ -276,10 +280,10 @@ TEST_F(EnsaioGuiado, SalvarGravaOEnsaioEPreparaOProximo) {
 // today, and the history lists the new test.
 TEST_F(EnsaioGuiado, AmostraDaAgendaViraEnsaioRealizado) {
   ligar_inicio_automatico(false);
-  teste::Processo sim(teste::caminho_simulador(),
-                      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20",
-                       "--taxa", "4", "--pico", "6", "--repouso-inicial", "1", "--repetir",
-                       "--pausa", "1"});
+  teste::Processo sim(
+      teste::caminho_simulador(),
+      {"--porta", par_.lado_b(), "--perfil", "prensa", "--tipo", "CP 10x20", "--taxa", "4",
+       "--pico", "6", "--repouso-inicial", "1", "--repetir", "--pausa", "1"});
   ASSERT_TRUE(sim.esperar_saida("pronto", 5000));
   abrir_janela_online();
   const QString hoje = QDate::currentDate().toString("dd/MM/yyyy");
@@ -318,8 +322,8 @@ TEST_F(EnsaioGuiado, AmostraDaAgendaViraEnsaioRealizado) {
   auto* tela = janela_->tela_ensaio();
   ASSERT_EQ(janela_->tela_atual(), tela);
   tela->botao_iniciar()->click();
-  ASSERT_TRUE(esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; },
-                      40000))
+  ASSERT_TRUE(
+      esperar([&] { return tela->label_status()->text() == "ROMPIMENTO REGISTRADO"; }, 40000))
       << qPrintable(tela->label_status()->text()) << "\n"
       << sim.saida().constData();
   tela->botao_salvar()->click();

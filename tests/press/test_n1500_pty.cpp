@@ -197,10 +197,10 @@ TEST_F(LinhaN1500, ProgramaFechadoComOIndicadorMudoTerminaLogo) {
   for (const char* timeout : {"3.0", "10.0"}) {
     SCOPED_TRACE(timeout);
     QTemporaryDir dados;
-    teste::gravar_texto(dados.filePath("comunicacao_n1500.json"),
-                        QByteArray::fromStdString(Json{{"porta", par_.lado_a().toStdString()},
-                                                       {"timeout_s", timeout}}
-                                                      .dump()));
+    teste::gravar_texto(
+        dados.filePath("comunicacao_n1500.json"),
+        QByteArray::fromStdString(
+            Json{{"porta", par_.lado_a().toStdString()}, {"timeout_s", timeout}}.dump()));
     QProcess app;
     QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
     amb.insert("KDX_KORVA_DATA_DIR", dados.path());

@@ -123,10 +123,12 @@ inline QString info_pdf(const QString& arquivo, const QString& campo) {
 }
 
 // The page rendered at `dpi` into a PNG in `pasta`; returns its path.
-inline QString renderizar_pagina(const QString& arquivo, int pagina, const QString& pasta, int dpi = 200) {
+inline QString renderizar_pagina(const QString& arquivo, int pagina, const QString& pasta,
+                                 int dpi = 200) {
   const QString prefixo = pasta + QStringLiteral("/pagina");
-  executar(QStringLiteral("pdftoppm"), {"-r", QString::number(dpi), "-f", QString::number(pagina), "-l",
-                                        QString::number(pagina), "-png", "-singlefile", arquivo, prefixo});
+  executar(QStringLiteral("pdftoppm"),
+           {"-r", QString::number(dpi), "-f", QString::number(pagina), "-l",
+            QString::number(pagina), "-png", "-singlefile", arquivo, prefixo});
   return prefixo + QStringLiteral(".png");
 }
 

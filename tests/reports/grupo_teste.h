@@ -114,9 +114,10 @@ inline DadosCp cp_10x20() {
 inline long long salvar(const RegistroSalvar& r) { return banco::salvar_ensaio(r); }
 
 inline void vincular_prensa(long long id, const char* modelo, const char* serie) {
-  rastreabilidade_equipamento::registrar_snapshot_ensaio(
-      id, Json{{"fabricante", "KDX"}, {"modelo", modelo}, {"numero_serie", serie},
-               {"capacidade_tf", "100"}});
+  rastreabilidade_equipamento::registrar_snapshot_ensaio(id, Json{{"fabricante", "KDX"},
+                                                                  {"modelo", modelo},
+                                                                  {"numero_serie", serie},
+                                                                  {"capacidade_tf", "100"}});
 }
 
 }  // namespace korva::teste

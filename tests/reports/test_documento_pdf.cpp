@@ -25,8 +25,9 @@ Estilo estilo_texto(double tamanho = 8) {
 }
 
 void rodape(QPainter& p, const InfoPagina& info) {
-  desenhar_texto(p, QStringLiteral("Rodapé página %1").arg(info.numero), QStringLiteral("Helvetica"), 7,
-                 Qt::black, QPointF(info.largura - mm(18), info.altura - mm(9)), Alinhamento::direita);
+  desenhar_texto(p, QStringLiteral("Rodapé página %1").arg(info.numero),
+                 QStringLiteral("Helvetica"), 7, Qt::black,
+                 QPointF(info.largura - mm(18), info.altura - mm(9)), Alinhamento::direita);
 }
 
 TEST(DocumentoPdf, TabelaLongaRepeteCabecalhoEQuebraEntreLinhas) {
@@ -57,7 +58,8 @@ TEST(DocumentoPdf, TabelaLongaRepeteCabecalhoEQuebraEntreLinhas) {
   EXPECT_EQ(info_pdf(arquivo, "Pages"), QString::number(paginas));
   EXPECT_EQ(info_pdf(arquivo, "Title"), QStringLiteral("REL-2026-000001 - Lista Ção"));
   EXPECT_EQ(info_pdf(arquivo, "Author"), QStringLiteral("Laboratório Ênfase & Cia"));
-  EXPECT_TRUE(info_pdf(arquivo, "Page size").startsWith("595")) << info_pdf(arquivo, "Page size").toStdString();
+  EXPECT_TRUE(info_pdf(arquivo, "Page size").startsWith("595"))
+      << info_pdf(arquivo, "Page size").toStdString();
   EXPECT_TRUE(info_pdf(arquivo, "Page size").contains("A4"));
 
   EXPECT_TRUE(texto_pdf(arquivo, 1).contains(QStringLiteral("Amostra 3: texto & mais")));
@@ -80,7 +82,8 @@ TEST(DocumentoPdf, TabelaLongaRepeteCabecalhoEQuebraEntreLinhas) {
   }
 
   // Standard font names, served by the metric-compatible face, embedded. Only the glyphs used
-  // go in (the file stays far below the size of the two faces, about 80 KB each as compact outlines).
+  // go in (the file stays far below the size of the two faces, about 80 KB each as compact
+  // outlines).
   const QString fontes = executar("pdffonts", {arquivo}).texto;
   EXPECT_TRUE(fontes.contains(QStringLiteral("NimbusSans-Regular"))) << fontes.toStdString();
   EXPECT_TRUE(fontes.contains(QStringLiteral("NimbusSans-Bold"))) << fontes.toStdString();
@@ -194,9 +197,10 @@ TEST(DocumentoPdf, FalhaAoGravarDizOndeENaoDeixaArquivoPelaMetade) {
     FAIL() << "gravou numa pasta inexistente";
   } catch (const ErroPdf& e) {
     // The cause in Portuguese, never Qt's English.
-    EXPECT_EQ(e.mensagem(), QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": a pasta %2 "
-                                           "não existe")
-                                .arg(caminho, pasta.filePath("nao/existe")));
+    EXPECT_EQ(e.mensagem(),
+              QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": a pasta %2 "
+                             "não existe")
+                  .arg(caminho, pasta.filePath("nao/existe")));
   }
   EXPECT_FALSE(QFileInfo::exists(caminho));
 }

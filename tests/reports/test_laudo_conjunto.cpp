@@ -32,8 +32,8 @@ class GrupoLaudoTeste : public ::testing::Test {
                                 const std::function<void(DadosPaver&, int)>& ajuste = {}) {
     std::vector<long long> ids;
     for (int i = 0; i < int(mpas.size()); ++i) {
-      RegistroSalvar r = ensaio_grupo("Piso intertravado", QStringLiteral("P-%1").arg(i + 1),
-                                      mpas[i], modo);
+      RegistroSalvar r =
+          ensaio_grupo("Piso intertravado", QStringLiteral("P-%1").arg(i + 1), mpas[i], modo);
       if (modo == "avancado") {
         DadosPaver p = teste::paver_80();
         if (ajuste) ajuste(p, i);
@@ -59,8 +59,7 @@ class GrupoLaudoTeste : public ::testing::Test {
   std::vector<long long> cilindros(int n) {
     std::vector<long long> ids;
     for (int i = 0; i < n; ++i) {
-      RegistroSalvar r =
-          ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i);
+      RegistroSalvar r = ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i);
       r.especificos.cp = teste::cp_10x20();
       ids.push_back(salvar(r));
     }
@@ -84,15 +83,14 @@ TEST_F(GrupoLaudoTeste, PaverDaNormaDaFpk35ConformeEAvaliacaoDimensional) {
   const ResumoGrupo resumo = resumo_caracteristico_paver(resultados.resistencias, itens.front());
   ASSERT_TRUE(resumo.disponivel && resumo.tabela);
   EXPECT_EQ(resumo.tabela->linhas.front(),
-            QStringList({"6", "0,89", "35,0 MPa", "32,0 MPa", "35,0 MPa", "35,0 MPa",
-                         "CONFORME"}));
+            QStringList({"6", "0,89", "35,0 MPa", "32,0 MPa", "35,0 MPa", "35,0 MPa", "CONFORME"}));
   EXPECT_EQ(nota_pos_resumo(grupo),
             QStringLiteral("Avaliação dimensional da amostra: NÃO CONFORME · 1 peça(s) com "
                            "desvio."));
 
   const auto ident = linhas_grupo_identificacao_paver(grupo.base, itens.front(), 6);
-  EXPECT_EQ(ident[2], QStringList({"Classe / modelo", "PI-CS-TV-80 · Retangular", "Quantidade",
-                                   "6"}));
+  EXPECT_EQ(ident[2],
+            QStringList({"Classe / modelo", "PI-CS-TV-80 · Retangular", "Quantidade", "6"}));
   EXPECT_EQ(ident[3][1], "200,0 × 100,0 × 80,0 mm");
   EXPECT_EQ(ident[3][3], "5674,50 mm²");
   EXPECT_EQ(ident[4][1], "35,0 MPa");
@@ -186,8 +184,7 @@ TEST_F(GrupoLaudoTeste, BlocosDaNormaDaoFbkESituacao) {
       resumo_caracteristico_bloco(resultados_grupo(grupo).resistencias, grupo.base);
   EXPECT_FALSE(resumo.disponivel);
   ASSERT_TRUE(resumo.tabela);
-  EXPECT_EQ(resumo.tabela->linhas.front(),
-            QStringList({"5", "5,40 MPa", "5,00 MPa", "5,80 MPa"}));
+  EXPECT_EQ(resumo.tabela->linhas.front(), QStringList({"5", "5,40 MPa", "5,00 MPa", "5,80 MPa"}));
   EXPECT_EQ(resumo.paragrafo, "São necessários pelo menos 6 blocos para calcular o fbk,est.");
 }
 
@@ -206,8 +203,8 @@ TEST_F(GrupoLaudoTeste, CilindrosCincoSemDesvioSeisComDesvioENota) {
                            "20,00", "25,00"}));
     const TabelaLista resumo = tabela_resumo(resultados.resistencias, n);
     if (n == 5) {
-      EXPECT_EQ(resumo.cabecalho, QStringList({"Quantidade", "Média", "Menor resultado",
-                                               "Maior resultado"}));
+      EXPECT_EQ(resumo.cabecalho,
+                QStringList({"Quantidade", "Média", "Menor resultado", "Maior resultado"}));
       EXPECT_EQ(resumo.linhas[0], QStringList({"5", "27,00 MPa", "25,00 MPa", "29,00 MPa"}));
       EXPECT_TRUE(nota_pos_resumo(grupo).isEmpty());
     } else {

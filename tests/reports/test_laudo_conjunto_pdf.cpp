@@ -68,8 +68,7 @@ TEST_F(LaudoConjuntoPdf, PaverDaNormaNoArquivo) {
     r.ensaio.numero_nf = QStringLiteral("NF 5521");
   });
   const QString caminho = gerar_laudo_conjunto(ids[3]);
-  EXPECT_EQ(QFileInfo(caminho).fileName(),
-            "REL_2026_000001_Laudo_Tecnico_Conjunto_L-07.pdf");
+  EXPECT_EQ(QFileInfo(caminho).fileName(), "REL_2026_000001_Laudo_Tecnico_Conjunto_L-07.pdf");
   EXPECT_EQ(QFileInfo(caminho).absolutePath(), QDir(pasta_.pasta_dados).filePath("laudos"));
   EXPECT_EQ(rodar("qpdf", {"--check", caminho}).codigo, 0);
 
@@ -230,8 +229,8 @@ TEST_F(LaudoConjuntoPdf, ArquivoQueNaoPodeSerGravadoNaoGastaNumero) {
 TEST_F(LaudoConjuntoPdf, CincoCilindrosSemDesvioEArquivadoMudaONumero) {
   std::vector<long long> ids;
   for (int i = 0; i < 6; ++i) {
-    RegistroSalvar r = ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i,
-                                    "rapido");
+    RegistroSalvar r =
+        ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i, "rapido");
     ids.push_back(salvar(r));
   }
   const QString seis = gerar_laudo_conjunto(ids[0]);

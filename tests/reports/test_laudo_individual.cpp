@@ -146,37 +146,56 @@ TEST_F(LaudoIndividual, DocumentoLidoDeVoltaPorFerramentasIndependentes) {
   r.ensaio.referencia_taxa = QStringLiteral("ABNT NBR 5739");
   r.ensaio.observacoes = QStringLiteral("Ruptura cônica <tipo A> & lisa.");
   const long long id = banco::salvar_ensaio(r, curva(200, 25.368));
-  rastreabilidade_equipamento::registrar_snapshot_ensaio(
-      id, Json{{"fabricante", "KDX"}, {"modelo", "Prensa 100t"}, {"capacidade_tf", "100"}, {"numero_serie", "S-77"}});
+  rastreabilidade_equipamento::registrar_snapshot_ensaio(id, Json{{"fabricante", "KDX"},
+                                                                  {"modelo", "Prensa 100t"},
+                                                                  {"capacidade_tf", "100"},
+                                                                  {"numero_serie", "S-77"}});
 
   const QString caminho = gerar_laudo_individual(id);
   capturar_pdf(caminho, "laudo_individual_cp_perfil");
-  const auto registro = registro_relatorios::obter_ou_criar_numero(TIPO_INDIVIDUAL, std::vector<long long>{id});
+  const auto registro =
+      registro_relatorios::obter_ou_criar_numero(TIPO_INDIVIDUAL, std::vector<long long>{id});
   const QString numero = registro.numero_relatorio;
   EXPECT_EQ(QFileInfo(caminho).fileName(),
             registro_relatorios::numero_para_arquivo(numero) + "_Relatorio_CP_10_2.pdf");
-  EXPECT_EQ(QFileInfo(caminho).absolutePath(), QDir(caminhos::PASTA_DADOS() + "/laudos").absolutePath());
+  EXPECT_EQ(QFileInfo(caminho).absolutePath(),
+            QDir(caminhos::PASTA_DADOS() + "/laudos").absolutePath());
 
   EXPECT_EQ(executar("qpdf", {"--check", caminho}).codigo, 0);
   const int paginas = info_pdf(caminho, "Pages").toInt();
   EXPECT_GE(paginas, 1);
   capturar_pdf(caminho, "laudo_individual_cp_perfil", paginas);
-  EXPECT_TRUE(info_pdf(caminho, "Page size").startsWith("595")) << info_pdf(caminho, "Page size").toStdString();
+  EXPECT_TRUE(info_pdf(caminho, "Page size").startsWith("595"))
+      << info_pdf(caminho, "Page size").toStdString();
   EXPECT_EQ(info_pdf(caminho, "Author"), QStringLiteral("Laboratório Ação & Concreto"));
-  const auto cls = documentos_ensaio::avaliar_completude(*banco::buscar_ensaio(id),
-                                                        banco::buscar_dados_especificos_ensaio(id), true);
-  EXPECT_EQ(info_pdf(caminho, "Title"), numero + " - " + titulo_capitalizado(cls.titulo) + " CP_10_2");
+  const auto cls = documentos_ensaio::avaliar_completude(
+      *banco::buscar_ensaio(id), banco::buscar_dados_especificos_ensaio(id), true);
+  EXPECT_EQ(info_pdf(caminho, "Title"),
+            numero + " - " + titulo_capitalizado(cls.titulo) + " CP_10_2");
 
   const QString texto = texto_pdf(caminho);
   for (const QString& esperado :
-       {"RELATÓRIO Nº " + numero, QStringLiteral("CP 10/2 · E-3"), QStringLiteral("25,37 MPa"),
-        QStringLiteral("20,31 tf"), QStringLiteral("199,2 kN"), QStringLiteral("Laboratório Ação & Concreto"),
-        QStringLiteral("CNPJ: 11.222.333/0001-81 - São Paulo/SP"), QStringLiteral("(11) 3333-4444 - lab@acao.com.br"),
-        QStringLiteral("Rua das Pedras, 100"), QStringLiteral("Diâmetros ortogonais"), QStringLiteral("NF 8812"),
-        QStringLiteral("0,30 a 0,80 MPa/s"), QStringLiteral("92,3 %"), QStringLiteral("4. RASTREABILIDADE DO CARREGAMENTO"),
-        QStringLiteral("5. CURVA DO ENSAIO"), QStringLiteral("6. OBSERVAÇÕES"),
-        QStringLiteral("Ruptura cônica <tipo A> & lisa."), QStringLiteral("Prensa 100t"), QStringLiteral("100 tf"),
-        QStringLiteral("Eng. João Gonçalves"), QStringLiteral("Responsável técnico - Registro: CREA 12345"),
+       {"RELATÓRIO Nº " + numero,
+        QStringLiteral("CP 10/2 · E-3"),
+        QStringLiteral("25,37 MPa"),
+        QStringLiteral("20,31 tf"),
+        QStringLiteral("199,2 kN"),
+        QStringLiteral("Laboratório Ação & Concreto"),
+        QStringLiteral("CNPJ: 11.222.333/0001-81 - São Paulo/SP"),
+        QStringLiteral("(11) 3333-4444 - lab@acao.com.br"),
+        QStringLiteral("Rua das Pedras, 100"),
+        QStringLiteral("Diâmetros ortogonais"),
+        QStringLiteral("NF 8812"),
+        QStringLiteral("0,30 a 0,80 MPa/s"),
+        QStringLiteral("92,3 %"),
+        QStringLiteral("4. RASTREABILIDADE DO CARREGAMENTO"),
+        QStringLiteral("5. CURVA DO ENSAIO"),
+        QStringLiteral("6. OBSERVAÇÕES"),
+        QStringLiteral("Ruptura cônica <tipo A> & lisa."),
+        QStringLiteral("Prensa 100t"),
+        QStringLiteral("100 tf"),
+        QStringLiteral("Eng. João Gonçalves"),
+        QStringLiteral("Responsável técnico - Registro: CREA 12345"),
         QStringLiteral("Relatório emitido pela empresa usuaria do KDX Korva"),
         numero + QStringLiteral(" - Página 1 - KDX Korva")})
     EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString();
@@ -184,7 +203,8 @@ TEST_F(LaudoIndividual, DocumentoLidoDeVoltaPorFerramentasIndependentes) {
   // The code printed and the QR read back are those of the document's identity.
   const Json emissor = carregar_dados_emissor();
   const auto equipamento = obter_equipamento(id);
-  const auto documento = identidade_documento(registro, TIPO_INDIVIDUAL, {QStringLiteral("CP 10/2")});
+  const auto documento =
+      identidade_documento(registro, TIPO_INDIVIDUAL, {QStringLiteral("CP 10/2")});
   const auto codigo = gerar_codigo_verificacao(documento, emissor, equipamento);
   EXPECT_TRUE(texto.contains("Código de verificação: " + codigo.codigo)) << texto.toStdString();
   const QString payload = montar_payload_qr(documento, emissor, equipamento, codigo);
@@ -253,8 +273,10 @@ TEST_F(LaudoIndividual, SecoesETabelasDeCadaTipoDeEnsaio) {
        [](RegistroSalvar& r) { r.ensaio.modo_ensaio = QStringLiteral("rapido"); },
        50,
        {QStringLiteral("Modo do ensaio"), QStringLiteral("Rápido · controle interno de qualidade"),
-        QStringLiteral("RELATÓRIO DE ENSAIO"), QStringLiteral("Nº da amostra"), QStringLiteral("4. CURVA DO ENSAIO")},
-       {QStringLiteral("Diâmetros ortogonais"), QStringLiteral("LAUDO"), QStringLiteral("RASTREABILIDADE DO CARREGAMENTO")}},
+        QStringLiteral("RELATÓRIO DE ENSAIO"), QStringLiteral("Nº da amostra"),
+        QStringLiteral("4. CURVA DO ENSAIO")},
+       {QStringLiteral("Diâmetros ortogonais"), QStringLiteral("LAUDO"),
+        QStringLiteral("RASTREABILIDADE DO CARREGAMENTO")}},
       {"sem_taxa_observacao_em_branco",
        [](RegistroSalvar& r) { r.ensaio.observacoes = QStringLiteral("  \n "); },
        50,
@@ -266,13 +288,19 @@ TEST_F(LaudoIndividual, SecoesETabelasDeCadaTipoDeEnsaio) {
        {QStringLiteral("4. CURVA DO ENSAIO"), QStringLiteral("5. OBSERVAÇÕES"), CURVA_INSUFICIENTE},
        {QStringLiteral("6. ")}},
       {"sem_curva", [](RegistroSalvar&) {}, 0, {CURVA_INDISPONIVEL}, {CURVA_INSUFICIENTE}},
-      {"bloco", bloco, 50,
+      {"bloco",
+       bloco,
+       50,
        {QStringLiteral("Dimensões nominais"), QStringLiteral("390,0 × 140,0 × 190,0 mm"),
-        QStringLiteral("Área bruta de cálculo"), QStringLiteral("54873,0 mm²"), QStringLiteral("Classe B · Prova")},
+        QStringLiteral("Área bruta de cálculo"), QStringLiteral("54873,0 mm²"),
+        QStringLiteral("Classe B · Prova")},
        {QStringLiteral("Modo do ensaio")}},
-      {"paver", paver, 50,
-       {QStringLiteral("Classe do produto"), QStringLiteral("Força de ruptura"), QStringLiteral("199190,0 N"),
-        QStringLiteral("25,4 MPa"), QStringLiteral("CONFORME"), QStringLiteral("3650,4 g")},
+      {"paver",
+       paver,
+       50,
+       {QStringLiteral("Classe do produto"), QStringLiteral("Força de ruptura"),
+        QStringLiteral("199190,0 N"), QStringLiteral("25,4 MPa"), QStringLiteral("CONFORME"),
+        QStringLiteral("3650,4 g")},
        {QStringLiteral("NÃO CONFORME")}},
   };
   for (const Caso& c : casos) {
@@ -300,7 +328,8 @@ TEST_F(LaudoIndividual, SemPerfilDaEmpresaUsaOEmissorPadrao) {
   EXPECT_TRUE(texto.contains(QStringLiteral("Responsável não cadastrado no Perfil da Empresa")));
   EXPECT_EQ(info_pdf(caminho, "Author"), QStringLiteral("KDX Zezadodid"));
   const QString qr = teste::ler_qr_pagina(caminho, info_pdf(caminho, "Pages").toInt());
-  EXPECT_TRUE(qr.contains(QStringLiteral("\nEMPRESA=KDX Zezadodid\nCNPJ=-\nAMOSTRAS=-\n"))) << qr.toStdString();
+  EXPECT_TRUE(qr.contains(QStringLiteral("\nEMPRESA=KDX Zezadodid\nCNPJ=-\nAMOSTRAS=-\n")))
+      << qr.toStdString();
 }
 
 // A long sample number with accents still gives a file: its part of the name is cut, the document
@@ -425,7 +454,8 @@ TEST_F(LaudoIndividual, EquipamentosAgrupadosPorPrensaECertificado) {
   const long long c = banco_.inserir_ensaio(QStringLiteral(" "));
   const Json prensa = {{"modelo", "Prensa 100t"}, {"numero_serie", "S-1"}, {"observacoes", "nova"}};
   rastreabilidade_equipamento::registrar_snapshot_ensaio(a, prensa);
-  rastreabilidade_equipamento::registrar_snapshot_ensaio(b, Json{{"modelo", "Prensa 100t"}, {"numero_serie", "S-2"}});
+  rastreabilidade_equipamento::registrar_snapshot_ensaio(
+      b, Json{{"modelo", "Prensa 100t"}, {"numero_serie", "S-2"}});
   Json mesma = prensa;
   mesma["observacoes"] = "revisada";
   rastreabilidade_equipamento::registrar_snapshot_ensaio(c, mesma);
@@ -444,11 +474,17 @@ TEST(CurvaLaudo, EscalasERotulos) {
     std::optional<double> tensao_max;
     std::vector<QString> rotulos_tensao, rotulos_tempo;
   } casos[] = {
-      {{{0.0, 0.0}, {5.0, 30.0}, {10.0, 12.0}}, 34.5, {"0", "7", "14", "21", "28", "34"}, {"0", "2", "4", "6", "8", "10"}},
-      {{{0.0, 0.0}, {25.0, 7.9}}, 10.0, {"0", "2", "4", "6", "8", "10"}, {"0", "5", "10", "15", "20", "25"}},
-      {{{0.0, 1.0}}, std::nullopt, {}, {}},                          // one point
-      {{{0.0, 1.0}, {0.0, 2.0}}, std::nullopt, {}, {}},              // no time elapsed
-      {{{0.0, 1.0}, {std::nullopt, 2.0}}, std::nullopt, {}, {}},     // one usable point
+      {{{0.0, 0.0}, {5.0, 30.0}, {10.0, 12.0}},
+       34.5,
+       {"0", "7", "14", "21", "28", "34"},
+       {"0", "2", "4", "6", "8", "10"}},
+      {{{0.0, 0.0}, {25.0, 7.9}},
+       10.0,
+       {"0", "2", "4", "6", "8", "10"},
+       {"0", "5", "10", "15", "20", "25"}},
+      {{{0.0, 1.0}}, std::nullopt, {}, {}},                       // one point
+      {{{0.0, 1.0}, {0.0, 2.0}}, std::nullopt, {}, {}},           // no time elapsed
+      {{{0.0, 1.0}, {std::nullopt, 2.0}}, std::nullopt, {}, {}},  // one usable point
   };
   for (const Caso& c : casos) {
     const auto e = calcular_escala_curva(c.pontos);

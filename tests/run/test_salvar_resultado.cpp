@@ -157,8 +157,10 @@ TEST_F(SalvarResultado, GrupoContaOsEnsaiosAtivosDoMesmoGrupo) {
   outro_cliente.cliente = "construtora x";  // case counts
   DadosEnsaio outro_modo = dados("CP 10x20", "8");
   outro_modo.modo_ensaio = "avancado";
-  const std::vector<Passo> passos = {
-      {dados("CP 10x20", "1"), 1}, {outro_cliente, 1}, {outro_modo, 1}, {dados("CP 10x20", "2"), 2}};
+  const std::vector<Passo> passos = {{dados("CP 10x20", "1"), 1},
+                                     {outro_cliente, 1},
+                                     {outro_modo, 1},
+                                     {dados("CP 10x20", "2"), 2}};
   for (const Passo& p : passos) {
     SCOPED_TRACE(p.d.numero.toStdString());
     romper(*c, p.d);
@@ -234,8 +236,9 @@ TEST_F(SalvarResultado, CilindroAvancadoCompletoComControleEstatistico) {
     ASSERT_TRUE(r.id) << roteiro.titulos().join(" | ").toStdString();
     EXPECT_TRUE(roteiro.pedidos().empty()) << roteiro.titulos().join(" | ").toStdString();
     EXPECT_EQ(controle_cp::buscar_exemplar(*r.id), "EX-1");
-    EXPECT_TRUE(r.resumo.contains("Documento: Laudo Técnico De Ensaio — Conforme Abnt Nbr "
-                                  "5739:2018\n"))
+    EXPECT_TRUE(
+        r.resumo.contains("Documento: Laudo Técnico De Ensaio — Conforme Abnt Nbr "
+                          "5739:2018\n"))
         << r.resumo.toStdString();
     EXPECT_TRUE(r.resumo.contains("\nRastreabilidade da prensa: vinculada"));
     EXPECT_EQ(c->execucao().vista().legenda_relatorio_individual, "LAUDO TÉCNICO");

@@ -26,8 +26,8 @@
 #include "settings/configuracao_equipamento.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
-#include "support/sobreposicao.h"
 #include "support/pty_par.h"
+#include "support/sobreposicao.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/estilos.h"
 

@@ -271,8 +271,10 @@ TEST_F(JanelaDiagnostico, TesteBemSucedidoSalvaOsParametros) {
   EXPECT_EQ(salvo["casas_decimais"], "2");  // written back as text
   EXPECT_EQ(salvo["timeout_s"], "0,3");
   EXPECT_EQ(app->contadores().leituras(), 1);
-  EXPECT_TRUE(app->label_contadores()->text().replace(QChar(0x00A0), ' ').startsWith(
-      "Leituras: 1 · Tempo esgotado: 0"));
+  EXPECT_TRUE(app->label_contadores()
+                  ->text()
+                  .replace(QChar(0x00A0), ' ')
+                  .startsWith("Leituras: 1 · Tempo esgotado: 0"));
   // The test opened and closed its own client.
   EXPECT_EQ(diario_->copia(), (std::vector<QString>{"janela:abriu", "janela:fechou"}));
 }
@@ -350,11 +352,11 @@ TEST_F(JanelaDiagnostico, LeituraContinuaValoresBrutosEContadores) {
   ASSERT_TRUE(esperar([&] { return app->contadores().tempo_esgotado() == 1; }, 5000));
   const int leituras = app->contadores().leituras();
   EXPECT_GE(leituras, 4);
-  EXPECT_EQ(app->label_contadores()->text().replace(QChar(0x00A0), ' ').section(" · Ida e volta",
-                                                                                0, 0),
-            QStringLiteral("Leituras: %1 · Tempo esgotado: 1 · CRC: 1 · Exceções: 1 · "
-                           "Outras falhas: 0")
-                .arg(leituras));
+  EXPECT_EQ(
+      app->label_contadores()->text().replace(QChar(0x00A0), ' ').section(" · Ida e volta", 0, 0),
+      QStringLiteral("Leituras: %1 · Tempo esgotado: 1 · CRC: 1 · Exceções: 1 · "
+                     "Outras falhas: 0")
+          .arg(leituras));
 
   // Stopping by hand logs the end once, and a late result changes nothing.
   ASSERT_TRUE(peer_->definir(4000));

@@ -64,7 +64,9 @@ TEST(JanelasFerramenta, Geometria) {
       // Only the axis that is short gives up.
       {"configuração baixa", REGRA_CONFIGURACAO, {0, 0, 1024, 500}, {32, 41, 960, 418, 780, 418}},
       {"assistente 780x600", REGRA_ASSISTENTE, {0, 0, 780, 600}, {17, 18, 746, 564, 746, 560}},
-      {"configuração 2º monitor", REGRA_CONFIGURACAO, {1920, 0, 3840, 1040},
+      {"configuração 2º monitor",
+       REGRA_CONFIGURACAO,
+       {1920, 0, 3840, 1040},
        {1920 + 480, 140, 960, 760, 780, 560}},
       {"diagnóstico 1366", REGRA_DIAGNOSTICO, {0, 0, 1366, 728}, {163, 20, 1040, 688, 680, 500}},
       {"assistente 1366", REGRA_ASSISTENTE, {0, 0, 1366, 728}, {123, 18, 1120, 692, 820, 560}},
@@ -327,7 +329,7 @@ TEST_F(JanelaConfig, FerramentasAbremDepoisDeSalvar) {
   QTest::mouseClick(j->botao_diagnostico(), Qt::LeftButton);
   EXPECT_EQ(abertos, QStringList{"diagnóstico"});
   EXPECT_EQ(ler(config_)["casas_decimais"], 1);  // saved before the tool opened
-  EXPECT_TRUE(roteiro.pedidos().empty());         // silently
+  EXPECT_TRUE(roteiro.pedidos().empty());        // silently
   EXPECT_TRUE(j->isVisible());
   QTest::mouseClick(j->botao_assistente(), Qt::LeftButton);
   EXPECT_EQ(abertos, (QStringList{"diagnóstico", "assistente"}));
@@ -343,14 +345,13 @@ TEST_F(JanelaConfig, FerramentasAbremDepoisDeSalvar) {
   EXPECT_FALSE(j->label_classe()->isVisibleTo(j.get()));  // no procedure yet
   // The records beside the configuration: the last procedure's worst point is in class 2.
   gravar(tmp_.filePath("ajustes_calibracao_n1500.json"),
-         Json::array({Json{{"verificacao", Json::array({Json{{"erro_pct", 4.0}}})}},
-                      Json{{"verificacao", Json::array({Json{{"erro_pct", 0.2}},
-                                                        Json{{"erro_pct", -1.5}},
-                                                        Json{{"erro_pct", nullptr}}})}}}));
+         Json::array(
+             {Json{{"verificacao", Json::array({Json{{"erro_pct", 4.0}}})}},
+              Json{{"verificacao", Json::array({Json{{"erro_pct", 0.2}}, Json{{"erro_pct", -1.5}},
+                                                Json{{"erro_pct", nullptr}}})}}}));
   finalizar(config, Json::object());
   EXPECT_TRUE(j->label_classe()->isVisibleTo(j.get()));
-  EXPECT_EQ(j->label_classe()->text(),
-            "Última verificação (ISO 7500-1): pior ponto na classe 2");
+  EXPECT_EQ(j->label_classe()->text(), "Última verificação (ISO 7500-1): pior ponto na classe 2");
   EXPECT_EQ(j->label_referencias()->text(),
             "Referência baixa: 0,50 tf   ·   Referência alta: 30,00 tf");
   EXPECT_EQ(j->label_ultima_calibracao()->text(),
@@ -372,8 +373,8 @@ TEST_F(JanelaConfig, DiagnosticoDeVerdadePausaAAquisicao) {
   dep.listador = [] { return std::vector<PortaSerialInfo>{}; };
   N1500HardwareService servico({.sem_config_s = 0.05}, dep);
   servico.start();
-  auto j = std::make_unique<JanelaConfiguracaoEquipamento>(nullptr, nullptr, &servico, config_,
-                                                           link_);
+  auto j =
+      std::make_unique<JanelaConfiguracaoEquipamento>(nullptr, nullptr, &servico, config_, link_);
   j->show();
   teste::RoteiroDialogos roteiro;
   j->abrir_diagnostico();
@@ -567,8 +568,7 @@ TEST_F(JanelaConfig, Capturas) {
     j->resize(tamanho);
     QCoreApplication::processEvents();
     // Nothing wider than the window: no text cut at the right.
-    EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(),
-              j->rolagem()->viewport()->width())
+    EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(), j->rolagem()->viewport()->width())
         << tamanho.width();
   }
   teste::capturar(j.get(), "configuracao_equipamento");
@@ -594,8 +594,7 @@ TEST_F(JanelaConfig, CabeEmCadaMonitor) {
     j->move(g.x, g.y);
     QCoreApplication::processEvents();
     EXPECT_TRUE(QRect(QPoint(), monitor).contains(j->geometry())) << "fora da tela";
-    EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(),
-              j->rolagem()->viewport()->width());
+    EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(), j->rolagem()->viewport()->width());
     teste::verificar_janela(j.get(), {j->botao_cancelar(), j->botao_salvar()});
     teste::capturar(j.get(),
                     qPrintable(QStringLiteral("configuracao_equipamento_monitor_%1x%2")

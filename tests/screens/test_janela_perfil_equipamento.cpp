@@ -17,15 +17,15 @@
 #include <stdexcept>
 
 #include "app/janela_principal.h"
-#include "press/hardware_n1500.h"
 #include "base/caminhos.h"
+#include "press/hardware_n1500.h"
 #include "screens/janela_perfil_equipamento.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
-#include "widgets/estilos.h"
 #include "widgets/botao_arredondado.h"
+#include "widgets/estilos.h"
 
 namespace korva {
 namespace {
@@ -116,8 +116,8 @@ TEST_F(JanelaPerfil, ModeloDefineCapacidadeEImagem) {
   EXPECT_EQ(j->combo_modelo()->currentText(), "TRV PLUS 70t");
 
   // A stored capacity that is not a number shows "100 tf"; one outside the list is shown as is.
-  for (const auto& [valor, esperado] : {std::pair<Json, QString>{"abc", "100 tf"},
-                                        std::pair<Json, QString>{120.7, "120 tf"}}) {
+  for (const auto& [valor, esperado] :
+       {std::pair<Json, QString>{"abc", "100 tf"}, std::pair<Json, QString>{120.7, "120 tf"}}) {
     gravar({{"modelo", "Prensa própria"}, {"capacidade_tf", valor}});
     auto k = abrir();
     EXPECT_EQ(k->combo_capacidade()->currentText(), esperado);
@@ -284,8 +284,7 @@ TEST_F(JanelaPerfil, Capturas) {
   // Every text fits the smallest window: the content asks for no more width than it has.
   j->resize(640, 440);
   QCoreApplication::processEvents();
-  EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(),
-            j->rolagem()->viewport()->width());
+  EXPECT_LE(j->rolagem()->widget()->minimumSizeHint().width(), j->rolagem()->viewport()->width());
   teste::capturar(j.get(), "perfil_equipamento");
   // The picture block in both arrangements, after switching either way: the model's lines
   // below the picture or beside it, and the card around them no taller than they need.
@@ -301,8 +300,7 @@ TEST_F(JanelaPerfil, Capturas) {
     if (j->estreito())
       EXPECT_GE(topo(j->label_modelo()), base(quadro)) << largura;
     else
-      EXPECT_LT(j->label_modelo()->mapTo(conteudo, QPoint(0, 0)).x(),
-                conteudo->width()) << largura;
+      EXPECT_LT(j->label_modelo()->mapTo(conteudo, QPoint(0, 0)).x(), conteudo->width()) << largura;
     EXPECT_GE(base(card), std::max(base(quadro), base(info))) << largura;
     EXPECT_LE(base(card) - std::max(base(quadro), base(info)), 24) << largura;
   }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDate>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,7 +70,8 @@ class Historico : public ::testing::Test {
 
   std::vector<long long> listados() const {
     std::vector<long long> ids;
-    for (int r = 0; r < tela_->modelo()->rowCount(); ++r) ids.push_back(tela_->modelo()->id_da_linha(r));
+    for (int r = 0; r < tela_->modelo()->rowCount(); ++r)
+      ids.push_back(tela_->modelo()->id_da_linha(r));
     return ids;
   }
 
@@ -166,9 +167,9 @@ TEST_F(Historico, FiltrosEBuscaSobreAsLinhasLidas) {
   const ModeloHistorico* m = tela_->modelo();
   QStringList textos;
   for (int c = 0; c < NUMERO_COLUNAS_HISTORICO; ++c) textos << m->texto(1, c);
-  EXPECT_EQ(textos, (QStringList{"☐", QString::number(alfa), "ATIVO", "CP1", "CP 10x20",
-                                 "Construtora Alfa", "Torre Sul", "L1", "01/03/2026", "100 tf",
-                                 "25,37", "93,5 %"}));
+  EXPECT_EQ(textos,
+            (QStringList{"☐", QString::number(alfa), "ATIVO", "CP1", "CP 10x20", "Construtora Alfa",
+                         "Torre Sul", "L1", "01/03/2026", "100 tf", "25,37", "93,5 %"}));
   EXPECT_EQ(m->texto(0, COLUNA_LOTE), "-");
   EXPECT_FALSE(m->data(m->index(1, COLUNA_ID), Qt::ForegroundRole).isValid());
   tela_->combo_status()->setCurrentText("Arquivados");
@@ -428,9 +429,11 @@ TEST_F(Historico, ExclusaoBloqueadaPorRelatorios) {
   QString esperado =
       "Este ensaio já participou de relatório oficial e não pode ser excluído definitivamente."
       "\n\nRelatório(s):\n";
-  for (int i = 1; i <= 8; ++i) esperado += QStringLiteral("• REL-%1-%2\n").arg(ano).arg(i, 6, 10, QLatin1Char('0'));
-  esperado += "• ... e mais 2\n\nPara preservar a rastreabilidade documental, você pode ARQUIVAR o "
-              "ensaio.";
+  for (int i = 1; i <= 8; ++i)
+    esperado += QStringLiteral("• REL-%1-%2\n").arg(ano).arg(i, 6, 10, QLatin1Char('0'));
+  esperado +=
+      "• ... e mais 2\n\nPara preservar a rastreabilidade documental, você pode ARQUIVAR o "
+      "ensaio.";
   EXPECT_EQ(roteiro.pedidos()[0].texto, esperado);
   EXPECT_TRUE(pedidos_acesso_.empty());
   EXPECT_TRUE(banco::buscar_ensaio(id).has_value());
@@ -520,7 +523,8 @@ TEST_F(Historico, FalhaAoLerMostraOErroEDeixaATabelaVazia) {
   ASSERT_EQ(roteiro.pedidos().size(), 1u);
   EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Erro);
   EXPECT_EQ(roteiro.pedidos()[0].titulo, "Histórico");
-  EXPECT_TRUE(roteiro.pedidos()[0].texto.startsWith("Não foi possível carregar os ensaios.\n\nErro: "));
+  EXPECT_TRUE(
+      roteiro.pedidos()[0].texto.startsWith("Não foi possível carregar os ensaios.\n\nErro: "));
   EXPECT_EQ(tela_->modelo()->rowCount(), 0);
   EXPECT_EQ(tela_->contagem()->text(), contagem);
 }
@@ -654,9 +658,8 @@ TEST_F(Historico, ArranjoResponsivo) {
     bool estreito;
     int rodape, gerenciamento, marcacao;
   };
-  for (const Caso c : {Caso{640, true, 1, 1, 1}, Caso{649, true, 1, 1, 1},
-                       Caso{650, true, 1, 3, 1}, Caso{689, true, 1, 3, 1},
-                       Caso{690, true, 2, 3, 1}, Caso{719, true, 2, 3, 1},
+  for (const Caso c : {Caso{640, true, 1, 1, 1}, Caso{649, true, 1, 1, 1}, Caso{650, true, 1, 3, 1},
+                       Caso{689, true, 1, 3, 1}, Caso{690, true, 2, 3, 1}, Caso{719, true, 2, 3, 1},
                        Caso{720, true, 2, 3, 3}, Caso{899, true, 2, 3, 3},
                        Caso{900, false, 5, 3, 3}, Caso{1366, false, 5, 3, 3}}) {
     mostrar({c.largura, 700});
@@ -670,7 +673,8 @@ TEST_F(Historico, ArranjoResponsivo) {
 
 // With KORVA_CAPTURAS set: the screen with some tests and a detail window, each at the window
 // sizes, every picture taken once the arrangement has settled.
-void capturar_assentado(QWidget* janela, const QString& nome, std::initializer_list<QSize> tamanhos) {
+void capturar_assentado(QWidget* janela, const QString& nome,
+                        std::initializer_list<QSize> tamanhos) {
   for (const QSize t : tamanhos) {
     janela->resize(t);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();

@@ -33,7 +33,9 @@ const QDateTime AGORA(QDate(2026, 8, 11), QTime(14, 3, 7));
 
 class Configuracao : public ::testing::Test {
  protected:
-  void SetUp() override { definir_relogio([] { return AGORA; }); }
+  void SetUp() override {
+    definir_relogio([] { return AGORA; });
+  }
   void TearDown() override { definir_relogio({}); }
   QTemporaryDir tmp;
   const QString config = tmp.filePath("configuracao_equipamento.json");
@@ -225,8 +227,7 @@ TEST(ConfiguracaoTextos, ResumosMascarasENumeros) {
   EXPECT_EQ(resumo_configuracao_home(c),
             "PRENSA KDX   |   -   |   IN.HI - tf   |   4–20 mA   |   DP.POS 0,000");
 
-  for (int casas = 0; casas <= 3; ++casas)
-    EXPECT_EQ(casas_da_mascara(mascara_casas(casas)), casas);
+  for (int casas = 0; casas <= 3; ++casas) EXPECT_EQ(casas_da_mascara(mascara_casas(casas)), casas);
   EXPECT_EQ(mascara_casas(9), "0,000");
   EXPECT_EQ(casas_da_mascara("0"), 0);
   EXPECT_EQ(numero_de_texto("0,01"), 0.01);

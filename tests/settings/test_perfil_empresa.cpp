@@ -3,13 +3,13 @@
 // replace the stored ones only when the profile is saved.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <csignal>
 #include <iostream>
-#include <sys/resource.h>
 
 #include "settings/perfil_empresa.h"
 
@@ -48,11 +48,10 @@ TEST(PerfilEmpresa, DigitosVerificadoresDoCnpj) {
     const char* cnpj;
     bool valido;
   } casos[] = {
-      {"11222333000181", true},      {"11.222.333/0001-81", true},
-      {"11.222.333/0001-80", false}, {"11.222.333/0001-91", false},
-      {"11111111111111", false},     {"00000000000000", false},
-      {"1122233300018", false},      {"112223330001811", false},
-      {"", false},                   {"04.252.011/0001-10", true},
+      {"11222333000181", true},      {"11.222.333/0001-81", true}, {"11.222.333/0001-80", false},
+      {"11.222.333/0001-91", false}, {"11111111111111", false},    {"00000000000000", false},
+      {"1122233300018", false},      {"112223330001811", false},   {"", false},
+      {"04.252.011/0001-10", true},
   };
   for (const auto& c : casos) EXPECT_EQ(validar_cnpj(c.cnpj), c.valido) << c.cnpj;
 }
@@ -177,8 +176,9 @@ TEST(PerfilEmpresa, ImportarFormatosDeImagem) {
   escrever(tmp.filePath("falso.png"), "não é imagem");
   EXPECT_FALSE(importar_imagem(tmp.filePath("falso.png"), TipoImagem::logo, &erro));
   // The cause in Portuguese, not Qt's "Unsupported image format".
-  EXPECT_EQ(erro, "O arquivo \"falso.png\" não é uma imagem legível (formato não suportado; use PNG, "
-                  "JPEG, BMP ou WebP).")
+  EXPECT_EQ(erro,
+            "O arquivo \"falso.png\" não é uma imagem legível (formato não suportado; use PNG, "
+            "JPEG, BMP ou WebP).")
       << erro.toStdString();
   EXPECT_FALSE(importar_imagem(tmp.filePath("nao_existe.png"), TipoImagem::logo, &erro));
   EXPECT_FALSE(erro.isEmpty());
@@ -190,8 +190,9 @@ TEST(PerfilEmpresa, LogoEscolhidoSoSubstituiAoSalvar) {
   Json perfil = montar_perfil({{"nome_fantasia", "Obra"}});
   perfil["logo_path"] = caminho_relativo_imagem(TipoImagem::logo).toStdString();
   ASSERT_TRUE(figura(Qt::blue).save(tmp.filePath("antigo.png")));
-  ASSERT_TRUE(salvar_perfil(perfil, {importada(tmp.filePath("antigo.png"), TipoImagem::logo)}, dados)
-                  .perfil);
+  ASSERT_TRUE(
+      salvar_perfil(perfil, {importada(tmp.filePath("antigo.png"), TipoImagem::logo)}, dados)
+          .perfil);
   const QString logo = caminho_logo_absoluto(carregar_perfil(dados), dados);
   ASSERT_EQ(logo, QDir(dados).filePath("assets/logo_empresa.png"));
   const QByteArray antes = ler(logo);
@@ -204,15 +205,16 @@ TEST(PerfilEmpresa, LogoEscolhidoSoSubstituiAoSalvar) {
   EXPECT_EQ(ler(caminho_perfil(dados)), perfil_antes);
 
   // Picked and saved: replaced, and the signature slot is untouched.
-  ASSERT_TRUE(salvar_perfil(perfil, {importada(tmp.filePath("novo.png"), TipoImagem::logo)}, dados)
-                  .perfil);
+  ASSERT_TRUE(
+      salvar_perfil(perfil, {importada(tmp.filePath("novo.png"), TipoImagem::logo)}, dados).perfil);
   EXPECT_NE(ler(logo), antes);
   EXPECT_EQ(QImage(logo).pixelColor(3, 2), QColor(Qt::green));
   EXPECT_FALSE(QFile::exists(QDir(dados).filePath("assets/assinatura_responsavel.png")));
 
   // The display copy is cropped to the opaque pixels and only ever shrunk.
   EXPECT_EQ(carregar_logo(carregar_perfil(dados), QSize(180, 72), dados).size(), QSize(4, 4));
-  EXPECT_EQ(ajustar_para_exibicao(figura(Qt::red, 404, 52), QSize(200, 200)).size(), QSize(200, 25));
+  EXPECT_EQ(ajustar_para_exibicao(figura(Qt::red, 404, 52), QSize(200, 200)).size(),
+            QSize(200, 25));
 
   // A deleted file resolves to nothing.
   QFile::remove(logo);
@@ -226,7 +228,8 @@ TEST(PerfilEmpresa, SalvamentoQueFalhaDeixaTudoComoEstava) {
   ASSERT_TRUE(figura(Qt::blue).save(tmp.filePath("a.png")));
   ASSERT_TRUE(figura(Qt::green).save(tmp.filePath("b.png")));
   Json perfil = montar_perfil({{"nome_fantasia", "Antiga"}});
-  ASSERT_TRUE(salvar_perfil(perfil, {importada(tmp.filePath("a.png"), TipoImagem::logo)}, dados).perfil);
+  ASSERT_TRUE(
+      salvar_perfil(perfil, {importada(tmp.filePath("a.png"), TipoImagem::logo)}, dados).perfil);
   const QString logo = QDir(dados).filePath("assets/logo_empresa.png");
   const QByteArray perfil_antes = ler(caminho_perfil(dados));
   const QByteArray logo_antes = ler(logo);
@@ -236,10 +239,11 @@ TEST(PerfilEmpresa, SalvamentoQueFalhaDeixaTudoComoEstava) {
   // profile nor the logo written before it may change.
   const QString assinatura = QDir(dados).filePath("assets/assinatura_responsavel.png");
   ASSERT_TRUE(QDir().mkpath(assinatura));
-  const ResultadoSalvar r = salvar_perfil(perfil,
-                                          {importada(tmp.filePath("b.png"), TipoImagem::logo),
-                                           importada(tmp.filePath("b.png"), TipoImagem::assinatura)},
-                                          dados);
+  const ResultadoSalvar r =
+      salvar_perfil(perfil,
+                    {importada(tmp.filePath("b.png"), TipoImagem::logo),
+                     importada(tmp.filePath("b.png"), TipoImagem::assinatura)},
+                    dados);
   EXPECT_FALSE(r.perfil);
   EXPECT_FALSE(r.erro.isEmpty());
   EXPECT_EQ(ler(caminho_perfil(dados)), perfil_antes);
@@ -263,7 +267,8 @@ TEST(PerfilEmpresa, SalvamentoQueFalhaDeixaTudoComoEstava) {
   EXPECT_TRUE(r2.erro.contains("perfil_empresa.json")) << r2.erro.toStdString();
   EXPECT_EQ(ler(caminho_perfil(dados)), perfil_antes);
   EXPECT_EQ(ler(logo), logo_antes);
-  EXPECT_EQ(QDir(QDir(dados).filePath("assets")).entryList(QDir::Files), QStringList{"logo_empresa.png"});
+  EXPECT_EQ(QDir(QDir(dados).filePath("assets")).entryList(QDir::Files),
+            QStringList{"logo_empresa.png"});
 }
 
 // A stored path names a picture of the program's own folders by its name only: a settings file

@@ -63,9 +63,10 @@ TEST(PerfilEquipamento, SnapshotEConfigurado) {
   EXPECT_EQ(snapshot["observacoes"], "x");
   EXPECT_EQ(snapshot["numero_serie"], 42);
   EXPECT_EQ(snapshot["fabricante"], "KDX Zezadodid");
-  EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(snapshot["capturado_em"].get<std::string>()),
-                                    "yyyy-MM-dd'T'HH:mm:ss")
-                  .isValid());
+  EXPECT_TRUE(
+      QDateTime::fromString(QString::fromStdString(snapshot["capturado_em"].get<std::string>()),
+                            "yyyy-MM-dd'T'HH:mm:ss")
+          .isValid());
 
   struct Caso {
     Json perfil;
@@ -297,7 +298,8 @@ TEST(PerfilEquipamento, ImagemAjustadaSemAmpliar) {
     QImage img(c.tamanho, QImage::Format_RGBA8888);
     img.fill(Qt::transparent);
     QPainter(&img).fillRect(c.opaco, Qt::red);
-    ASSERT_TRUE(img.save(QDir(recursos.path()).filePath(nome_arquivo_imagem_recomendado(c.modelo))));
+    ASSERT_TRUE(
+        img.save(QDir(recursos.path()).filePath(nome_arquivo_imagem_recomendado(c.modelo))));
     EXPECT_EQ(carregar_imagem_modelo(c.modelo, 480, 300, {recursos.path()}).size(), c.esperado)
         << c.modelo;
   }

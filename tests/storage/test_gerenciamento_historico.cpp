@@ -29,8 +29,9 @@ class Historico : public ::testing::Test {
     b_ = banco_.inserir_ensaio("B");
     for (long long id : {a_, b_}) {
       sql::Conexao c = banco::conectar();
-      c.preparar("INSERT INTO pontos_ensaio (ensaio_id, tempo_s, resistencia_mpa) VALUES "
-                 "(?1, 0.2, 1.5), (?1, 0.4, 3.0)")
+      c.preparar(
+           "INSERT INTO pontos_ensaio (ensaio_id, tempo_s, resistencia_mpa) VALUES "
+           "(?1, 0.2, 1.5), (?1, 0.4, 3.0)")
           .vincular(1, id)
           .executar();
       c.preparar("INSERT INTO ensaio_cp (ensaio_id, area_mm2) VALUES (?1, 7854)")
@@ -40,7 +41,9 @@ class Historico : public ::testing::Test {
           .vincular(1, id)
           .executar();
       c.preparar("INSERT INTO medicoes_extras VALUES (?1, 1.0)").vincular(1, id).executar();
-      c.preparar("INSERT INTO \"notas \"\"soltas\"\"\" VALUES (?1, 'n')").vincular(1, id).executar();
+      c.preparar("INSERT INTO \"notas \"\"soltas\"\"\" VALUES (?1, 'n')")
+          .vincular(1, id)
+          .executar();
       c.preparar("INSERT INTO sem_relacao VALUES (?1, 't')").vincular(1, id).executar();
       rastreabilidade_equipamento::registrar_snapshot_ensaio(
           id, Json{{"modelo", "TRL 100t"}, {"numero_serie", "S-1"}});
@@ -61,8 +64,8 @@ class Historico : public ::testing::Test {
       if (!com_arquivo && t == "ensaios_arquivados") continue;
       if (!com_registro && t == "relatorios_emitidos") continue;
       r += t + ":\n";
-      auto sel = c.preparar(("SELECT * FROM " + sql::identificador(t) + " ORDER BY rowid")
-                                .toStdString());
+      auto sel =
+          c.preparar(("SELECT * FROM " + sql::identificador(t) + " ORDER BY rowid").toStdString());
       while (sel.passo()) {
         for (int i = 0; i < sel.colunas(); ++i) r += sel.texto(i) + '|';
         r += '\n';
@@ -85,15 +88,16 @@ class Historico : public ::testing::Test {
   }
 
   long long linhas_do_ensaio(long long id) {
-    const char* tabelas[] = {"pontos_ensaio", "ensaio_cp", "amostras_programadas",
-                             "equipamento_ensaio", "ensaios_arquivados",
-                             "\"notas \"\"soltas\"\"\""};
+    const char* tabelas[] = {"pontos_ensaio",        "ensaio_cp",
+                             "amostras_programadas", "equipamento_ensaio",
+                             "ensaios_arquivados",   "\"notas \"\"soltas\"\"\""};
     long long n = 0;
     for (const char* t : tabelas)
       n += banco_.contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ensaio_id = %2")
                              .arg(QString::fromUtf8(t))
                              .arg(id));
-    n += banco_.contar(QStringLiteral("SELECT COUNT(*) FROM medicoes_extras WHERE id_ensaio = %1").arg(id));
+    n += banco_.contar(
+        QStringLiteral("SELECT COUNT(*) FROM medicoes_extras WHERE id_ensaio = %1").arg(id));
     n += banco_.contar(QStringLiteral("SELECT COUNT(*) FROM ensaios WHERE id = %1").arg(id));
     return n;
   }
@@ -141,10 +145,8 @@ TEST_F(Historico, IdsDoRegistroLidosPecaAPeca) {
   struct Caso {
     const char* texto;
     std::vector<long long> ids;
-  } casos[] = {{"12, 7,abc,30", {12, 7, 30}},
-               {"13,23", {13, 23}},
-               {"", {}},
-               {" 5 ,,3.0, 6", {5, 6}}};
+  } casos[] = {
+      {"12, 7,abc,30", {12, 7, 30}}, {"13,23", {13, 23}}, {"", {}}, {" 5 ,,3.0, 6", {5, 6}}};
   for (const auto& c : casos) EXPECT_EQ(ids_listados(c.texto), c.ids) << c.texto;
 
   registrar(" REL-2026-000002 ", " conjunto ", "12, 7,abc,30");
@@ -154,15 +156,17 @@ TEST_F(Historico, IdsDoRegistroLidosPecaAPeca) {
             (std::vector<RelatorioVinculado>{{"REL-2026-000002", "conjunto"},
                                              {"REL-2026-000004", "INDIVIDUAL"}}));
   EXPECT_TRUE(buscar_relatorios_do_ensaio(3).empty());
-  EXPECT_EQ(pode_excluir_definitivamente(3), (std::pair<bool, std::vector<RelatorioVinculado>>{true, {}}));
+  EXPECT_EQ(pode_excluir_definitivamente(3),
+            (std::pair<bool, std::vector<RelatorioVinculado>>{true, {}}));
   EXPECT_FALSE(pode_excluir_definitivamente(30).first);
 }
 
 TEST_F(Historico, SemRegistroUtilizavelTudoPodeSerExcluido) {
   EXPECT_EQ(pode_excluir_definitivamente(a_).first, true);
   // A register table without the columns read is as good as none.
-  banco_.executar("CREATE TABLE relatorios_emitidos (id INTEGER PRIMARY KEY, numero TEXT, ids TEXT);"
-                  "INSERT INTO relatorios_emitidos (numero, ids) VALUES ('REL-1', '1,2')");
+  banco_.executar(
+      "CREATE TABLE relatorios_emitidos (id INTEGER PRIMARY KEY, numero TEXT, ids TEXT);"
+      "INSERT INTO relatorios_emitidos (numero, ids) VALUES ('REL-1', '1,2')");
   EXPECT_TRUE(buscar_relatorios_do_ensaio(a_).empty());
   excluir_ensaio_definitivamente(a_);
   EXPECT_EQ(linhas_do_ensaio(a_), 0);
@@ -196,9 +200,11 @@ TEST_F(Historico, ExclusaoBloqueadaPorRelatorioNaoMudaNada) {
   };
   for (const auto& c : casos) {
     banco_.executar("DROP TABLE IF EXISTS relatorios_emitidos");
-    for (const char* n : c.numeros) registrar(n, "INDIVIDUAL", QString::number(a_).toUtf8().constData());
+    for (const char* n : c.numeros)
+      registrar(n, "INDIVIDUAL", QString::number(a_).toUtf8().constData());
     const QString antes = retrato();
-    EXPECT_EQ(mensagem_de([&] { excluir_ensaio_definitivamente(a_); }), QString::fromUtf8(c.mensagem));
+    EXPECT_EQ(mensagem_de([&] { excluir_ensaio_definitivamente(a_); }),
+              QString::fromUtf8(c.mensagem));
     EXPECT_EQ(retrato(), antes);
   }
 }
@@ -235,7 +241,8 @@ TEST_F(Historico, FalhaNoMeioDaExclusaoDesfazTudo) {
   banco_.executar(
       "CREATE TABLE por_ultimo (ensaio_id INTEGER);"
       "INSERT INTO por_ultimo VALUES (1);"
-      "CREATE TRIGGER recusa BEFORE DELETE ON por_ultimo BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+      "CREATE TRIGGER recusa BEFORE DELETE ON por_ultimo BEGIN SELECT RAISE(ABORT, 'recusado'); "
+      "END");
   const QString antes = retrato();
   EXPECT_THROW(excluir_ensaio_definitivamente(a_), sql::ErroBanco);
   EXPECT_EQ(retrato(), antes);

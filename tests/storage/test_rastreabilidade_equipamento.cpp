@@ -14,10 +14,9 @@ namespace korva::rastreabilidade_equipamento {
 namespace {
 
 bool iso_local_valido(const Json& v) {
-  return v.is_string() &&
-         QDateTime::fromString(QString::fromStdString(v.get<std::string>()),
-                               "yyyy-MM-dd'T'HH:mm:ss")
-             .isValid();
+  return v.is_string() && QDateTime::fromString(QString::fromStdString(v.get<std::string>()),
+                                                "yyyy-MM-dd'T'HH:mm:ss")
+                              .isValid();
 }
 
 class Rastreabilidade : public ::testing::Test {
@@ -34,12 +33,9 @@ class Rastreabilidade : public ::testing::Test {
 
 TEST_F(Rastreabilidade, SnapshotGravadoVoltaComoFoiEUmSoPorEnsaio) {
   const long long id = banco_.inserir_ensaio();
-  const Json perfil = {{"modelo", "TRV 150t"},
-                       {"capacidade_tf", "150"},
-                       {"numero_serie", "S-77"},
-                       {"certificado_calibracao_numero", "C-9 ção"},
-                       {"observacoes", nullptr},
-                       {"extra", "fora"}};
+  const Json perfil = {{"modelo", "TRV 150t"},   {"capacidade_tf", "150"},
+                       {"numero_serie", "S-77"}, {"certificado_calibracao_numero", "C-9 ção"},
+                       {"observacoes", nullptr}, {"extra", "fora"}};
   const Json guardado = registrar_snapshot_ensaio(id, perfil);
   EXPECT_EQ(guardado["modelo"], "TRV 150t");
   EXPECT_EQ(guardado["fabricante"], "KDX Zezadodid");  // default for a missing field
@@ -61,8 +57,8 @@ TEST_F(Rastreabilidade, SnapshotGravadoVoltaComoFoiEUmSoPorEnsaio) {
   EXPECT_EQ(obter_equipamento_ensaio(id), lido);
 
   // Again for the same test: one row, the later one; an unreadable capacity is stored as null.
-  registrar_snapshot_ensaio(id, Json{{"modelo", "TRL 200t"}, {"capacidade_tf", "duzentas"},
-                                     {"numero_serie", "S-78"}});
+  registrar_snapshot_ensaio(
+      id, Json{{"modelo", "TRL 200t"}, {"capacidade_tf", "duzentas"}, {"numero_serie", "S-78"}});
   EXPECT_EQ(banco_.contar("SELECT COUNT(*) FROM equipamento_ensaio"), 1);
   lido = buscar_snapshot_ensaio(id);
   ASSERT_TRUE(lido);
@@ -72,10 +68,9 @@ TEST_F(Rastreabilidade, SnapshotGravadoVoltaComoFoiEUmSoPorEnsaio) {
 
 TEST_F(Rastreabilidade, SemSnapshotUsaOPerfilAtualMarcado) {
   const long long id = banco_.inserir_ensaio();
-  ASSERT_TRUE(gravar_json_atomico(caminho_perfil_equipamento(),
-                                  Json{{"modelo", "TRL150T"},
-                                       {"numero_serie", "S-1"},
-                                       {"criado_em", "2026-08-11T14:03:27"}}));
+  ASSERT_TRUE(gravar_json_atomico(
+      caminho_perfil_equipamento(),
+      Json{{"modelo", "TRL150T"}, {"numero_serie", "S-1"}, {"criado_em", "2026-08-11T14:03:27"}}));
   EXPECT_FALSE(buscar_snapshot_ensaio(id));
   EXPECT_FALSE(obter_equipamento_ensaio(id, false));
 

@@ -29,7 +29,8 @@ TEST(RegistroConcorrencia, DISABLED_Filho) {
   while (!QFile::exists(sinal)) QThread::msleep(1);
   for (int i = 0; i < ALOCACOES_POR_PROCESSO; ++i) {
     obter_ou_criar_numero(QStringLiteral("PERSONALIZADO"), std::vector<long long>{base + i});
-    if (i % 50 == 0) obter_ou_criar_numero(QStringLiteral("CONJUNTO"), std::vector<long long>{1, 2});
+    if (i % 50 == 0)
+      obter_ou_criar_numero(QStringLiteral("CONJUNTO"), std::vector<long long>{1, 2});
   }
 }
 
@@ -45,9 +46,9 @@ TEST(RegistroConcorrencia, DoisProcessosNuncaRepetemNemPulamNumeros) {
     amb.insert("KORVA_TESTE_BASE", QString::number(bases[k]));
     filhos[k].setProcessEnvironment(amb);
     filhos[k].setProcessChannelMode(QProcess::MergedChannels);
-    filhos[k].start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests",
-                     "--gtest_filter=RegistroConcorrencia.DISABLED_Filho"});
+    filhos[k].start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=RegistroConcorrencia.DISABLED_Filho"});
     ASSERT_TRUE(filhos[k].waitForStarted(10000));
   }
   QFile f(sinal);

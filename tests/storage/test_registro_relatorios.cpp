@@ -16,15 +16,15 @@ class RegistroRelatorios : public ::testing::Test {
 };
 
 TEST_F(RegistroRelatorios, MesmoDocumentoMesmoNumeroEmQualquerOrdemOuForma) {
-  const RegistroRelatorio r = obter_ou_criar_numero(
-      QStringLiteral("INDIVIDUAL"), std::vector<QString>{"7", "3", "3", "5"});
+  const RegistroRelatorio r =
+      obter_ou_criar_numero(QStringLiteral("INDIVIDUAL"), std::vector<QString>{"7", "3", "3", "5"});
   EXPECT_EQ(r.chave_documento, "INDIVIDUAL:3,5,7");
   EXPECT_EQ(r.ids_ensaios, "3,5,7");
   EXPECT_EQ(r.sequencial_ano, 1);
-  EXPECT_EQ(r.numero_relatorio,
-            QStringLiteral("REL-%1-000001").arg(QDate::currentDate().year()));
+  EXPECT_EQ(r.numero_relatorio, QStringLiteral("REL-%1-000001").arg(QDate::currentDate().year()));
   EXPECT_FALSE(r.id.has_value());  // new
-  EXPECT_TRUE(QDateTime::fromString(r.criado_em, "yyyy-MM-dd'T'HH:mm:ss").isValid()) << r.criado_em.toStdString();
+  EXPECT_TRUE(QDateTime::fromString(r.criado_em, "yyyy-MM-dd'T'HH:mm:ss").isValid())
+      << r.criado_em.toStdString();
 
   struct Pedido {
     QString tipo;
@@ -149,9 +149,8 @@ TEST(RegistroRelatoriosTexto, NumeroParaArquivoELeituraDeIds) {
   struct Caso {
     const char* texto;
     std::optional<long long> id;
-  } casos[] = {{"12", 12},        {" 7", 7},           {"+8", 8},           {"-2", -2},
-               {"abc", {}},       {"", {}},            {"3.0", {}},         {"1 2", {}},
-               {"0x10", {}},      {"99999999999999999999", {}}};
+  } casos[] = {{"12", 12}, {" 7", 7},   {"+8", 8},   {"-2", -2},   {"abc", {}},
+               {"", {}},   {"3.0", {}}, {"1 2", {}}, {"0x10", {}}, {"99999999999999999999", {}}};
   for (const auto& c : casos) EXPECT_EQ(ler_id_ensaio(c.texto), c.id) << c.texto;
 }
 
