@@ -110,15 +110,7 @@ TEST_F(GravarResultado, DesfechoDeUmEnsaioGravado) {
 // A step after the write fails: the id comes back with the reason, so the caller can still mark
 // the run saved.
 TEST_F(GravarResultado, FalhaDepoisDaGravacaoDevolveOIdEARazao) {
-  {
-    auto con = banco::conectar();
-    con.executar(
-        "CREATE TABLE IF NOT EXISTS ensaio_controle_taxa (ensaio_id INTEGER PRIMARY KEY, "
-        "ativo INTEGER NOT NULL DEFAULT 1, registrado_em TEXT NOT NULL)");
-    con.executar(
-        "CREATE TRIGGER falha_taxa BEFORE INSERT ON ensaio_controle_taxa "
-        "BEGIN SELECT RAISE(ABORT, 'disco recusou'); END");
-  }
+  fazer_falhar_controle_taxa();
   auto c = novo_controlador();
   romper(*c, dados("CP 10x20"));
   const SaidaGravacao s = gravar(*c);

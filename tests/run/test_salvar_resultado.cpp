@@ -255,15 +255,7 @@ TEST_F(SalvarResultado, CilindroAvancadoCompletoComControleEstatistico) {
 // A step after the write fails: the test stays stored, "Erro ao salvar" says so, and a second
 // press cannot store it again.
 TEST_F(SalvarResultado, FalhaDepoisDaGravacaoNaoDeixaSalvarDuasVezes) {
-  {
-    auto con = banco::conectar();
-    con.executar(
-        "CREATE TABLE IF NOT EXISTS ensaio_controle_taxa (ensaio_id INTEGER PRIMARY KEY, "
-        "ativo INTEGER NOT NULL DEFAULT 1, registrado_em TEXT NOT NULL)");
-    con.executar(
-        "CREATE TRIGGER falha_taxa BEFORE INSERT ON ensaio_controle_taxa "
-        "BEGIN SELECT RAISE(ABORT, 'disco recusou'); END");
-  }
+  fazer_falhar_controle_taxa();
   auto c = novo_controlador();
   romper(*c, dados("CP 10x20"));
   teste::RoteiroDialogos roteiro;

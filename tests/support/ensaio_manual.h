@@ -78,6 +78,18 @@ class EnsaioManual : public ::testing::Test {
     while (c.execucao().estado().ensaio_ativo) leitura(c, pico * 0.5, 1.0);
   }
 
+  // The rate-control flag, written after the test itself, is refused by the database: a step
+  // after the write fails.
+  void fazer_falhar_controle_taxa() {
+    auto con = banco::conectar();
+    con.executar(
+        "CREATE TABLE IF NOT EXISTS ensaio_controle_taxa (ensaio_id INTEGER PRIMARY KEY, "
+        "ativo INTEGER NOT NULL DEFAULT 1, registrado_em TEXT NOT NULL)");
+    con.executar(
+        "CREATE TRIGGER falha_taxa BEFORE INSERT ON ensaio_controle_taxa "
+        "BEGIN SELECT RAISE(ABORT, 'disco recusou'); END");
+  }
+
   long long contar(const char* sql) {
     auto con = banco::conectar();
     auto cmd = con.preparar(sql);
