@@ -61,6 +61,12 @@ TEST_F(Etiquetas, PaginaDeEtiquetaLidaDeVolta) {
         "Rompimento: 29/12/2026", "Fck/Fpk: 30,00 MPa"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado;
   EXPECT_EQ(teste::ler_qr_pagina(arquivo, 1), conteudo_qr(amostra_de_item(item_exemplo())));
+  // A label printer's resolution too.
+  QTemporaryDir pasta;
+  const QString png = teste::renderizar_pagina(arquivo, 1, pasta.path(), 300);
+  QString lido = executar(QStringLiteral("zbarimg"), {"--raw", "-q", png}).texto;
+  lido.chop(lido.endsWith('\n') ? 1 : 0);
+  EXPECT_EQ(lido, conteudo_qr(amostra_de_item(item_exemplo())));
   teste::capturar_pdf(arquivo, QStringLiteral("etiqueta"));
 }
 
