@@ -18,6 +18,7 @@
 #include "base/formato.h"
 #include "base/paleta.h"
 #include "press/hardware_n1500.h"
+#include "reports/etiquetas.h"
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_individual.h"
 #include "run/controlador_ensaio.h"
@@ -25,6 +26,7 @@
 #include "run/salvar_resultado.h"
 #include "run/tela_ensaio.h"
 #include "screens/acesso_admin.h"
+#include "screens/etiquetas_tela.h"
 #include "screens/janela_configuracao_equipamento.h"
 #include "screens/janela_perfil_empresa.h"
 #include "screens/janela_perfil_equipamento.h"
@@ -81,6 +83,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   ganchos_agenda.preparar_ensaio = [this](long long id) {
     return preparar_ensaio_agendado_por_id(id);
   };
+  ganchos_agenda.gerar_etiqueta = gerador_etiqueta_agenda(this, etiquetas::abrir_etiqueta);
   agenda_ = new TelaAgenda(telas_, std::move(ganchos_agenda));
   suporte_ = new TelaEmPreparo(
       telas_, nav, "Central de Suporte",
@@ -98,6 +101,11 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   GanchosHistorico ganchos_historico;
   ganchos_historico.abrir_inicio = nav.abrir_inicio;
   ganchos_historico.registrar_status = nav.registrar_status;
+  ganchos_historico.gerar_etiqueta = [this] {
+    gerar_etiqueta_historico(
+        this, [this] { return historico_->obter_id_historico_selecionado(); },
+        etiquetas::abrir_etiqueta);
+  };
   ganchos_historico.gerar_laudo_individual = [this] { gerar_laudo_individual_historico(); };
   ganchos_historico.gerar_laudo_conjunto = [this] { gerar_laudo_conjunto_historico(); };
   ganchos_historico.solicitar_acesso = [](QWidget* pai, const QString& titulo,
