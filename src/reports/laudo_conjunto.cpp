@@ -8,7 +8,9 @@
 #include "rules/documentos_ensaio.h"
 #include "rules/estatisticas_ensaio.h"
 #include "rules/pavers.h"
+#include "rules/resumo_controle_cp.h"
 #include "storage/banco.h"
+#include "storage/controle_cp_banco.h"
 #include "storage/gerenciamento_historico.h"
 
 namespace korva::laudo {
@@ -514,6 +516,22 @@ std::optional<Json> equipamento_autenticacao(const std::vector<std::optional<Jso
   r["modelo"] = "Múltiplos equipamentos";
   r["numero_serie"] = series.join(QStringLiteral(", ")).toStdString();
   return r;
+}
+
+std::optional<controle_cp::ResultadoControle> controle_lote(const GrupoLaudo& grupo) {
+  if (!controle_cp::eh_tipo_cp(grupo.base.tipo_amostra)) return std::nullopt;
+  std::vector<RegistroEnsaio> ensaios;
+  ensaios.reserve(grupo.membros.size());
+  for (const MembroGrupo& m : grupo.membros) ensaios.push_back(m.ensaio);
+  if (!controle_cp::status_controle_grupo(ensaios).todos_controlados) return std::nullopt;
+  return controle_cp::calcular_controle_grupo(ensaios, grupo.base.resistencia_especificada);
+}
+
+LinhasPadrao linhas_controle_lote(const controle_cp::ResultadoControle& resultado) {
+  LinhasPadrao linhas;
+  for (const auto& [rotulo, valor] : controle_cp::resumo_controle_lote(resultado))
+    linhas.push_back({rotulo, valor});
+  return linhas;
 }
 
 }  // namespace korva::laudo
