@@ -518,13 +518,27 @@ std::optional<Json> equipamento_autenticacao(const std::vector<std::optional<Jso
   return r;
 }
 
+namespace {
+
+std::optional<controle_cp::ResultadoControle> controle_dos_ensaios(
+    const RegistroEnsaio& base, const std::vector<RegistroEnsaio>& ensaios) {
+  if (!controle_cp::status_controle_grupo(ensaios).todos_controlados) return std::nullopt;
+  return controle_cp::calcular_controle_grupo(ensaios, base.resistencia_especificada);
+}
+
+}  // namespace
+
 std::optional<controle_cp::ResultadoControle> controle_lote(const GrupoLaudo& grupo) {
   if (!controle_cp::eh_tipo_cp(grupo.base.tipo_amostra)) return std::nullopt;
   std::vector<RegistroEnsaio> ensaios;
   ensaios.reserve(grupo.membros.size());
   for (const MembroGrupo& m : grupo.membros) ensaios.push_back(m.ensaio);
-  if (!controle_cp::status_controle_grupo(ensaios).todos_controlados) return std::nullopt;
-  return controle_cp::calcular_controle_grupo(ensaios, grupo.base.resistencia_especificada);
+  return controle_dos_ensaios(grupo.base, ensaios);
+}
+
+std::optional<controle_cp::ResultadoControle> controle_lote(const RegistroEnsaio& base) {
+  if (!controle_cp::eh_tipo_cp(base.tipo_amostra)) return std::nullopt;
+  return controle_dos_ensaios(base, buscar_grupo_ativo(base));
 }
 
 LinhasPadrao linhas_controle_lote(const controle_cp::ResultadoControle& resultado) {

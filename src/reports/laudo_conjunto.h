@@ -145,6 +145,8 @@ QString nota_pos_resumo(const GrupoLaudo& grupo);
 // The lot's statistical control of a cylinder group whose tests are all under control, against
 // the base's specified fck; nothing for any other group. Reads the control table.
 std::optional<controle_cp::ResultadoControle> controle_lote(const GrupoLaudo& grupo);
+// The same for the group report `base` would be in (its active group).
+std::optional<controle_cp::ResultadoControle> controle_lote(const RegistroEnsaio& base);
 // Its rows of label and value for the standard table.
 LinhasPadrao linhas_controle_lote(const controle_cp::ResultadoControle& resultado);
 

@@ -26,6 +26,8 @@ using LinhaDetalhe = std::pair<QString, QString>;
 struct DadosDetalhes {
   RegistroEnsaio ensaio;
   std::optional<controle_cp::DadosControleCp> controle;  // cylinder types only
+  // The statistical control of the test's lot, as its group report shows it.
+  std::optional<controle_cp::ResultadoControle> controle_lote;
   std::optional<DadosPaver> paver;
   std::vector<double> tempos;        // s, in time order
   std::vector<double> resistencias;  // MPa
