@@ -30,6 +30,10 @@ QString nome_exemplar(const QString& numero) {
   return numero.isEmpty() ? QStringLiteral("(sem número)") : numero;
 }
 
+// No-break spaces inside one exemplar's entry: a strength wrapped away from its exemplar or its
+// unit reads as another figure.
+QString inteiro(QString s) { return s.replace(QLatin1Char(' '), QChar(0x00A0)); }
+
 // "1: 33,00 MPa; 2: INCOMPLETO": the strength of a complete exemplar, the status of another.
 QString exemplares(const ResultadoControle& r) {
   QStringList partes;
@@ -38,12 +42,12 @@ QString exemplares(const ResultadoControle& r) {
       QString s = nome_exemplar(t.numero_exemplar) + QStringLiteral(": ") +
                   (t.resistencia_exemplar ? mpa(*t.resistencia_exemplar) : QStringLiteral("-"));
       if (t.atende) s += QStringLiteral(" (") + veredito(*t.atende) + QLatin1Char(')');
-      partes << s;
+      partes << inteiro(s);
     }
   } else {
     for (const Exemplar& e : r.exemplares)
-      partes << nome_exemplar(e.numero_exemplar) + QStringLiteral(": ") +
-                    (e.resistencia_exemplar ? mpa(*e.resistencia_exemplar) : e.status);
+      partes << inteiro(nome_exemplar(e.numero_exemplar) + QStringLiteral(": ") +
+                        (e.resistencia_exemplar ? mpa(*e.resistencia_exemplar) : e.status));
   }
   return partes.isEmpty() ? QStringLiteral("-") : partes.join(QStringLiteral("; "));
 }

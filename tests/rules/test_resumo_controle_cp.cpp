@@ -36,7 +36,8 @@ std::vector<LinhaResumoControle> resumo(const std::vector<double>& resistencias,
 
 std::map<QString, QString> como_mapa(const std::vector<LinhaResumoControle>& linhas) {
   std::map<QString, QString> m;
-  for (const auto& [rotulo, valor] : linhas) m[rotulo] = valor;
+  // Entries of the exemplar list are held together by no-break spaces.
+  for (const auto& [rotulo, valor] : linhas) m[rotulo] = QString(valor).replace(QChar(0xA0), ' ');
   return m;
 }
 
