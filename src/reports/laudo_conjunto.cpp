@@ -520,30 +520,32 @@ std::optional<Json> equipamento_autenticacao(const std::vector<std::optional<Jso
 
 namespace {
 
-std::optional<controle_cp::ResultadoControle> controle_dos_ensaios(
-    const RegistroEnsaio& base, const std::vector<RegistroEnsaio>& ensaios) {
+std::optional<controle_cp::ControleLote> controle_dos_ensaios(
+    const std::vector<RegistroEnsaio>& ensaios) {
   if (!controle_cp::status_controle_grupo(ensaios).todos_controlados) return std::nullopt;
-  return controle_cp::calcular_controle_grupo(ensaios, base.resistencia_especificada);
+  const controle_cp::FckLote fck = controle_cp::fck_especificado_lote(ensaios);
+  return controle_cp::ControleLote{controle_cp::calcular_controle_grupo(ensaios, fck.valor),
+                                   fck.divergente};
 }
 
 }  // namespace
 
-std::optional<controle_cp::ResultadoControle> controle_lote(const GrupoLaudo& grupo) {
+std::optional<controle_cp::ControleLote> controle_lote(const GrupoLaudo& grupo) {
   if (!controle_cp::eh_tipo_cp(grupo.base.tipo_amostra)) return std::nullopt;
   std::vector<RegistroEnsaio> ensaios;
   ensaios.reserve(grupo.membros.size());
   for (const MembroGrupo& m : grupo.membros) ensaios.push_back(m.ensaio);
-  return controle_dos_ensaios(grupo.base, ensaios);
+  return controle_dos_ensaios(ensaios);
 }
 
-std::optional<controle_cp::ResultadoControle> controle_lote(const RegistroEnsaio& base) {
+std::optional<controle_cp::ControleLote> controle_lote(const RegistroEnsaio& base) {
   if (!controle_cp::eh_tipo_cp(base.tipo_amostra)) return std::nullopt;
-  return controle_dos_ensaios(base, buscar_grupo_ativo(base));
+  return controle_dos_ensaios(buscar_grupo_ativo(base));
 }
 
-LinhasPadrao linhas_controle_lote(const controle_cp::ResultadoControle& resultado) {
+LinhasPadrao linhas_controle_lote(const controle_cp::ControleLote& controle) {
   LinhasPadrao linhas;
-  for (const auto& [rotulo, valor] : controle_cp::resumo_controle_lote(resultado))
+  for (const auto& [rotulo, valor] : controle_cp::resumo_controle_lote(controle))
     linhas.push_back({rotulo, valor});
   return linhas;
 }

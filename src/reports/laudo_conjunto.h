@@ -14,7 +14,7 @@
 #include "base/registro_ensaio.h"
 #include "reports/documento_pdf.h"
 #include "reports/laudo_elementos.h"
-#include "rules/controle_cp.h"
+#include "rules/resumo_controle_cp.h"
 
 namespace korva::laudo {
 
@@ -143,12 +143,12 @@ inline const QString NOTA_RASTREABILIDADE = QStringLiteral(
 QString nota_pos_resumo(const GrupoLaudo& grupo);
 
 // The lot's statistical control of a cylinder group whose tests are all under control, against
-// the base's specified fck; nothing for any other group. Reads the control table.
-std::optional<controle_cp::ResultadoControle> controle_lote(const GrupoLaudo& grupo);
+// the specified fck its tests share; nothing for any other group. Reads the control table.
+std::optional<controle_cp::ControleLote> controle_lote(const GrupoLaudo& grupo);
 // The same for the group report `base` would be in (its active group).
-std::optional<controle_cp::ResultadoControle> controle_lote(const RegistroEnsaio& base);
+std::optional<controle_cp::ControleLote> controle_lote(const RegistroEnsaio& base);
 // Its rows of label and value for the standard table.
-LinhasPadrao linhas_controle_lote(const controle_cp::ResultadoControle& resultado);
+LinhasPadrao linhas_controle_lote(const controle_cp::ControleLote& controle);
 
 bool tem_rastreabilidade(const GrupoLaudo& grupo);
 TabelaLista tabela_rastreabilidade_grupo(const GrupoLaudo& grupo);
@@ -200,6 +200,6 @@ pdf::BlocoPtr criar_resumo_caracteristico_bloco(
     const std::vector<std::optional<double>>& resistencias, const RegistroEnsaio& ensaio_base);
 pdf::BlocoPtr criar_nota_estatistica();
 pdf::BlocoPtr criar_tabela_rastreabilidade_grupo(const GrupoLaudo& grupo);
-pdf::BlocoPtr criar_tabela_controle_lote(const controle_cp::ResultadoControle& resultado);
+pdf::BlocoPtr criar_tabela_controle_lote(const controle_cp::ControleLote& controle);
 
 }  // namespace korva::laudo

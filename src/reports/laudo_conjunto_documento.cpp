@@ -78,8 +78,8 @@ pdf::BlocoPtr criar_tabela_lista(const TabelaLista& t) {
   return pdf::tabela(std::move(tab));
 }
 
-pdf::BlocoPtr criar_tabela_controle_lote(const controle_cp::ResultadoControle& resultado) {
-  return tabela_padrao(linhas_controle_lote(resultado), {45, 129}, {0});
+pdf::BlocoPtr criar_tabela_controle_lote(const controle_cp::ControleLote& controle) {
+  return tabela_padrao(linhas_controle_lote(controle), {45, 129}, {0});
 }
 
 pdf::BlocoPtr criar_tabela_grupo_identificacao(const RegistroEnsaio& ensaio_base, int quantidade) {
@@ -180,7 +180,7 @@ QString gerar_laudo_conjunto(long long id_ensaio) {
   std::vector<std::optional<Json>> distintos;
   for (const GrupoEquipamento& g : equipamentos) distintos.push_back(g.dados);
 
-  const std::optional<controle_cp::ResultadoControle> controle = controle_lote(grupo);
+  const std::optional<controle_cp::ControleLote> controle = controle_lote(grupo);
 
   const Json emissor = carregar_dados_emissor();
   auto montar = [&](const RegistroRelatorio& registro) {

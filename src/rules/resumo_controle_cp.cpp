@@ -89,4 +89,27 @@ std::vector<LinhaResumoControle> resumo_controle_lote(const ResultadoControle& r
   return l;
 }
 
+FckLote fck_especificado_lote(const std::vector<RegistroEnsaio>& ensaios) {
+  FckLote f;
+  bool primeiro = true;
+  for (const RegistroEnsaio& e : ensaios) {
+    if (!eh_tipo_cp(e.tipo_amostra)) continue;
+    if (primeiro) {
+      f.valor = e.resistencia_especificada;
+      primeiro = false;
+    } else if (e.resistencia_especificada != f.valor) {
+      return {std::nullopt, true};
+    }
+  }
+  return f;
+}
+
+std::vector<LinhaResumoControle> resumo_controle_lote(const ControleLote& c) {
+  std::vector<LinhaResumoControle> l = resumo_controle_lote(c.resultado);
+  if (c.fck_divergente && c.resultado.disponivel)
+    l.emplace_back(QStringLiteral("fck especificado"),
+                   QStringLiteral("Diferente entre os corpos de prova do lote; sem verificação."));
+  return l;
+}
+
 }  // namespace korva::controle_cp

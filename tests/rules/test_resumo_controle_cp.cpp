@@ -156,5 +156,50 @@ TEST(ResumoControleLote, IndisponivelDizPorque) {
   EXPECT_FALSE(sem.at("Motivo").isEmpty());
 }
 
+// The lot is judged against the fck its cylinders share; when they disagree there is no verdict.
+TEST(ResumoControleLote, FckEspecificadoDoLote) {
+  auto ensaio = [](const char* tipo, std::optional<double> fck) {
+    RegistroEnsaio e;
+    e.tipo_amostra = QString::fromUtf8(tipo);
+    e.resistencia_especificada = fck;
+    return e;
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<RegistroEnsaio> ensaios;
+    std::optional<double> valor;
+    bool divergente;
+  };
+  const std::vector<Caso> casos{
+      {"todos iguais", {ensaio("CP 10x20", 30.0), ensaio("CP 10x20", 30.0)}, 30.0, false},
+      {"nenhum informado", {ensaio("CP 10x20", {}), ensaio("CP 10x20", {})}, {}, false},
+      {"dois valores", {ensaio("CP 10x20", 30.0), ensaio("CP 10x20", 35.0)}, {}, true},
+      {"um sem valor", {ensaio("CP 10x20", 30.0), ensaio("CP 10x20", {})}, {}, true},
+      {"outro tipo não conta", {ensaio("Bloco 14", 8.0), ensaio("CP 10x20", 30.0)}, 30.0, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const FckLote f = fck_especificado_lote(c.ensaios);
+    EXPECT_EQ(f.valor, c.valor);
+    EXPECT_EQ(f.divergente, c.divergente);
+  }
+
+  // Six complete exemplars judged without a limit, the disagreement said instead of a verdict.
+  std::vector<RegistroEnsaio> ensaios;
+  std::map<long long, QString> mapa;
+  for (int i = 0; i < 12; ++i) {
+    ensaios.push_back(ensaio("CP 10x20", {}));
+    ensaios.back().id = i + 1;
+    ensaios.back().resistencia_mpa = 30.0 + i / 2 - (i % 2);
+    mapa[i + 1] = QString::number(i / 2 + 1);
+  }
+  const auto m =
+      como_mapa(resumo_controle_lote(ControleLote{calcular_fck_parcial(ensaios, mapa), true}));
+  EXPECT_EQ(m.at("fck,est"), "29,00 MPa");
+  EXPECT_EQ(m.at("fck especificado"),
+            "Diferente entre os corpos de prova do lote; sem verificação.");
+  EXPECT_FALSE(m.count("Resultado"));
+}
+
 }  // namespace
 }  // namespace korva::controle_cp
