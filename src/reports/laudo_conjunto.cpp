@@ -522,7 +522,9 @@ namespace {
 
 std::optional<controle_cp::ControleLote> controle_dos_ensaios(
     const std::vector<RegistroEnsaio>& ensaios) {
-  if (!controle_cp::status_controle_grupo(ensaios).todos_controlados) return std::nullopt;
+  // A group with only some tests under control still shows the section: its reason tells the
+  // operator which exemplars are missing.
+  if (!controle_cp::status_controle_grupo(ensaios).algum_controlado) return std::nullopt;
   const controle_cp::FckLote fck = controle_cp::fck_especificado_lote(ensaios);
   return controle_cp::ControleLote{controle_cp::calcular_controle_grupo(ensaios, fck.valor),
                                    fck.divergente};

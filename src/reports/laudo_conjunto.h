@@ -142,7 +142,7 @@ inline const QString NOTA_RASTREABILIDADE = QStringLiteral(
 // of a general group of six or more, nothing for a block group.
 QString nota_pos_resumo(const GrupoLaudo& grupo);
 
-// The lot's statistical control of a cylinder group whose tests are all under control, against
+// The lot's statistical control of a cylinder group with tests under control, against
 // the specified fck its tests share; nothing for any other group. Reads the control table.
 std::optional<controle_cp::ControleLote> controle_lote(const GrupoLaudo& grupo);
 // The same for the group report `base` would be in (its active group).

@@ -159,8 +159,8 @@ TEST_F(LaudoConjuntoPdf, CilindrosEmDuasPrensasEQrDoGrupo) {
 // has no such section.
 TEST_F(LaudoConjuntoPdf, ControleEstatisticoDoLote) {
   const QString titulo = QStringLiteral("CONTROLE ESTATÍSTICO DO LOTE (NBR 12655)");
-  auto lote = [](const QString& lote_traco, const std::vector<double>& exemplares,
-                 bool controlado) {
+  auto lote = [](const QString& lote_traco, const std::vector<double>& exemplares, bool controlado,
+                 int sem_controle = -1) {
     std::vector<long long> ids;
     int n = 0;
     for (int i = 0; i < int(exemplares.size()); ++i) {
@@ -171,7 +171,8 @@ TEST_F(LaudoConjuntoPdf, ControleEstatisticoDoLote) {
         r.especificos.cp = teste::cp_10x20();
         ids.push_back(salvar(r));
         teste::vincular_prensa(ids.back(), "TRL 100t", "S-100");
-        if (controlado) controle_cp::registrar_exemplar(ids.back(), QString::number(i + 1));
+        if (controlado && n != sem_controle)
+          controle_cp::registrar_exemplar(ids.back(), QString::number(i + 1));
       }
     }
     return ids;
@@ -196,6 +197,14 @@ TEST_F(LaudoConjuntoPdf, ControleEstatisticoDoLote) {
   EXPECT_TRUE(tp.contains("fck,est NÃO DISPONÍVEL")) << tp.toStdString();
   EXPECT_TRUE(tp.contains("exige pelo menos 6 exemplares completos")) << tp.toStdString();
   EXPECT_FALSE(tp.contains("Resultado ATENDE") || tp.contains("NÃO ATENDE")) << tp.toStdString();
+
+  // One specimen left out of the control: the section stays, with why there is no fck,est.
+  const QString misto = gerar_laudo_conjunto(lote("L-13", {35, 30, 33, 31, 34, 32}, true, 12)[0]);
+  const QString tm = simplificado(texto_pdf(misto));
+  EXPECT_TRUE(tm.contains(titulo)) << tm.toStdString();
+  EXPECT_TRUE(tm.contains("fck,est NÃO DISPONÍVEL")) << tm.toStdString();
+  EXPECT_TRUE(tm.contains("6: INCOMPLETO")) << tm.toStdString();
+  EXPECT_TRUE(tm.contains("sem identificação")) << tm.toStdString();
 
   const QString sem = gerar_laudo_conjunto(lote("L-12", {35, 30, 33, 31, 34, 32}, false)[0]);
   EXPECT_FALSE(simplificado(texto_pdf(sem)).contains("CONTROLE ESTATÍSTICO")) << sem.toStdString();
