@@ -8,7 +8,9 @@
 #include "rules/documentos_ensaio.h"
 #include "rules/estatisticas_ensaio.h"
 #include "rules/pavers.h"
+#include "rules/resumo_controle_cp.h"
 #include "storage/banco.h"
+#include "storage/controle_cp_banco.h"
 #include "storage/gerenciamento_historico.h"
 
 namespace korva::laudo {
@@ -514,6 +516,40 @@ std::optional<Json> equipamento_autenticacao(const std::vector<std::optional<Jso
   r["modelo"] = "Múltiplos equipamentos";
   r["numero_serie"] = series.join(QStringLiteral(", ")).toStdString();
   return r;
+}
+
+namespace {
+
+std::optional<controle_cp::ControleLote> controle_dos_ensaios(
+    const std::vector<RegistroEnsaio>& ensaios) {
+  // A group with only some tests under control still shows the section: its reason tells the
+  // operator which exemplars are missing.
+  if (!controle_cp::status_controle_grupo(ensaios).algum_controlado) return std::nullopt;
+  const controle_cp::FckLote fck = controle_cp::fck_especificado_lote(ensaios);
+  return controle_cp::ControleLote{controle_cp::calcular_controle_grupo(ensaios, fck.valor),
+                                   fck.divergente};
+}
+
+}  // namespace
+
+std::optional<controle_cp::ControleLote> controle_lote(const GrupoLaudo& grupo) {
+  if (!controle_cp::eh_tipo_cp(grupo.base.tipo_amostra)) return std::nullopt;
+  std::vector<RegistroEnsaio> ensaios;
+  ensaios.reserve(grupo.membros.size());
+  for (const MembroGrupo& m : grupo.membros) ensaios.push_back(m.ensaio);
+  return controle_dos_ensaios(ensaios);
+}
+
+std::optional<controle_cp::ControleLote> controle_lote(const RegistroEnsaio& base) {
+  if (!controle_cp::eh_tipo_cp(base.tipo_amostra)) return std::nullopt;
+  return controle_dos_ensaios(buscar_grupo_ativo(base));
+}
+
+LinhasPadrao linhas_controle_lote(const controle_cp::ControleLote& controle) {
+  LinhasPadrao linhas;
+  for (const auto& [rotulo, valor] : controle_cp::resumo_controle_lote(controle))
+    linhas.push_back({rotulo, valor});
+  return linhas;
 }
 
 }  // namespace korva::laudo

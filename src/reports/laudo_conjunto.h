@@ -14,6 +14,7 @@
 #include "base/registro_ensaio.h"
 #include "reports/documento_pdf.h"
 #include "reports/laudo_elementos.h"
+#include "rules/resumo_controle_cp.h"
 
 namespace korva::laudo {
 
@@ -141,6 +142,14 @@ inline const QString NOTA_RASTREABILIDADE = QStringLiteral(
 // of a general group of six or more, nothing for a block group.
 QString nota_pos_resumo(const GrupoLaudo& grupo);
 
+// The lot's statistical control of a cylinder group with tests under control, against
+// the specified fck its tests share; nothing for any other group. Reads the control table.
+std::optional<controle_cp::ControleLote> controle_lote(const GrupoLaudo& grupo);
+// The same for the group report `base` would be in (its active group).
+std::optional<controle_cp::ControleLote> controle_lote(const RegistroEnsaio& base);
+// Its rows of label and value for the standard table.
+LinhasPadrao linhas_controle_lote(const controle_cp::ControleLote& controle);
+
 bool tem_rastreabilidade(const GrupoLaudo& grupo);
 TabelaLista tabela_rastreabilidade_grupo(const GrupoLaudo& grupo);
 
@@ -191,5 +200,6 @@ pdf::BlocoPtr criar_resumo_caracteristico_bloco(
     const std::vector<std::optional<double>>& resistencias, const RegistroEnsaio& ensaio_base);
 pdf::BlocoPtr criar_nota_estatistica();
 pdf::BlocoPtr criar_tabela_rastreabilidade_grupo(const GrupoLaudo& grupo);
+pdf::BlocoPtr criar_tabela_controle_lote(const controle_cp::ControleLote& controle);
 
 }  // namespace korva::laudo

@@ -8,6 +8,7 @@
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_elementos.h"
 #include "reports/laudo_formato.h"
+#include "rules/resumo_controle_cp.h"
 #include "storage/registro_relatorios.h"
 
 namespace korva::laudo {
@@ -75,6 +76,10 @@ pdf::BlocoPtr criar_tabela_lista(const TabelaLista& t) {
     tab.linhas.push_back(std::move(celulas));
   }
   return pdf::tabela(std::move(tab));
+}
+
+pdf::BlocoPtr criar_tabela_controle_lote(const controle_cp::ControleLote& controle) {
+  return tabela_padrao(linhas_controle_lote(controle), {45, 129}, {0});
 }
 
 pdf::BlocoPtr criar_tabela_grupo_identificacao(const RegistroEnsaio& ensaio_base, int quantidade) {
@@ -175,6 +180,8 @@ QString gerar_laudo_conjunto(long long id_ensaio) {
   std::vector<std::optional<Json>> distintos;
   for (const GrupoEquipamento& g : equipamentos) distintos.push_back(g.dados);
 
+  const std::optional<controle_cp::ControleLote> controle = controle_lote(grupo);
+
   const Json emissor = carregar_dados_emissor();
   auto montar = [&](const RegistroRelatorio& registro) {
     DocumentoNumerado d;
@@ -222,6 +229,9 @@ QString gerar_laudo_conjunto(long long id_ensaio) {
     secao_lista(QStringLiteral("4. EQUIPAMENTO UTILIZADO"), tabelas_equipamento);
 
     int secao_seguinte = 5;
+    if (controle)
+      secao_curta(QStringLiteral("%1. ").arg(secao_seguinte++) + controle_cp::TITULO_CONTROLE_LOTE,
+                  {criar_tabela_controle_lote(*controle)});
     if (tem_rastreabilidade(grupo))
       secao_lista(QStringLiteral("%1. RASTREABILIDADE DO CARREGAMENTO").arg(secao_seguinte++),
                   {criar_tabela_rastreabilidade_grupo(grupo), pdf::espaco(mm(1.5)),

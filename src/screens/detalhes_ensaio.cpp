@@ -13,6 +13,8 @@
 #include "base/familia_tipo.h"
 #include "base/formato.h"
 #include "base/paleta.h"
+#include "reports/laudo_conjunto.h"
+#include "rules/resumo_controle_cp.h"
 #include "run/grafico_ensaio.h"
 #include "storage/banco.h"
 #include "storage/controle_cp_banco.h"
@@ -45,6 +47,8 @@ std::optional<DadosDetalhes> ler_detalhes_ensaio(long long id_ensaio) {
   d.ensaio = std::move(*ensaio);
   if (controle_cp::eh_tipo_cp(d.ensaio.tipo_amostra))
     d.controle = controle_cp::buscar_dados_cp(id_ensaio);
+  if (d.controle && d.controle->controle_estatistico)
+    d.controle_lote = laudo::controle_lote(d.ensaio);
   if (familia_do_tipo(d.ensaio.tipo_amostra) == FamiliaTipo::Paver)
     d.paver = banco::buscar_paver_ensaio(id_ensaio);
   for (const PontoCurva& p : banco::buscar_pontos_ensaio(id_ensaio)) {
@@ -106,6 +110,12 @@ std::vector<LinhaDetalhe> linhas_detalhes(const DadosDetalhes& dados) {
   add("Tempo na faixa", valor_tela(e.percentual_tempo_faixa, 1, "%"));
   add("Operador", e.operador);
   add("Observações", e.observacoes);
+  if (dados.controle_lote) {
+    // Last, under its own heading: these are the lot's figures, not this test's.
+    l.emplace_back(controle_cp::TITULO_CONTROLE_LOTE, QString());
+    for (const auto& [rotulo, valor] : controle_cp::resumo_controle_lote(*dados.controle_lote))
+      add(rotulo, valor);
+  }
   return l;
 }
 
@@ -155,8 +165,19 @@ DetalhesEnsaio::DetalhesEnsaio(QWidget* dono, DadosDetalhes dados)
   linhas->setHorizontalSpacing(14);
   linhas->setVerticalSpacing(7);
   int n = 0;
+  bool no_lote = false;
   for (const auto& [texto_rotulo, texto_valor] : linhas_) {
-    QLabel* r = rotulo(corpo, texto_rotulo.toUpper(), fonte(8, true), COR_TEXTO_SECUNDARIO);
+    if (texto_rotulo == controle_cp::TITULO_CONTROLE_LOTE && texto_valor.isEmpty()) {
+      QLabel* t = rotulo(corpo, texto_rotulo, fonte(9, true), COR_TEXTO);
+      t->setWordWrap(true);
+      t->setContentsMargins(0, 10, 0, 2);
+      linhas->addWidget(t, n++, 0, 1, 2);
+      no_lote = true;
+      continue;
+    }
+    // The lot's symbols (fck,est, ψ6) keep their case.
+    QLabel* r = rotulo(corpo, no_lote ? texto_rotulo : texto_rotulo.toUpper(), fonte(8, true),
+                       COR_TEXTO_SECUNDARIO);
     r->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QLabel* v = rotulo_quebravel(corpo, fonte(9, true), COR_TEXTO);
     v->setText(texto_valor);

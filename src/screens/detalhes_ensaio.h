@@ -10,6 +10,7 @@
 
 #include "base/registro_ensaio.h"
 #include "rules/controle_cp.h"
+#include "rules/resumo_controle_cp.h"
 
 class QGridLayout;
 class QLabel;
@@ -26,6 +27,8 @@ using LinhaDetalhe = std::pair<QString, QString>;
 struct DadosDetalhes {
   RegistroEnsaio ensaio;
   std::optional<controle_cp::DadosControleCp> controle;  // cylinder types only
+  // The statistical control of the test's lot, as its group report shows it.
+  std::optional<controle_cp::ControleLote> controle_lote;
   std::optional<DadosPaver> paver;
   std::vector<double> tempos;        // s, in time order
   std::vector<double> resistencias;  // MPa

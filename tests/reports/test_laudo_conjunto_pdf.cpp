@@ -13,6 +13,7 @@
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_formato.h"
 #include "storage/banco.h"
+#include "storage/controle_cp_banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "storage/registro_relatorios.h"
 
@@ -151,6 +152,62 @@ TEST_F(LaudoConjuntoPdf, CilindrosEmDuasPrensasEQrDoGrupo) {
   EXPECT_TRUE(qr.contains("AMOSTRAS=CP-1,CP-2,CP-3,CP-4,CP-5,CP-6\n")) << qr.toStdString();
   EXPECT_TRUE(qr.contains("EQUIPAMENTO=Múltiplos equipamentos\nSERIE=S-100, S-200\n"))
       << qr.toStdString();
+}
+
+// Cylinders under statistical control: the lot's section with its figures and the verdict
+// against the specified fck; with too few exemplars the reason instead; a group without control
+// has no such section.
+TEST_F(LaudoConjuntoPdf, ControleEstatisticoDoLote) {
+  const QString titulo = QStringLiteral("CONTROLE ESTATÍSTICO DO LOTE (NBR 12655)");
+  auto lote = [](const QString& lote_traco, const std::vector<double>& exemplares, bool controlado,
+                 int sem_controle = -1) {
+    std::vector<long long> ids;
+    int n = 0;
+    for (int i = 0; i < int(exemplares.size()); ++i) {
+      for (double mpa : {exemplares[i] - 1.0, exemplares[i]}) {
+        RegistroSalvar r = ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(++n), mpa);
+        r.ensaio.lote_traco = lote_traco;
+        r.ensaio.resistencia_especificada = 30.0;
+        r.especificos.cp = teste::cp_10x20();
+        ids.push_back(salvar(r));
+        teste::vincular_prensa(ids.back(), "TRL 100t", "S-100");
+        if (controlado && n != sem_controle)
+          controle_cp::registrar_exemplar(ids.back(), QString::number(i + 1));
+      }
+    }
+    return ids;
+  };
+
+  const QString caminho = gerar_laudo_conjunto(lote("L-10", {35, 30, 33, 31, 34, 32}, true)[0]);
+  EXPECT_EQ(rodar("qpdf", {"--check", caminho}).codigo, 0);
+  const QString t = simplificado(texto_pdf(caminho));
+  EXPECT_TRUE(t.contains("5. " + titulo)) << t.toStdString();
+  for (const char* trecho :
+       {"Método Amostragem parcial (6 a 19 exemplares), condição A", "n (exemplares) 6",
+        "1: 35,00 MPa; 2: 30,00 MPa; 3: 33,00 MPa; 4: 31,00 MPa; 5: 34,00 MPa; 6: 32,00 MPa",
+        "ψ6 0,92", "Limite ψ6 × f1 27,60 MPa", "fck,est 29,00 MPa", "fck especificado 30,00 MPa",
+        "Resultado NÃO ATENDE"})
+    EXPECT_TRUE(t.contains(QString::fromUtf8(trecho))) << trecho << "\n" << t.toStdString();
+  teste::capturar_pdf(caminho, "laudo_conjunto_controle_lote", 2);
+
+  const QString poucos = gerar_laudo_conjunto(lote("L-11", {35, 30, 33}, true)[0]);
+  EXPECT_EQ(rodar("qpdf", {"--check", poucos}).codigo, 0);
+  const QString tp = simplificado(texto_pdf(poucos));
+  EXPECT_TRUE(tp.contains(titulo)) << tp.toStdString();
+  EXPECT_TRUE(tp.contains("fck,est NÃO DISPONÍVEL")) << tp.toStdString();
+  EXPECT_TRUE(tp.contains("exige pelo menos 6 exemplares completos")) << tp.toStdString();
+  EXPECT_FALSE(tp.contains("Resultado ATENDE") || tp.contains("NÃO ATENDE")) << tp.toStdString();
+
+  // One specimen left out of the control: the section stays, with why there is no fck,est.
+  const QString misto = gerar_laudo_conjunto(lote("L-13", {35, 30, 33, 31, 34, 32}, true, 12)[0]);
+  const QString tm = simplificado(texto_pdf(misto));
+  EXPECT_TRUE(tm.contains(titulo)) << tm.toStdString();
+  EXPECT_TRUE(tm.contains("fck,est NÃO DISPONÍVEL")) << tm.toStdString();
+  EXPECT_TRUE(tm.contains("6: INCOMPLETO")) << tm.toStdString();
+  EXPECT_TRUE(tm.contains("sem identificação")) << tm.toStdString();
+
+  const QString sem = gerar_laudo_conjunto(lote("L-12", {35, 30, 33, 31, 34, 32}, false)[0]);
+  EXPECT_FALSE(simplificado(texto_pdf(sem)).contains("CONTROLE ESTATÍSTICO")) << sem.toStdString();
 }
 
 // A batch long enough to overflow a file name still gives the group report: its part of the name

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "base/paleta.h"
+#include "rules/resumo_controle_cp.h"
 #include "run/grafico_ensaio.h"
 #include "screens/detalhes_ensaio.h"
 #include "screens/tela_historico.h"
@@ -588,6 +589,62 @@ TEST_F(Historico, DetalhesMostramACurvaGuardadaEOsDados) {
                              "Operador", "Observações"})
     EXPECT_EQ(v->valor(rotulo), "-") << rotulo;
   EXPECT_FALSE(v->valor("Controle estatístico").has_value());  // not a cylinder
+}
+
+// A test of a controlled lot shows the lot's figures under their own heading, as the group report
+// gives them; an uncontrolled cylinder shows none.
+TEST_F(Historico, DetalhesMostramOControleDoLote) {
+  const std::vector<double> exemplares{35, 30, 33, 31, 34, 32};
+  std::vector<long long> ids;
+  for (int i = 0; i < int(exemplares.size()); ++i)
+    for (double mpa : {exemplares[i] - 1.0, exemplares[i]}) {
+      ids.push_back(salvar([&](RegistroEnsaio& e) {
+        e.numero_amostra = QStringLiteral("CP-%1").arg(ids.size() + 1);
+        e.resistencia_mpa = mpa;
+        e.resistencia_especificada = 30.0;
+      }));
+      controle_cp::registrar_exemplar(ids.back(), QString::number(i + 1));
+    }
+  const long long solto = salvar([](RegistroEnsaio& e) { e.lote_traco = "L2"; });
+  tela_->recarregar();
+
+  selecionar(ids[3]);
+  DetalhesEnsaio* d = tela_->abrir_detalhes_historico();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->valor("Método"), "Amostragem parcial (6 a 19 exemplares), condição A");
+  EXPECT_EQ(d->valor("n (exemplares)"), "6");
+  EXPECT_EQ(d->valor("ψ6"), "0,92");
+  EXPECT_EQ(d->valor("Limite ψ6 × f1"), "27,60 MPa");
+  EXPECT_EQ(d->valor("fck,est"), "29,00 MPa");
+  EXPECT_EQ(d->valor("fck especificado"), "30,00 MPa");
+  EXPECT_EQ(d->valor("Resultado"), "NÃO ATENDE");
+  // Drawn in the window, the heading and the figures as plain text.
+  QStringList textos;
+  for (QLabel* l : d->findChildren<QLabel*>()) {
+    if (l->text() == controle_cp::TITULO_CONTROLE_LOTE || l->text() == "29,00 MPa") {
+      EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    }
+    textos << l->text();
+  }
+  EXPECT_TRUE(textos.contains(controle_cp::TITULO_CONTROLE_LOTE));
+  EXPECT_TRUE(textos.contains("ψ6"));
+  EXPECT_TRUE(textos.contains("29,00 MPa"));
+  if (!qEnvironmentVariableIsEmpty("KORVA_CAPTURAS")) {
+    for (const QSize t : {QSize(640, 440), QSize(1366, 768), QSize(1920, 1080)}) {
+      d->resize(t);
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+      d->grab().save(QStringLiteral("%1/detalhes_controle_lote_%2x%3.png")
+                         .arg(qEnvironmentVariable("KORVA_CAPTURAS"))
+                         .arg(t.width())
+                         .arg(t.height()));
+    }
+  }
+
+  selecionar(solto);
+  DetalhesEnsaio* s = tela_->abrir_detalhes_historico();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->valor("fck,est").has_value());
+  EXPECT_FALSE(s->valor(controle_cp::TITULO_CONTROLE_LOTE).has_value());
 }
 
 TEST_F(Historico, DetalhesMostramHtmlGravadoComoTexto) {
