@@ -12,6 +12,7 @@
 #include "reports/laudo_formato.h"
 #include "reports/laudo_individual.h"
 #include "storage/banco.h"
+#include "storage/rastreabilidade_equipamento.h"
 
 namespace korva::exportacao_csv {
 
@@ -144,6 +145,16 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
     rel.emplace(c.preparar(
         "SELECT numero_relatorio, criado_em FROM relatorios_emitidos WHERE chave_documento = ?1"));
   std::optional<Json> emissor;  // read once, and only when some test has a report
+  const bool tem_equipamentos = c.tabela_existe(QStringLiteral("equipamento_ensaio"));
+  std::optional<Json> perfil_atual;  // the legacy tests' equipment: the current profile, read once
+  auto equipamento = [&](long long id) -> std::optional<Json> {
+    if (tem_equipamentos)
+      if (std::optional<Json> salvo = rastreabilidade_equipamento::buscar_snapshot_ensaio(c, id))
+        return salvo;
+    if (!perfil_atual) perfil_atual = laudo::obter_equipamento(id);
+    if (perfil_atual && perfil_atual->is_object()) (*perfil_atual)["ensaio_id"] = id;
+    return perfil_atual;
+  };
 
   ArquivoCsv arquivo(caminho);
   QByteArray& b = arquivo.linha();
@@ -178,6 +189,11 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
     for (int k = 0; k < 10; ++k) numero();
     for (int k = 0; k < 5; ++k) texto();
 
+    b += SEP;
+    const QString amostra = sel.texto(2);
+    const QString observacoes = sel.texto(24);
+    // The next test's row is read with the same statement.
+    sel.reiniciar();
     QString numero_laudo, codigo;
     if (rel) {
       rel->reiniciar();
@@ -186,20 +202,19 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
         registro_relatorios::RegistroRelatorio r;
         r.numero_relatorio = rel->texto(0);
         r.criado_em = rel->texto(1);
+        rel->reiniciar();
         numero_laudo = r.numero_relatorio;
         if (!emissor) emissor = laudo::carregar_dados_emissor();
         codigo = laudo::gerar_codigo_verificacao(r, laudo::TIPO_INDIVIDUAL, *emissor,
-                                                 QStringList{sel.texto(2)},
-                                                 laudo::obter_equipamento(ids[i]))
+                                                 QStringList{amostra}, equipamento(ids[i]))
                      .codigo;
       }
     }
-    b += SEP;
     anexar_texto(b, numero_laudo);
     b += SEP;
     anexar_texto(b, codigo);
     b += SEP;
-    anexar_texto(b, sel.texto(24));
+    anexar_texto(b, observacoes);
     arquivo.fim_linha();
     ++escritas;
   }
