@@ -152,6 +152,35 @@ TEST_F(ExportacaoCsv, CadaValorLidoDeVoltaIgualAoDoBanco) {
   EXPECT_EQ(linhas[1][col("Código de verificação")], QString());
 }
 
+// A test saved before equipment snapshots existed: its equipment is the current profile, looked up
+// (the lookup creates its table) while the export is reading the file.
+TEST_F(ExportacaoCsv, LaudoDeEnsaioSemEquipamentoGuardado) {
+  const long long id = banco_.inserir_ensaio(QStringLiteral("CP-9"));
+  registro_relatorios::criar_tabela();
+  banco_.executar("DROP TABLE IF EXISTS equipamento_ensaio");
+  sql::Conexao c = banco::conectar();
+  c.preparar(
+       "INSERT INTO relatorios_emitidos (chave_documento, tipo_relatorio, ano_emissao, "
+       "sequencial_ano, numero_relatorio, ids_ensaios, criado_em) VALUES (?1, 'INDIVIDUAL', "
+       "2026, 7, 'REL-2026-000007', ?2, '2026-03-01T10:00:00')")
+      .vincular_todos(QStringLiteral("INDIVIDUAL:%1").arg(id), QString::number(id))
+      .executar();
+  const auto registro = registro_relatorios::propor_numero(laudo::TIPO_INDIVIDUAL, {id});
+  const QString codigo = laudo::gerar_codigo_verificacao(
+                             registro, laudo::TIPO_INDIVIDUAL, laudo::carregar_dados_emissor(),
+                             QStringList{"CP-9"}, laudo::obter_equipamento(id))
+                             .codigo;
+  banco_.executar("DROP TABLE equipamento_ensaio");
+
+  const QString caminho = saida_.filePath("ensaios.csv");
+  ASSERT_EQ(exportar_ensaios(caminho, {id, id}), 2u);
+  const std::vector<QStringList> linhas = ler_csv(caminho);
+  ASSERT_EQ(linhas.size(), 3u);
+  const int col = static_cast<int>(linhas[0].indexOf(QStringLiteral("Código de verificação")));
+  EXPECT_EQ(linhas[1][col], codigo);
+  EXPECT_EQ(linhas[2][col], codigo);
+}
+
 TEST(CampoCsv, TextoQueSeriaFormulaGanhaApostrofo) {
   struct Caso {
     const char* valor;
