@@ -96,6 +96,11 @@ const char* const CABECALHO[] = {
     "Idade (dias)",
     "Resistência especificada (MPa)",
     "Área (dm²)",
+    "Diâmetro (mm)",
+    "Altura (mm)",
+    "Comprimento (mm)",
+    "Largura (mm)",
+    "Espessura (mm)",
     "Carga máxima (tf)",
     "Força máxima (kN)",
     "Resistência (MPa)",
@@ -113,12 +118,33 @@ const char* const CABECALHO[] = {
     "Observações",
 };
 
-constexpr std::string_view SELECAO =
-    "SELECT id, tipo_amostra, numero_amostra, cliente, obra, lote_traco, numero_nf, "
-    "data_moldagem, data_ensaio, idade_dias, resistencia_especificada, area_dm2, carga_max_tf, "
-    "forca_max_kn, resistencia_mpa, taxa_media_mpa_s, percentual_tempo_faixa, "
-    "taxa_min_referencia, taxa_max_referencia, referencia_taxa, status, operador, modo_ensaio, "
-    "criado_em, observacoes FROM ensaios WHERE id = ?1";
+// The mean dimensions come from the test's family row (cylinder, block or paving block).
+QByteArray selecao(sql::Conexao& c) {
+  const auto coluna = [&c](const char* tabela, const char* coluna) {
+    return c.tabela_existe(QString::fromLatin1(tabela)) ? QByteArray(tabela) + '.' + coluna
+                                                        : QByteArray("NULL");
+  };
+  const auto junta = [&c](const char* tabela) {
+    return c.tabela_existe(QString::fromLatin1(tabela))
+               ? QByteArray(" LEFT JOIN ") + tabela + " ON " + tabela + ".ensaio_id = ensaios.id"
+               : QByteArray();
+  };
+  return "SELECT ensaios.id, tipo_amostra, numero_amostra, cliente, obra, lote_traco, numero_nf, "
+         "data_moldagem, data_ensaio, idade_dias, resistencia_especificada, area_dm2, " +
+         coluna("ensaio_cp", "diametro_medio_mm") + ", COALESCE(" +
+         coluna("ensaio_cp", "altura_medida_mm") + ", " +
+         coluna("ensaio_bloco", "altura_media_mm") + "), COALESCE(" +
+         coluna("ensaio_bloco", "comprimento_medio_mm") + ", " +
+         coluna("ensaio_paver", "comprimento_medio_mm") + "), COALESCE(" +
+         coluna("ensaio_bloco", "largura_media_mm") + ", " +
+         coluna("ensaio_paver", "largura_media_mm") + "), " +
+         coluna("ensaio_paver", "espessura_media_mm") +
+         ", carga_max_tf, forca_max_kn, resistencia_mpa, taxa_media_mpa_s, "
+         "percentual_tempo_faixa, taxa_min_referencia, taxa_max_referencia, referencia_taxa, "
+         "status, operador, modo_ensaio, ensaios.criado_em, ensaios.observacoes FROM ensaios" +
+         junta("ensaio_cp") + junta("ensaio_bloco") + junta("ensaio_paver") +
+         " WHERE ensaios.id = ?1";
+}
 
 }  // namespace
 
@@ -138,7 +164,7 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
                                             const std::vector<long long>& ids,
                                             const Progresso& progresso) {
   sql::Conexao c = banco::conectar();
-  sql::Comando sel = c.preparar(SELECAO);
+  sql::Comando sel = c.preparar(selecao(c).toStdString());
   const bool tem_registro = c.tabela_existe(QStringLiteral("relatorios_emitidos"));
   std::optional<sql::Comando> rel;
   if (tem_registro)
@@ -186,12 +212,12 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
     };
     numero();  // id
     for (int k = 0; k < 8; ++k) texto();
-    for (int k = 0; k < 10; ++k) numero();
+    for (int k = 0; k < 15; ++k) numero();
     for (int k = 0; k < 5; ++k) texto();
 
     b += SEP;
     const QString amostra = sel.texto(2);
-    const QString observacoes = sel.texto(24);
+    const QString observacoes = sel.texto(29);
     // The next test's row is read with the same statement.
     sel.reiniciar();
     QString numero_laudo, codigo;

@@ -81,6 +81,9 @@ TEST_F(ExportacaoCsv, CadaValorLidoDeVoltaIgualAoDoBanco) {
   a.ensaio.percentual_tempo_faixa = 92.5;
   a.ensaio.observacoes = QStringLiteral("Primeira linha\nsegunda; com \"aspas\"");
   a.ensaio.status = QStringLiteral("ROMPIMENTO DETECTADO");
+  a.especificos.cp = DadosCp{};
+  a.especificos.cp->diametro_medio_mm = 100.05;
+  a.especificos.cp->altura_medida_mm = 200.1;
   const long long id_a = banco::salvar_ensaio(a);
   RegistroSalvar b;  // almost everything null
   b.ensaio.tipo_amostra = QStringLiteral("Bloco 14");
@@ -136,6 +139,12 @@ TEST_F(ExportacaoCsv, CadaValorLidoDeVoltaIgualAoDoBanco) {
     EXPECT_EQ(ler_numero(l[col("Taxa média (MPa/s)")]), e.taxa_media_mpa_s);
     EXPECT_EQ(ler_numero(l[col("Tempo na faixa (%)")]), e.percentual_tempo_faixa);
   }
+  // The cylinder's mean dimensions from its family row; none for a test without one.
+  EXPECT_EQ(ler_numero(linhas[2][col("Diâmetro (mm)")]), 100.05);
+  EXPECT_EQ(ler_numero(linhas[2][col("Altura (mm)")]), 200.1);
+  for (const char* nome :
+       {"Diâmetro (mm)", "Altura (mm)", "Comprimento (mm)", "Largura (mm)", "Espessura (mm)"})
+    EXPECT_EQ(linhas[1][col(nome)], QString()) << nome;
   // What a spreadsheet would run is kept as text.
   EXPECT_TRUE(linhas[2][col("Obra")].startsWith(QStringLiteral("'=")));
   EXPECT_EQ(linhas[1][col("Nº da amostra")], QStringLiteral("'@B2"));
