@@ -13,14 +13,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "base/paleta.h"
 #include "run/grafico_ensaio.h"
 #include "screens/detalhes_ensaio.h"
+#include "screens/exportacao_historico.h"
 #include "screens/tela_historico.h"
 #include "storage/banco.h"
 #include "storage/banco_teste.h"
@@ -417,6 +420,29 @@ TEST_F(Historico, ExportarCsvDosMarcadosOuDaListaFiltrada) {
     EXPECT_EQ(roteiro.pedidos()[1].tipo, TipoDialogo::Erro);
   }
   EXPECT_FALSE(QFile::exists(arquivo_csv_));
+}
+
+// A long list shows its progress; cancelling it leaves no file and says nothing more.
+TEST_F(Historico, ExportarCsvLongoMostraProgressoECancela) {
+  for (std::size_t i = 0; i <= LIMITE_PROGRESSO_CSV; ++i) banco_.inserir_ensaio();
+  tela_->recarregar();
+  mostrar();
+  QTemporaryDir saida;
+  arquivo_csv_ = saida.filePath("longo.csv");
+  bool viu_progresso = false;
+  QTimer::singleShot(0, [&] {
+    for (QProgressDialog* p : tela_->findChildren<QProgressDialog*>()) {
+      viu_progresso = p->maximum() == int(LIMITE_PROGRESSO_CSV) + 1;
+      p->cancel();
+    }
+  });
+  RoteiroDialogos roteiro;
+  tela_->botao("EXPORTAR CSV")->invoke();
+  EXPECT_TRUE(viu_progresso);
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);  // only the question about the curves
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Pergunta);
+  EXPECT_FALSE(QFile::exists(arquivo_csv_));
+  EXPECT_TRUE(tela_->findChildren<QProgressDialog*>().isEmpty());
 }
 
 TEST_F(Historico, ArquivarERestaurar) {
