@@ -21,6 +21,7 @@
 #include "base/tipos_ensaio.h"
 #include "platform/plataforma.h"
 #include "screens/detalhes_ensaio.h"
+#include "screens/exportacao_historico.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "widgets/barra_rolagem_arredondada.h"
@@ -236,6 +237,21 @@ void TelaHistorico::montar_botoes(QWidget* corpo) {
                           w, QStringLiteral("LIMPAR MARCAÇÃO"),
                           [this] { limpar_selecao_personalizada_historico(); }, 14),
                       laudo_marcados_};
+  exportar_csv_ = botao(
+      w, QStringLiteral("EXPORTAR CSV"), [this] { exportar_csv(); }, 14);
+  botoes_marcacao_.push_back(exportar_csv_);
+}
+
+void TelaHistorico::exportar_csv() {
+  std::vector<long long> ids;
+  if (!ids_marcados_historico_.empty()) {
+    ids.assign(ids_marcados_historico_.rbegin(), ids_marcados_historico_.rend());
+  } else {
+    const int n = modelo_->rowCount();
+    ids.reserve(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) ids.push_back(modelo_->id_da_linha(r));
+  }
+  exportar_csv_historico(this, ids, ganchos_.escolher_arquivo_csv);
 }
 
 BotaoArredondado* TelaHistorico::botao(const QString& texto) const {

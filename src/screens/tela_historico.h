@@ -43,6 +43,8 @@ struct GanchosHistorico {
   std::function<void()> gerar_laudo_individual;
   std::function<void()> gerar_laudo_conjunto;
   std::function<void()> gerar_laudo_personalizado;
+  // The CSV export's file chooser (empty: the system's save dialog).
+  std::function<QString(QWidget* pai, const QString& sugestao)> escolher_arquivo_csv;
 };
 
 class TelaHistorico : public QWidget {
@@ -127,6 +129,8 @@ class TelaHistorico : public QWidget {
   void ajustar_colunas();
   void ajustar_topo(int largura, int altura);
   void documento(const std::function<void()>& gancho, const QString& indisponivel);
+  // The marked tests, else the listed ones in their order.
+  void exportar_csv();
   void arranjar_filtros(bool estreito);
   void arranjar_rodape(bool estreito, int colunas);
   void arranjar_grade(QGridLayout* grade, const std::vector<BotaoArredondado*>& botoes,
@@ -159,6 +163,7 @@ class TelaHistorico : public QWidget {
   BotaoArredondado* restaurar_ = nullptr;
   BotaoArredondado* excluir_ = nullptr;
   BotaoArredondado* laudo_marcados_ = nullptr;
+  BotaoArredondado* exportar_csv_ = nullptr;
   // The file as it was when the rows were read (none: never read, or the read failed).
   std::optional<banco::VersaoBanco> versao_lida_;
   std::shared_ptr<Carga> carga_;  // the read under way

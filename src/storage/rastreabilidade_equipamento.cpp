@@ -74,6 +74,10 @@ Json registrar_snapshot_ensaio(long long ensaio_id, const std::optional<Json>& p
 std::optional<Json> buscar_snapshot_ensaio(long long ensaio_id) {
   sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
   c.executar(CRIAR_TABELA);
+  return buscar_snapshot_ensaio(c, ensaio_id);
+}
+
+std::optional<Json> buscar_snapshot_ensaio(sql::Conexao& c, long long ensaio_id) {
   auto sel = c.preparar("SELECT * FROM equipamento_ensaio WHERE ensaio_id = ?1");
   sel.vincular(1, ensaio_id);
   if (!sel.passo()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/arquivo_json.h"
+#include "storage/sqlite.h"
 
 namespace korva::rastreabilidade_equipamento {
 
@@ -24,6 +25,8 @@ Json registrar_snapshot_ensaio(long long ensaio_id,
 // The stored row (`ensaio_id`, the twelve profile fields, `registrado_em`) with `_origem`
 // "ensaio", or nothing.
 std::optional<Json> buscar_snapshot_ensaio(long long ensaio_id);
+// The same through a connection the caller holds (many lookups in a row); the table must exist.
+std::optional<Json> buscar_snapshot_ensaio(sql::Conexao& conexao, long long ensaio_id);
 
 // The stored snapshot; when there is none and the fallback is allowed, the snapshot of the current
 // profile with `ensaio_id`, an empty `registrado_em` and `_origem` "perfil_atual_legado".

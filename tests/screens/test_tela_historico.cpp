@@ -7,18 +7,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "base/paleta.h"
 #include "rules/resumo_controle_cp.h"
 #include "run/grafico_ensaio.h"
 #include "screens/detalhes_ensaio.h"
+#include "screens/exportacao_historico.h"
 #include "screens/tela_historico.h"
 #include "storage/banco.h"
 #include "storage/banco_teste.h"
@@ -42,6 +48,10 @@ class Historico : public ::testing::Test {
     g.solicitar_acesso = [this](QWidget*, const QString& titulo, const QString& descricao) {
       pedidos_acesso_.push_back({titulo, descricao});
       return acesso_;
+    };
+    g.escolher_arquivo_csv = [this](QWidget*, const QString& sugestao) {
+      sugestoes_csv_ << sugestao;
+      return arquivo_csv_;
     };
     tela_ = std::make_unique<TelaHistorico>(nullptr, std::move(g));
   }
@@ -108,6 +118,8 @@ class Historico : public ::testing::Test {
   std::unique_ptr<TelaHistorico> tela_;
   bool acesso_ = true;
   std::vector<std::pair<QString, QString>> pedidos_acesso_;
+  QString arquivo_csv_;  // what the CSV chooser answers (empty: cancelled)
+  QStringList sugestoes_csv_;
 };
 
 TEST_F(Historico, FiltrosEBuscaSobreAsLinhasLidas) {
@@ -335,6 +347,103 @@ TEST_F(Historico, MarcacaoSobreviveAFiltrosERecargas) {
   EXPECT_TRUE(tela_->ids_marcados().empty());
   EXPECT_EQ(laudo->text(), "LAUDO DOS MARCADOS");
   EXPECT_FALSE(laudo->isEnabled());
+}
+
+// The first column (ID) of each line after the header, as Python's csv module reads the file.
+std::vector<long long> ids_no_csv(const QString& caminho) {
+  QProcess p;
+  p.start("python3", {"-c",
+                      "import csv, sys\n"
+                      "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                      "    for l in list(csv.reader(f, delimiter=';'))[1:]: print(l[0])",
+                      caminho});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  std::vector<long long> ids;
+  for (const QString& l :
+       QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    ids.push_back(l.toLongLong());
+  return ids;
+}
+
+TEST_F(Historico, ExportarCsvDosMarcadosOuDaListaFiltrada) {
+  QTemporaryDir saida;
+  const long long a = salvar();
+  const long long b = salvar([](RegistroEnsaio& e) { e.numero_amostra = "CP2"; }, {{0.0, 1.0}});
+  const long long c = salvar([](RegistroEnsaio& e) { e.cliente = "Outra"; }, {{0.0, 2.0}});
+  tela_->recarregar();
+  BotaoArredondado* exportar = tela_->botao("EXPORTAR CSV");
+  ASSERT_NE(exportar, nullptr);
+
+  // The chooser cancelled: nothing asked, nothing written.
+  {
+    RoteiroDialogos roteiro;
+    exportar->invoke();
+    EXPECT_EQ(sugestoes_csv_.size(), 1);
+    EXPECT_TRUE(sugestoes_csv_[0].endsWith(".csv"));
+    EXPECT_TRUE(roteiro.pedidos().empty());
+  }
+  // No marks: the filtered list, in its order, without curves (the question's default).
+  buscar("Construtora Alfa");
+  arquivo_csv_ = saida.filePath("lista");
+  {
+    RoteiroDialogos roteiro;
+    exportar->invoke();
+    ASSERT_EQ(roteiro.pedidos().size(), 2u);
+    EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Pergunta);
+    EXPECT_EQ(roteiro.pedidos()[1].texto.left(30), "2 ensaio(s) exportado(s) para:");
+  }
+  EXPECT_EQ(ids_no_csv(saida.filePath("lista.csv")), listados());
+  EXPECT_EQ(listados(), (std::vector<long long>{b, a}));
+  EXPECT_FALSE(QDir(saida.filePath("lista_curvas")).exists());
+
+  // Marks win over the filter, with a curve file for each marked test that has points.
+  tela_->alternar_marcacao_historico(tela_->modelo()->linha_do_id(b));
+  tela_->limpar_filtros_historico();
+  tela_->alternar_marcacao_historico(tela_->modelo()->linha_do_id(c));
+  tela_->alternar_marcacao_historico(tela_->modelo()->linha_do_id(a));
+  arquivo_csv_ = saida.filePath("marcados.csv");
+  {
+    RoteiroDialogos roteiro({1});
+    exportar->invoke();
+    ASSERT_EQ(roteiro.pedidos().size(), 2u);
+    EXPECT_TRUE(roteiro.pedidos()[1].texto.contains("2 curva(s) em:"));
+  }
+  EXPECT_EQ(ids_no_csv(arquivo_csv_), (std::vector<long long>{c, b, a}));
+  EXPECT_EQ(QDir(saida.filePath("marcados_curvas")).entryList(QDir::Files).size(), 2);
+
+  // A folder that cannot be written: the error, and no file.
+  arquivo_csv_ = saida.filePath("nao/existe.csv");
+  {
+    RoteiroDialogos roteiro;
+    exportar->invoke();
+    ASSERT_EQ(roteiro.pedidos().size(), 2u);
+    EXPECT_EQ(roteiro.pedidos()[1].titulo, "Erro ao exportar CSV");
+    EXPECT_EQ(roteiro.pedidos()[1].tipo, TipoDialogo::Erro);
+  }
+  EXPECT_FALSE(QFile::exists(arquivo_csv_));
+}
+
+// A long list shows its progress; cancelling it leaves no file and says nothing more.
+TEST_F(Historico, ExportarCsvLongoMostraProgressoECancela) {
+  for (std::size_t i = 0; i <= LIMITE_PROGRESSO_CSV; ++i) banco_.inserir_ensaio();
+  tela_->recarregar();
+  mostrar();
+  QTemporaryDir saida;
+  arquivo_csv_ = saida.filePath("longo.csv");
+  bool viu_progresso = false;
+  QTimer::singleShot(0, [&] {
+    for (QProgressDialog* p : tela_->findChildren<QProgressDialog*>()) {
+      viu_progresso = p->maximum() == int(LIMITE_PROGRESSO_CSV) + 1;
+      p->cancel();
+    }
+  });
+  RoteiroDialogos roteiro;
+  tela_->botao("EXPORTAR CSV")->invoke();
+  EXPECT_TRUE(viu_progresso);
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);  // only the question about the curves
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Pergunta);
+  EXPECT_FALSE(QFile::exists(arquivo_csv_));
+  EXPECT_TRUE(tela_->findChildren<QProgressDialog*>().isEmpty());
 }
 
 TEST_F(Historico, ArquivarERestaurar) {
