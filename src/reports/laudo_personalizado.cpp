@@ -1,0 +1,325 @@
+// The custom report of marked tests: selection, per-lot summaries, authentication and the
+// landscape document.
+#include "reports/laudo_personalizado.h"
+
+#include <QCryptographicHash>
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/formato.h"
+#include "reports/laudo_formato.h"
+#include "rules/blocos.h"
+#include "rules/estatisticas_ensaio.h"
+#include "storage/banco.h"
+
+namespace korva::laudo {
+
+namespace {
+
+using pdf::mm;
+
+const QString MPA = QStringLiteral("MPa");
+
+QStringList tipos_distintos(const std::vector<RegistroEnsaio>& ensaios) {
+  std::set<QString> tipos;
+  for (const RegistroEnsaio& e : ensaios) tipos.insert(texto(e.tipo_amostra));
+  return QStringList(tipos.begin(), tipos.end());
+}
+
+QStringList ids_texto(const std::vector<RegistroEnsaio>& ensaios) {
+  QStringList ids;
+  for (const RegistroEnsaio& e : ensaios) ids << QString::number(e.id);
+  return ids;
+}
+
+// The field's texts over the tests, "-" ignored: none "-", one that one, more "Diversos".
+QString valor_comum(const std::vector<RegistroEnsaio>& ensaios, QString RegistroEnsaio::*campo) {
+  std::set<QString> valores;
+  for (const RegistroEnsaio& e : ensaios)
+    if (const QString v = texto(e.*campo); v != QStringLiteral("-")) valores.insert(v);
+  if (valores.empty()) return QStringLiteral("-");
+  return valores.size() == 1 ? *valores.begin() : QStringLiteral("Diversos");
+}
+
+std::vector<std::optional<double>> resistencias(const std::vector<RegistroEnsaio>& ensaios) {
+  std::vector<std::optional<double>> r;
+  for (const RegistroEnsaio& e : ensaios) r.push_back(e.resistencia_mpa);
+  return r;
+}
+
+LinhasTabela linhas_identificacao(const std::vector<RegistroEnsaio>& ensaios) {
+  LinhasTabela l;
+  l.push_back({QStringLiteral("Quantidade selecionada"), QString::number(ensaios.size()),
+               QStringLiteral("Tipo(s)"), tipos_distintos(ensaios).join(QStringLiteral(", "))});
+  l.push_back({QStringLiteral("Cliente do ensaio"), valor_comum(ensaios, &RegistroEnsaio::cliente),
+               QStringLiteral("Obra"), valor_comum(ensaios, &RegistroEnsaio::obra)});
+  l.push_back({QStringLiteral("Lote / Traço"), valor_comum(ensaios, &RegistroEnsaio::lote_traco),
+               QStringLiteral("Data do ensaio"),
+               valor_comum(ensaios, &RegistroEnsaio::data_ensaio)});
+  if (const QString nf = valor_comum(ensaios, &RegistroEnsaio::numero_nf); nf != "-")
+    l.push_back({QStringLiteral("Nº da NF"), nf, QStringLiteral("Rastreabilidade"),
+                 QStringLiteral("Cadastro da amostra")});
+  return l;
+}
+
+TabelaLista tabela_resultados(const std::vector<RegistroEnsaio>& ensaios) {
+  const bool com_taxa = std::any_of(ensaios.begin(), ensaios.end(), [](const RegistroEnsaio& e) {
+    return e.taxa_media_mpa_s.has_value();
+  });
+  TabelaLista t;
+  t.estilo = estilo_lista(6.8, 0.35, 4);
+  t.cabecalho = {"ID",   "Amostra", "Cliente",  "Obra",     "Lote / Traço",
+                 "Data", "Idade",   "Carga tf", "Força kN", "MPa"};
+  if (com_taxa) {
+    t.cabecalho << QStringLiteral("% faixa");
+    t.larguras_mm = {10, 23, 38, 38, 27, 24, 16, 22, 24, 20, 20};
+  } else {
+    t.larguras_mm = {11, 25, 42, 42, 31, 26, 18, 24, 27, 23};
+  }
+  t.colunas_inteiras = {0};
+  for (const RegistroEnsaio& e : ensaios) {
+    QStringList linha{
+        QString::number(e.id),
+        texto(e.numero_amostra),
+        texto(e.cliente),
+        texto(e.obra),
+        texto(e.lote_traco),
+        texto(e.data_ensaio),
+        e.idade_dias ? QStringLiteral("%1 d").arg(*e.idade_dias) : QStringLiteral("-"),
+        numero_br(e.carga_max_tf, 2),
+        numero_br(e.forca_max_kn, 1),
+        numero_br(e.resistencia_mpa, 2)};
+    if (com_taxa)
+      linha << (e.percentual_tempo_faixa ? numero_br(*e.percentual_tempo_faixa, 1) + '%'
+                                         : QStringLiteral("-"));
+    t.linhas.push_back(std::move(linha));
+  }
+  return t;
+}
+
+TabelaLista resumo_tipo(const QString& tipo, const std::vector<RegistroEnsaio>& ensaios) {
+  const auto est = estatisticas_ensaio::calcular_estatisticas_resistencias(resistencias(ensaios));
+  const bool com_desvio = ensaios.size() >= 6;
+  TabelaLista t;
+  t.estilo = estilo_resumo(com_desvio ? 7.7 : 8.0, 0.45);
+  t.cabecalho = {"Tipo", "Quantidade", "Média"};
+  QStringList linha{tipo, QString::number(ensaios.size()), valor_unidade(est.media, MPA, 2)};
+  if (com_desvio) {
+    t.cabecalho << QStringLiteral("Desvio-padrão");
+    linha << valor_unidade(est.desvio_padrao_amostral, MPA, 2);
+    t.larguras_mm = {50, 25, 44, 44, 44, 44};
+  } else {
+    t.larguras_mm = {62, 35, 48, 53, 53};
+  }
+  t.cabecalho << QStringLiteral("Menor resultado") << QStringLiteral("Maior resultado");
+  linha << valor_unidade(est.menor, MPA, 2) << valor_unidade(est.maior, MPA, 2);
+  t.linhas.push_back(std::move(linha));
+  return t;
+}
+
+}  // namespace
+
+std::vector<long long> selecao_ids(const QStringList& ids) {
+  std::set<long long> unicos;
+  for (const QString& s : ids)
+    if (const auto id = registro_relatorios::ler_id_ensaio(s)) unicos.insert(*id);
+  return {unicos.begin(), unicos.end()};
+}
+
+QString chave_lote(const RegistroEnsaio& e) {
+  return QStringList{texto(e.cliente).trimmed(), texto(e.obra).trimmed(),
+                     texto(e.lote_traco).trimmed(), texto(e.tipo_amostra).trimmed(),
+                     numero_br(e.resistencia_especificada, 2)}
+      .join(QChar(0x1F));
+}
+
+TabelaLista resumo_fbk_personalizado(const QString& tipo,
+                                     const std::vector<RegistroEnsaio>& ensaios) {
+  std::vector<QString> ordem;
+  std::map<QString, std::vector<RegistroEnsaio>> lotes;
+  for (const RegistroEnsaio& e : ensaios) {
+    const QString chave = chave_lote(e);
+    if (!lotes.count(chave)) ordem.push_back(chave);
+    lotes[chave].push_back(e);
+  }
+  const bool varios = ordem.size() > 1;
+  std::vector<QStringList> disponiveis, indisponiveis;
+  for (const QString& chave : ordem) {
+    const std::vector<RegistroEnsaio>& lote = lotes[chave];
+    const QString rotulo =
+        varios ? tipo + QStringLiteral(" · ") + texto(lote.front().lote_traco) : tipo;
+    const auto r = blocos::calcular_fbk_est(resistencias(lote));
+    if (!r.disponivel) {
+      indisponiveis.push_back({rotulo, QString::number(r.n),
+                               varios ? QStringLiteral("NÃO DISPONÍVEL — lotes diferentes")
+                                      : QStringLiteral("NÃO DISPONÍVEL"),
+                               r.motivo});
+      continue;
+    }
+    const std::optional<double> minimo = lote.front().resistencia_especificada;
+    disponiveis.push_back({rotulo, QString::number(r.n), QString::number(r.i), numero_br(r.psi, 2),
+                           valor_unidade(r.fbk_expressao, MPA, 2),
+                           valor_unidade(r.limite_psi, MPA, 2),
+                           valor_unidade(r.fbk_adotado, MPA, 2),
+                           !minimo                    ? QStringLiteral("-")
+                           : r.fbk_adotado >= *minimo ? QStringLiteral("CONFORME")
+                                                      : QStringLiteral("NÃO CONFORME")});
+  }
+  TabelaLista t;
+  t.estilo = estilo_resumo(7.0, 0.4);
+  if (indisponiveis.empty() || !disponiveis.empty()) {
+    t.cabecalho = {"Tipo",        "n",        "i", "Psi", "fbk expressão", "Limite Psi × fb(1)",
+                   "fbk adotado", "Resultado"};
+    t.larguras_mm = {42, 14, 12, 16, 39, 42, 34, 45};
+    t.linhas = disponiveis;
+    // A lot too small in a table of available ones keeps the columns: its reason in the rest.
+    for (const QStringList& l : indisponiveis)
+      t.linhas.push_back({l[0], l[1], "-", "-", l[2], "-", "-", l[3]});
+  } else {
+    t.cabecalho = {"Tipo", "n", "fbk,est", "Observação"};
+    t.larguras_mm = {55, 18, 42, 136};
+    t.linhas = indisponiveis;
+  }
+  return t;
+}
+
+CodigoVerificacao codigo_personalizado(const RegistroRelatorio& registro,
+                                       const std::vector<RegistroEnsaio>& ensaios,
+                                       const Json& emissor) {
+  const QString base = QStringList{texto(registro.numero_relatorio),
+                                   texto(registro.criado_em),
+                                   texto(emissor.value("nome_fantasia", Json())),
+                                   texto(emissor.value("cnpj", Json())),
+                                   ids_texto(ensaios).join(','),
+                                   tipos_distintos(ensaios).join(',')}
+                           .join('|');
+  const QString hash =
+      QString::fromLatin1(
+          QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha256).toHex())
+          .toUpper();
+  QStringList grupos;
+  for (int i = 0; i < 16; i += 4) grupos << hash.mid(i, 4);
+  return {grupos.join('-'), hash};
+}
+
+QString payload_qr_personalizado(const RegistroRelatorio& registro,
+                                 const std::vector<RegistroEnsaio>& ensaios, const Json& emissor,
+                                 const CodigoVerificacao& codigo) {
+  std::set<QString> equipamentos;
+  for (const RegistroEnsaio& e : ensaios)
+    if (const auto eq = obter_equipamento(e.id))
+      equipamentos.insert(texto(eq->value("modelo", Json())) + QStringLiteral(" / Série ") +
+                          texto(eq->value("numero_serie", Json())));
+  const QString ids = int(ensaios.size()) <= MAX_IDS_QR
+                          ? ids_texto(ensaios).join(',')
+                          : QStringLiteral("%1 ensaios").arg(ensaios.size());
+  return QStringList{
+      QStringLiteral("KDX KORVA"),
+      QStringLiteral("RELATORIO=") + registro.numero_relatorio,
+      QStringLiteral("TIPO=PERSONALIZADO"),
+      QStringLiteral("EMISSAO=") + formatar_emissao(registro.criado_em),
+      QStringLiteral("EMPRESA=") + texto(emissor.value("nome_fantasia", Json())),
+      QStringLiteral("CNPJ=") + texto(emissor.value("cnpj", Json())),
+      QStringLiteral("IDS=") + ids,
+      QStringLiteral("TIPOS=") + tipos_distintos(ensaios).join(','),
+      QStringLiteral("EQUIPAMENTOS=") +
+          (equipamentos.empty()
+               ? QStringLiteral("-")
+               : QStringList(equipamentos.begin(), equipamentos.end()).join(QStringLiteral(" ; "))),
+      QStringLiteral("CODIGO=") + codigo.codigo,
+      QStringLiteral("HASH=") + codigo.hash}
+      .join('\n');
+}
+
+QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
+  const std::vector<long long> ids = selecao_ids(ids_ensaios);
+  if (ids.empty()) throw ErroLaudo(QStringLiteral("Nenhum ensaio válido foi selecionado."));
+  std::vector<RegistroEnsaio> ensaios;
+  for (long long id : ids)
+    if (auto e = banco::buscar_ensaio(id)) ensaios.push_back(std::move(*e));
+  if (ensaios.empty())
+    throw ErroLaudo(QStringLiteral("Os ensaios selecionados não foram encontrados no banco."));
+
+  std::map<QString, std::vector<RegistroEnsaio>> por_tipo;
+  for (const RegistroEnsaio& e : ensaios) por_tipo[texto(e.tipo_amostra)].push_back(e);
+  const std::vector<GrupoEquipamento> equipamentos = agrupar_equipamentos(ensaios);
+  const Json emissor = carregar_dados_emissor();
+  const QString titulo = QStringLiteral("RELATÓRIO PERSONALIZADO DE ENSAIOS");
+  std::vector<long long> registrados;
+  for (const RegistroEnsaio& e : ensaios) registrados.push_back(e.id);
+
+  auto montar = [&](const RegistroRelatorio& registro) {
+    DocumentoNumerado d{PASTA_LAUDOS() + QLatin1Char('/') +
+                            registro_relatorios::numero_para_arquivo(registro.numero_relatorio) +
+                            QStringLiteral("_Personalizado.pdf"),
+                        pdf::DocumentoPdf(pdf::A4_PAISAGEM)};
+    pdf::DocumentoPdf& doc = d.documento;
+    doc.definir_titulo(registro.numero_relatorio + QStringLiteral(" - ") +
+                       titulo_capitalizado(titulo));
+    doc.definir_autor(texto(emissor.value("nome_fantasia", Json())));
+    doc.definir_desenhador_pagina(criar_desenhador_rodape(registro.numero_relatorio));
+
+    doc.adicionar(criar_cabecalho(titulo, registro));
+    doc.adicionar(pdf::espaco(mm(4)));
+    doc.adicionar(pdf::grupo({secao(QStringLiteral("1. IDENTIFICAÇÃO DA SELEÇÃO")),
+                              tabela_padrao(linhas_identificacao(ensaios), {42, 84, 42, 84})},
+                             true));
+    doc.adicionar(pdf::espaco(mm(4)));
+    doc.adicionar(secao(QStringLiteral("2. ENSAIOS SELECIONADOS")));
+    doc.adicionar(criar_tabela_lista(tabela_resultados(ensaios)));
+    doc.adicionar(pdf::espaco(mm(4)));
+    doc.adicionar(secao(QStringLiteral("3. RESUMO DOS RESULTADOS")));
+    bool nota = false;
+    for (const auto& [tipo, do_tipo] : por_tipo) {
+      const bool bloco = tipo.startsWith(QStringLiteral("Bloco"));
+      nota = nota || (!bloco && do_tipo.size() >= 6);
+      doc.adicionar(criar_tabela_lista(bloco ? resumo_fbk_personalizado(tipo, do_tipo)
+                                             : resumo_tipo(tipo, do_tipo)));
+      doc.adicionar(pdf::espaco(mm(2)));
+    }
+    if (nota) {
+      doc.adicionar(p(QStringLiteral("Desvio-padrão amostral (n-1), calculado sobre as "
+                                     "resistências individuais do respectivo tipo de amostra."),
+                      ESTILOS().subtitulo));
+      doc.adicionar(pdf::espaco(mm(2)));
+    }
+    doc.adicionar(secao(QStringLiteral("4. EQUIPAMENTO(S) UTILIZADO(S)")));
+    for (const GrupoEquipamento& g : equipamentos) {
+      doc.adicionar(criar_tabela_equipamento(g.dados, g.amostras));
+      doc.adicionar(pdf::espaco(mm(2)));
+    }
+    doc.adicionar(pdf::espaco(mm(2)));
+    doc.adicionar(secao(QStringLiteral("5. OBSERVAÇÕES")));
+    doc.adicionar(
+        p(por_tipo.size() > 1
+              ? QStringLiteral("A seleção contém tipos de amostra diferentes. Por esse motivo, o "
+                               "sistema não calcula uma media global entre todos os ensaios; os "
+                               "resumos estatísticos são apresentados separadamente por tipo de "
+                               "amostra.")
+              : QStringLiteral("Este relatório foi montado manualmente a partir dos ensaios "
+                               "selecionados pelo operador no histórico do KDX Korva."),
+          ESTILOS().normal));
+    doc.adicionar(pdf::espaco(mm(2)));
+    doc.adicionar(
+        p(QStringLiteral("IDs incluídos: ") + ids_texto(ensaios).join(QStringLiteral(", ")),
+          ESTILOS().subtitulo));
+    doc.adicionar(pdf::espaco(mm(1)));
+
+    const CodigoVerificacao codigo = codigo_personalizado(registro, ensaios, emissor);
+    const QString payload = payload_qr_personalizado(registro, ensaios, emissor, codigo);
+    const pdf::Estilo texto_c = centrado(ESTILOS().tabela);
+    doc.adicionar(pdf::grupo(
+        {p(QStringLiteral("QR CODE / AUTENTICIDADE"), centrado(ESTILOS().tabela_negrito)),
+         criar_qr_flowable(payload, mm(28)),
+         pdf::paragrafo(
+             QStringLiteral("Código de verificação: <b>%1</b>").arg(pdf::escapar(codigo.codigo)),
+             texto_c),
+         p(QStringLiteral("O QR contém o resumo do relatório e sua impressão digital."), texto_c)},
+        true));
+    return d;
+  };
+  return emitir_documento_numerado(TIPO_RELATORIO_PERSONALIZADO, registrados, montar);
+}
+
+}  // namespace korva::laudo
