@@ -3,6 +3,7 @@
 #include "reports/laudo_personalizado.h"
 
 #include <QCryptographicHash>
+#include <QPainter>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -10,7 +11,9 @@
 #include "base/formato.h"
 #include "reports/laudo_formato.h"
 #include "rules/blocos.h"
+#include "rules/documentos_ensaio.h"
 #include "rules/estatisticas_ensaio.h"
+#include "rules/pavers.h"
 #include "storage/banco.h"
 
 namespace korva::laudo {
@@ -118,7 +121,133 @@ TabelaLista resumo_tipo(const QString& tipo, const std::vector<RegistroEnsaio>& 
   return t;
 }
 
+TabelaLista tabela_pavers(const std::vector<ItemPaver>& itens) {
+  TabelaLista t;
+  t.estilo = estilo_lista(6.4, 0.35, 3.5);
+  t.cabecalho = {"ID", "Amostra",  "Classe",  "Modelo", "Massa g", "C × L × E médias mm",
+                 "p",  "Área mm²", "Força N", "MPa",    "Dim."};
+  t.larguras_mm = {12, 23, 28, 32, 19, 35, 12, 21, 24, 19, 14};
+  t.colunas_inteiras = {0};
+  for (const ItemPaver& i : itens) {
+    const DadosPaver& d = i.paver;
+    t.linhas.push_back(
+        {QString::number(i.ensaio.id), texto(i.ensaio.numero_amostra), texto(d.codigo_classe),
+         texto(d.modelo), numero_br(d.massa_medida_g, 1),
+         QStringList{numero_br(d.comprimento_medio_mm, 1), numero_br(d.largura_media_mm, 1),
+                     numero_br(d.espessura_media_mm, 1)}
+             .join(QStringLiteral(" × ")),
+         numero_br(d.fator_p, 2), numero_br(d.area_carregamento_mm2, 1),
+         i.ensaio.forca_max_kn ? numero_br(*i.ensaio.forca_max_kn * 1000.0, 1)
+                               : QStringLiteral("-"),
+         numero_br(i.ensaio.resistencia_mpa, 1),
+         !d.dimensoes_conformes   ? QStringLiteral("-")
+         : *d.dimensoes_conformes ? QStringLiteral("OK")
+                                  : QStringLiteral("NC")});
+  }
+  return t;
+}
+
+// The title and the file name's suffix: a technical report only when every test is complete.
+struct Classificacao {
+  QString titulo, sufixo;
+};
+Classificacao classificar(const std::vector<RegistroEnsaio>& ensaios,
+                          const std::vector<DadosEspecificos>& especificos) {
+  bool completos = true, avancados = true;
+  for (std::size_t i = 0; i < ensaios.size(); ++i) {
+    const RegistroEnsaio& e = ensaios[i];
+    completos = completos && documentos_ensaio::avaliar_completude(e, especificos[i],
+                                                                   e.taxa_media_mpa_s.has_value())
+                                 .completo;
+    avancados = avancados && texto(e.modo_ensaio).toLower() == QLatin1String("avancado");
+  }
+  if (completos && avancados)
+    return {QStringLiteral("LAUDO TÉCNICO PERSONALIZADO DE ENSAIOS — CONFORME NORMAS APLICÁVEIS"),
+            QStringLiteral("Laudo_Tecnico_Personalizado")};
+  if (completos)
+    return {
+        QStringLiteral("RELATÓRIO TÉCNICO PERSONALIZADO DE ENSAIOS — CONFORME NORMAS APLICÁVEIS"),
+        QStringLiteral("Personalizado_Tecnico")};
+  return {QStringLiteral("RELATÓRIO PERSONALIZADO DE ENSAIOS"), QStringLiteral("Personalizado")};
+}
+
+std::function<void(QPainter&, const pdf::InfoPagina&)> rodape(const QString& numero) {
+  return [numero](QPainter& pintor, const pdf::InfoPagina& pagina) {
+    const double esquerda = mm(16), direita = pagina.largura - mm(16);
+    pintor.save();
+    pintor.setPen(QPen(QColor(0xCC, 0xCC, 0xCC), 0.5));
+    pintor.drawLine(QLineF(esquerda, pagina.altura - mm(12), direita, pagina.altura - mm(12)));
+    pintor.restore();
+    const QColor cinza(0x66, 0x66, 0x66);
+    const double y = pagina.altura - mm(7);
+    pdf::desenhar_texto(
+        pintor, QStringLiteral("Relatório personalizado emitido pela empresa usuaria do KDX Korva"),
+        QStringLiteral("Helvetica"), 7, cinza, QPointF(esquerda, y));
+    pdf::desenhar_texto(
+        pintor, QStringLiteral("%1 - Página %2 - KDX Korva").arg(numero).arg(pagina.numero),
+        QStringLiteral("Helvetica"), 7, cinza, QPointF(direita, y), pdf::Alinhamento::direita);
+  };
+}
+
 }  // namespace
+
+std::vector<std::vector<ItemPaver>> agrupar_pavers_compativeis(
+    const std::vector<ItemPaver>& itens) {
+  std::vector<QString> ordem;
+  std::map<QString, std::vector<ItemPaver>> conjuntos;
+  for (const ItemPaver& i : itens) {
+    const DadosPaver& d = i.paver;
+    const QString chave =
+        QStringList{chave_lote(i.ensaio),
+                    texto(d.codigo_classe),
+                    texto(d.modelo),
+                    numero_br(d.comprimento_nominal_mm, 3),
+                    numero_br(d.largura_nominal_mm, 3),
+                    numero_br(d.espessura_nominal_mm, 3),
+                    numero_br(d.diametro_placa_mm, 3),
+                    numero_br(d.resistencia_minima_aplicavel_mpa, 3),
+                    d.instalacao_antecipada ? QStringLiteral("1") : QStringLiteral("0")}
+            .join(QChar(0x1F));
+    if (!conjuntos.count(chave)) ordem.push_back(chave);
+    conjuntos[chave].push_back(i);
+  }
+  std::vector<std::vector<ItemPaver>> r;
+  for (const QString& chave : ordem) r.push_back(std::move(conjuntos[chave]));
+  return r;
+}
+
+TabelaLista resumo_fpk_personalizado(const std::vector<ItemPaver>& itens) {
+  std::vector<std::optional<double>> valores;
+  for (const ItemPaver& i : itens) {
+    if (!i.ensaio.resistencia_mpa)
+      throw ErroLaudo(QStringLiteral("O ensaio %1 não tem resistência registrada para o fpk,est.")
+                          .arg(i.ensaio.id));
+    valores.push_back(i.ensaio.resistencia_mpa);
+  }
+  const DadosPaver& d = itens.front().paver;
+  const std::optional<double> minimo = d.resistencia_minima_aplicavel_mpa;
+  const QString identidade = texto(d.codigo_classe) + QStringLiteral(" · ") + texto(d.modelo);
+  const auto r = pavers::calcular_fpk_2026(valores);
+  TabelaLista t;
+  t.estilo = estilo_resumo(7.0, 0.4);
+  if (r.disponivel) {
+    t.cabecalho = {"Classe / modelo",    "n",           "Coef. Psi", "fpk expressão",
+                   "Limite Psi x fp(1)", "fpk adotado", "Mínimo",    "Resultado"};
+    t.larguras_mm = {50, 12, 12, 34, 34, 32, 30, 36};
+    t.linhas.push_back({identidade, QString::number(r.n), numero_br(r.psi, 2),
+                        valor_unidade(r.fpk_expressao, MPA, 1), valor_unidade(r.limite_psi, MPA, 1),
+                        valor_unidade(r.fpk_adotado, MPA, 1), valor_unidade(minimo, MPA, 1),
+                        !minimo                    ? QStringLiteral("-")
+                        : r.fpk_adotado >= *minimo ? QStringLiteral("CONFORME")
+                                                   : QStringLiteral("NÃO CONFORME")});
+  } else {
+    t.cabecalho = {"Classe / modelo", "n", "fpk,est", "Critério mínimo", "Observação"};
+    t.larguras_mm = {58, 14, 36, 36, 106};
+    t.linhas.push_back({identidade, QString::number(r.n), QStringLiteral("NÃO DISPONÍVEL"),
+                        valor_unidade(minimo, MPA, 1), r.motivo});
+  }
+  return t;
+}
 
 std::vector<long long> selecao_ids(const QStringList& ids) {
   std::set<long long> unicos;
@@ -241,24 +370,37 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
   if (ensaios.empty())
     throw ErroLaudo(QStringLiteral("Os ensaios selecionados não foram encontrados no banco."));
 
+  std::vector<DadosEspecificos> especificos;
+  std::vector<ItemPaver> itens_paver;
+  for (const RegistroEnsaio& e : ensaios) {
+    especificos.push_back(banco::buscar_dados_especificos_ensaio(e));
+    if (texto(e.tipo_amostra) == QLatin1String("Piso intertravado") && especificos.back().paver)
+      itens_paver.push_back({e, *especificos.back().paver});
+  }
+  const Classificacao classificacao = classificar(ensaios, especificos);
+  // Summaries are computed before a number is taken: a refused selection uses none.
+  std::vector<TabelaLista> resumos_fpk;
+  for (const std::vector<ItemPaver>& conjunto : agrupar_pavers_compativeis(itens_paver))
+    resumos_fpk.push_back(resumo_fpk_personalizado(conjunto));
+
   std::map<QString, std::vector<RegistroEnsaio>> por_tipo;
   for (const RegistroEnsaio& e : ensaios) por_tipo[texto(e.tipo_amostra)].push_back(e);
   const std::vector<GrupoEquipamento> equipamentos = agrupar_equipamentos(ensaios);
   const Json emissor = carregar_dados_emissor();
-  const QString titulo = QStringLiteral("RELATÓRIO PERSONALIZADO DE ENSAIOS");
+  const QString& titulo = classificacao.titulo;
   std::vector<long long> registrados;
   for (const RegistroEnsaio& e : ensaios) registrados.push_back(e.id);
 
   auto montar = [&](const RegistroRelatorio& registro) {
     DocumentoNumerado d{PASTA_LAUDOS() + QLatin1Char('/') +
                             registro_relatorios::numero_para_arquivo(registro.numero_relatorio) +
-                            QStringLiteral("_Personalizado.pdf"),
+                            QLatin1Char('_') + classificacao.sufixo + QStringLiteral(".pdf"),
                         pdf::DocumentoPdf(pdf::A4_PAISAGEM)};
     pdf::DocumentoPdf& doc = d.documento;
     doc.definir_titulo(registro.numero_relatorio + QStringLiteral(" - ") +
                        titulo_capitalizado(titulo));
     doc.definir_autor(texto(emissor.value("nome_fantasia", Json())));
-    doc.definir_desenhador_pagina(criar_desenhador_rodape(registro.numero_relatorio));
+    doc.definir_desenhador_pagina(rodape(registro.numero_relatorio));
 
     doc.adicionar(criar_cabecalho(titulo, registro));
     doc.adicionar(pdf::espaco(mm(4)));
@@ -268,6 +410,16 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
     doc.adicionar(pdf::espaco(mm(4)));
     doc.adicionar(secao(QStringLiteral("2. ENSAIOS SELECIONADOS")));
     doc.adicionar(criar_tabela_lista(tabela_resultados(ensaios)));
+    if (!itens_paver.empty()) {
+      doc.adicionar(pdf::espaco(mm(4)));
+      doc.adicionar(secao(QStringLiteral("2.1 CARACTERIZAÇÃO DOS PAVERS")));
+      doc.adicionar(criar_tabela_lista(tabela_pavers(itens_paver)));
+      doc.adicionar(pdf::espaco(mm(1.5)));
+      doc.adicionar(p(QStringLiteral("As dimensões exibidas são as médias de três medições por "
+                                     "direção. A resistência já inclui o fator p correspondente à "
+                                     "espessura nominal."),
+                      ESTILOS().subtitulo));
+    }
     doc.adicionar(pdf::espaco(mm(4)));
     doc.adicionar(secao(QStringLiteral("3. RESUMO DOS RESULTADOS")));
     bool nota = false;
@@ -276,6 +428,10 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
       nota = nota || (!bloco && do_tipo.size() >= 6);
       doc.adicionar(criar_tabela_lista(bloco ? resumo_fbk_personalizado(tipo, do_tipo)
                                              : resumo_tipo(tipo, do_tipo)));
+      doc.adicionar(pdf::espaco(mm(2)));
+    }
+    for (const TabelaLista& r : resumos_fpk) {
+      doc.adicionar(criar_tabela_lista(r));
       doc.adicionar(pdf::espaco(mm(2)));
     }
     if (nota) {

@@ -38,6 +38,17 @@ QString payload_qr_personalizado(const RegistroRelatorio& registro,
                                  const std::vector<RegistroEnsaio>& ensaios, const Json& emissor,
                                  const CodigoVerificacao& codigo);
 
+// A test of paving blocks with its record.
+struct ItemPaver {
+  RegistroEnsaio ensaio;
+  DadosPaver paver;
+};
+// The pavers of one lot and of one class, model, nominal size, plate, criterion and installation;
+// sets in order of first appearance.
+std::vector<std::vector<ItemPaver>> agrupar_pavers_compativeis(const std::vector<ItemPaver>& itens);
+// The fpk,est summary of one compatible set. Throws ErroLaudo when a piece has no strength.
+TabelaLista resumo_fpk_personalizado(const std::vector<ItemPaver>& itens);
+
 // Builds, numbers and writes the report; returns the file path. Throws ErroLaudo "Nenhum ensaio
 // válido foi selecionado." / "Os ensaios selecionados não foram encontrados no banco."; passes on
 // failures of the database, the numbering and the file.

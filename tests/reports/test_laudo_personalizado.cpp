@@ -166,6 +166,29 @@ TEST_F(LaudoPersonalizado, FbkPorLote) {
   EXPECT_TRUE(t.contains("Bloco 14 · L-02")) << t.toStdString();
 }
 
+// Six pavers of two models: one type summary with the deviation, one fpk,est per model.
+TEST_F(LaudoPersonalizado, PaversDeDoisModelos) {
+  std::vector<long long> ids;
+  for (int i = 0; i < 6; ++i) {
+    RegistroSalvar r =
+        ensaio_grupo("Piso intertravado", QStringLiteral("P-%1").arg(i + 1), 36.0 + i);
+    r.especificos.paver = teste::paver_80();
+    if (i >= 3) r.especificos.paver->modelo = QStringLiteral("Sextavado");
+    ids.push_back(salvar(r));
+  }
+  const QString caminho = gerar_laudo_personalizado(como_texto(ids));
+  EXPECT_EQ(teste::executar("qpdf", {"--check", caminho}).codigo, 0);
+  const QString t = teste::texto_pdf(caminho).simplified();
+  for (const char* esperado :
+       {"2.1 CARACTERIZAÇÃO DOS PAVERS", "PI-CS-TV-80 · Retangular", "PI-CS-TV-80 · Sextavado",
+        "Desvio-padrão amostral (n-1), calculado sobre as resistências individuais do respectivo "
+        "tipo de amostra.",
+        "200,3 × 100,1 × 80,2"})
+    EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+  EXPECT_EQ(t.count(QStringLiteral("PI-CS-TV-80 · ")), 2) << t.toStdString();
+  teste::capturar_pdf(caminho, "laudo_personalizado_pavers", 2);
+}
+
 // Many ids make the QR too dense to read: beyond twenty it names their count, while the
 // verification code still changes with any one id.
 TEST_F(LaudoPersonalizado, QrDeMuitosEnsaios) {
