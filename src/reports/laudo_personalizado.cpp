@@ -189,6 +189,51 @@ std::function<void(QPainter&, const pdf::InfoPagina&)> rodape(const QString& num
   };
 }
 
+QString campo(const Json& dados, const char* chave) {
+  const QString v = texto(dados.value(chave, Json()));
+  return v == QLatin1String("-") ? QString() : v;
+}
+
+pdf::Celula centrada(pdf::Blocos blocos) {
+  return pdf::celula(std::move(blocos), pdf::Alinhamento::centro);
+}
+
+// The signature over the name and, beside the page's width, the QR box with the code: one block
+// kept on one page.
+pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
+                           const QString& payload) {
+  const pdf::Estilo negrito_c = centrado(ESTILOS().tabela_negrito);
+  const pdf::Estilo texto_c = centrado(ESTILOS().tabela);
+  pdf::Tabela assinatura;
+  assinatura.larguras_mm = {230};
+  assinatura.margem_topo = assinatura.margem_base = 2;
+  assinatura.linhas.push_back(
+      {centrada({p(QStringLiteral("ASSINATURA DO RESPONSÁVEL"), negrito_c)})});
+  pdf::BlocoPtr imagem = assinatura_flowable(campo(emissor, "assinatura_absoluto"), mm(62), mm(16));
+  assinatura.linhas.push_back({centrada({imagem ? imagem : pdf::espaco(mm(10))})});
+  const QString responsavel = campo(emissor, "responsavel");
+  assinatura.linhas.push_back({centrada(
+      {p(responsavel.isEmpty() ? QStringLiteral("Responsável não cadastrado no Perfil da Empresa")
+                               : responsavel,
+         negrito_c)})});
+
+  pdf::Tabela qr;
+  qr.larguras_mm = {80};
+  qr.borda_pt = 0.5;
+  qr.cor_borda = COR_GRADE;
+  qr.margem_topo = qr.margem_base = 4;
+  qr.linhas.push_back({centrada({p(QStringLiteral("QR CODE / AUTENTICIDADE"), negrito_c)})});
+  qr.linhas.front().front().fundo = COR_LINHA_ALTERNADA;
+  qr.linhas.push_back({centrada({criar_qr_flowable(payload, mm(28))})});
+  qr.linhas.push_back({centrada({pdf::paragrafo(
+      QStringLiteral("Código de verificação: <b>%1</b>").arg(pdf::escapar(codigo.codigo)),
+      texto_c)})});
+  qr.linhas.push_back({centrada(
+      {p(QStringLiteral("O QR contém o resumo do relatório e sua impressão digital."), texto_c)})});
+  return pdf::grupo(
+      {pdf::tabela(std::move(assinatura)), pdf::espaco(mm(4)), pdf::tabela(std::move(qr))}, true);
+}
+
 }  // namespace
 
 std::vector<std::vector<ItemPaver>> agrupar_pavers_compativeis(
@@ -464,15 +509,7 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
 
     const CodigoVerificacao codigo = codigo_personalizado(registro, ensaios, emissor);
     const QString payload = payload_qr_personalizado(registro, ensaios, emissor, codigo);
-    const pdf::Estilo texto_c = centrado(ESTILOS().tabela);
-    doc.adicionar(pdf::grupo(
-        {p(QStringLiteral("QR CODE / AUTENTICIDADE"), centrado(ESTILOS().tabela_negrito)),
-         criar_qr_flowable(payload, mm(28)),
-         pdf::paragrafo(
-             QStringLiteral("Código de verificação: <b>%1</b>").arg(pdf::escapar(codigo.codigo)),
-             texto_c),
-         p(QStringLiteral("O QR contém o resumo do relatório e sua impressão digital."), texto_c)},
-        true));
+    doc.adicionar(autenticacao(emissor, codigo, payload));
     return d;
   };
   return emitir_documento_numerado(TIPO_RELATORIO_PERSONALIZADO, registrados, montar);
