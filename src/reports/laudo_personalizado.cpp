@@ -198,6 +198,39 @@ pdf::Celula centrada(pdf::Blocos blocos) {
   return pdf::celula(std::move(blocos), pdf::Alinhamento::centro);
 }
 
+// The page-one header across the landscape page; the address is left out to keep it short.
+pdf::BlocoPtr cabecalho(const QString& titulo_relatorio, const RegistroRelatorio& registro,
+                        const Json& emissor) {
+  const Estilos& s = ESTILOS();
+  QStringList linhas = montar_linhas_emissor(emissor);
+  if (!campo(emissor, "endereco").isEmpty() && linhas.size() > 1) linhas.removeLast();
+  pdf::Blocos esquerda;
+  if (auto logo = logo_flowable(campo(emissor, "logo_absoluto"))) {
+    esquerda.push_back(logo);
+    esquerda.push_back(pdf::espaco(mm(1.2)));
+  }
+  for (int i = 0; i < linhas.size(); ++i)
+    esquerda.push_back(p(linhas[i], i == 0 ? s.titulo : s.subtitulo));
+
+  pdf::Estilo titulo = centrado(com_tamanho(s.tabela_negrito, 12, 14));
+  titulo.cor = Qt::black;
+  titulo.max_linhas = 6;
+  pdf::Blocos direita{
+      p(titulo_relatorio, titulo), pdf::espaco(mm(1)),
+      pdf::paragrafo(QStringLiteral("<b>RELATÓRIO Nº %1</b>")
+                         .arg(pdf::escapar(texto(registro.numero_relatorio))),
+                     s.meta),
+      p(QStringLiteral("Emissão: ") + formatar_emissao(registro.criado_em), s.meta)};
+  pdf::Tabela t;
+  t.larguras_mm = {170, 82};
+  t.linhas = {{pdf::celula(esquerda), pdf::celula(direita)}};
+  t.centrar_vertical = true;
+  t.margem_base = 7;
+  t.linha_abaixo_pt = 1.5;
+  t.cor_linha_abaixo = COR_REGRA_CABECALHO;
+  return pdf::tabela(std::move(t));
+}
+
 // The signature over the name and, beside the page's width, the QR box with the code: one block
 // kept on one page.
 pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
@@ -447,7 +480,7 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
     doc.definir_autor(texto(emissor.value("nome_fantasia", Json())));
     doc.definir_desenhador_pagina(rodape(registro.numero_relatorio));
 
-    doc.adicionar(criar_cabecalho(titulo, registro));
+    doc.adicionar(cabecalho(titulo, registro, emissor));
     doc.adicionar(pdf::espaco(mm(4)));
     doc.adicionar(pdf::grupo({secao(QStringLiteral("1. IDENTIFICAÇÃO DA SELEÇÃO")),
                               tabela_padrao(linhas_identificacao(ensaios), {42, 84, 42, 84})},
