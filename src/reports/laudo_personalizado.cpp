@@ -81,6 +81,7 @@ TabelaLista tabela_resultados(const std::vector<RegistroEnsaio>& ensaios) {
     t.larguras_mm = {11, 25, 42, 42, 31, 26, 18, 24, 27, 23};
   }
   t.colunas_inteiras = {0};
+  t.colunas_esquerda = {2, 3, 4};
   for (const RegistroEnsaio& e : ensaios) {
     QStringList linha{
         QString::number(e.id),
@@ -307,6 +308,7 @@ TabelaLista resumo_fpk_personalizado(const std::vector<ItemPaver>& itens) {
   const QString identidade = texto(d.codigo_classe) + QStringLiteral(" · ") + texto(d.modelo);
   const auto r = pavers::calcular_fpk_2026(valores);
   TabelaLista t;
+  t.a_esquerda = true;
   t.estilo = estilo_resumo(7.0, 0.4);
   if (r.disponivel) {
     t.cabecalho = {"Classe / modelo",    "n",           "Coef. Psi", "fpk expressão",
