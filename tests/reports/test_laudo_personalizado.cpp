@@ -84,8 +84,14 @@ TEST_F(LaudoPersonalizado, TiposMisturadosNoArquivoPaisagem) {
   EXPECT_LT(t.indexOf("fbk adotado"), t.indexOf("Menor resultado")) << t.toStdString();
 
   const QString lido = teste::ler_qr_pagina(caminho, teste::info_pdf(caminho, "Pages").toInt());
-  EXPECT_TRUE(lido.startsWith("KDX KORVA\nRELATORIO=REL-2026-")) << lido.toStdString();
-  EXPECT_TRUE(lido.contains("\nTIPO=PERSONALIZADO\n")) << lido.toStdString();
+  // The registered document: its number and time are what the QR was made of.
+  const RegistroRelatorio registro =
+      registro_relatorios::propor_numero(TIPO_RELATORIO_PERSONALIZADO, ids);
+  ASSERT_TRUE(registro.id.has_value());
+  const Json emissor = carregar_dados_emissor();
+  const std::vector<RegistroEnsaio> todos = registros(ids);
+  EXPECT_EQ(lido, payload_qr_personalizado(registro, todos, emissor,
+                                           codigo_personalizado(registro, todos, emissor)));
   EXPECT_TRUE(lido.contains("\nIDS=" + como_texto(ids).join(',') + "\n")) << lido.toStdString();
   EXPECT_TRUE(lido.contains("\nTIPOS=Bloco 14,CP 10x20\n")) << lido.toStdString();
   EXPECT_TRUE(lido.contains("\nEQUIPAMENTOS=TRL 100t / Série S-100\n")) << lido.toStdString();
