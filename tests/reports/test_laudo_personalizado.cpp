@@ -2,6 +2,7 @@
 // summaries and its QR text checked on their own.
 #include <gtest/gtest.h>
 
+#include "base/formato.h"
 #include "ferramentas_pdf.h"
 #include "grupo_teste.h"
 #include "reports/laudo_personalizado.h"
@@ -180,9 +181,16 @@ TEST_F(LaudoPersonalizado, PaversDeDoisModelos) {
         ensaio_grupo("Piso intertravado", QStringLiteral("P-%1").arg(i + 1), 36.0 + i);
     r.especificos.paver = teste::paver_80();
     if (i >= 3) r.especificos.paver->modelo = QStringLiteral("Sextavado");
+    r.ensaio.taxa_media_mpa_s = 0.6;
     ids.push_back(salvar(r));
   }
   const QString caminho = gerar_laudo_personalizado(como_texto(ids));
+  // Every test complete and advanced: the technical title.
+  EXPECT_TRUE(caminho.endsWith("_Laudo_Tecnico_Personalizado.pdf")) << caminho.toStdString();
+  EXPECT_EQ(teste::info_pdf(caminho, "Title"),
+            "REL-2026-000001 - " +
+                titulo_capitalizado(QStringLiteral(
+                    "LAUDO TÉCNICO PERSONALIZADO DE ENSAIOS — CONFORME NORMAS APLICÁVEIS")));
   EXPECT_EQ(teste::executar("qpdf", {"--check", caminho}).codigo, 0);
   const QString t = teste::texto_pdf(caminho).simplified();
   for (const char* esperado :
