@@ -21,6 +21,7 @@
 #include "reports/etiquetas.h"
 #include "reports/laudo_conjunto.h"
 #include "reports/laudo_individual.h"
+#include "reports/laudo_personalizado.h"
 #include "run/controlador_ensaio.h"
 #include "run/controle_inicio_automatico.h"
 #include "run/salvar_resultado.h"
@@ -108,6 +109,10 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   };
   ganchos_historico.gerar_laudo_individual = [this] { gerar_laudo_individual_historico(); };
   ganchos_historico.gerar_laudo_conjunto = [this] { gerar_laudo_conjunto_historico(); };
+  ganchos_historico.gerar_laudo_personalizado = [this] {
+    gerar_laudo_personalizado_historico(this, historico_->ids_marcados(),
+                                        laudo::gerar_laudo_personalizado, laudo::abrir_pdf);
+  };
   ganchos_historico.solicitar_acesso = [](QWidget* pai, const QString& titulo,
                                           const QString& descricao) {
     return solicitar_acesso(pai, titulo, descricao);

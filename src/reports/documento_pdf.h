@@ -153,6 +153,9 @@ struct Pagina {
   double margem_esquerda_mm = 18, margem_direita_mm = 18, margem_topo_mm = 14, margem_base_mm = 22;
 };
 
+// Wide tables (lists of many tests) read better across the sheet.
+inline constexpr Pagina A4_PAISAGEM{297, 210, 16, 16, 14, 18};
+
 struct InfoPagina {
   int numero = 1;                  // from 1
   double largura = 0, altura = 0;  // of the page, in points

@@ -90,6 +90,10 @@ struct TabelaLista {
   // Columns whose values are never broken across lines (test ids): a value wider than its cell
   // is printed smaller instead.
   std::vector<int> colunas_inteiras;
+  // Columns of names read best left-aligned in wide lists.
+  std::vector<int> colunas_esquerda;
+  // The table at the left margin instead of centred.
+  bool a_esquerda = false;
 };
 
 EstiloTabela estilo_lista(double fonte_pt, double grade_pt, double margem_pt);

@@ -54,6 +54,7 @@ pdf::BlocoPtr criar_tabela_lista(const TabelaLista& t) {
   tab.centrar_vertical = true;
   if (e.repetir_cabecalho) tab.linhas_cabecalho = 1;
   if (e.alternar_linhas) tab.fundos_alternados = {QColor(Qt::white), COR_LINHA_ALTERNADA};
+  if (t.a_esquerda) tab.alinhamento = pdf::Alinhamento::esquerda;
 
   const QColor fundo_cabecalho(e.fundo_cabecalho);
   std::vector<pdf::Celula> linha;
@@ -70,7 +71,10 @@ pdf::BlocoPtr criar_tabela_lista(const TabelaLista& t) {
           std::size_t(c) < t.larguras_mm.size()
               ? mm(t.larguras_mm[std::size_t(c)]) - tab.margem_esquerda - tab.margem_direita
               : 0.0;
-      const pdf::Estilo estilo = inteira ? estilo_que_cabe(v, valores, largura) : valores;
+      pdf::Estilo estilo = inteira ? estilo_que_cabe(v, valores, largura) : valores;
+      if (std::find(t.colunas_esquerda.begin(), t.colunas_esquerda.end(), c) !=
+          t.colunas_esquerda.end())
+        estilo.alinhamento = pdf::Alinhamento::esquerda;
       celulas.push_back(pdf::celula(pdf::escapar(v), estilo));
     }
     tab.linhas.push_back(std::move(celulas));

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <exception>
+#include <set>
 #include <vector>
 
 #include "base/registro_ensaio.h"
 #include "reports/laudo_conjunto.h"
+#include "reports/laudo_formato.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "widgets/dialogos.h"
@@ -125,6 +127,49 @@ std::optional<QString> gerar_laudo_conjunto_historico(
     return std::nullopt;
   } catch (const std::exception& e) {
     avisar(pai, QStringLiteral("Erro ao gerar laudo do grupo"), QString::fromUtf8(e.what()),
+           TipoDialogo::Erro);
+    return std::nullopt;
+  }
+}
+
+std::optional<QString> gerar_laudo_personalizado_historico(QWidget* pai,
+                                                           const std::set<long long>& marcados,
+                                                           const GeradorLaudoMarcados& gerar,
+                                                           const AbridorPdf& abrir) {
+  const QString titulo = QStringLiteral("Laudo personalizado");
+  if (marcados.empty()) {
+    avisar(pai, titulo, QStringLiteral("Marque os ensaios que deseja incluir no laudo."));
+    return std::nullopt;
+  }
+  try {
+    if (marcados.size() == 1 &&
+        !perguntar(
+            pai, titulo,
+            _paragrafos({QStringLiteral("Apenas 1 ensaio foi marcado."),
+                         QStringLiteral("Para um único ensaio, o laudo individual é "
+                                        "normalmente mais adequado."),
+                         QStringLiteral("Deseja gerar o laudo personalizado mesmo assim?")})))
+      return std::nullopt;
+    std::set<QString> tipos;
+    QStringList ids;
+    for (const long long id : marcados) {
+      ids << QString::number(id);
+      if (const auto e = banco::buscar_ensaio(id)) tipos.insert(laudo::texto(e->tipo_amostra));
+    }
+    if (tipos.size() > 1 &&
+        !perguntar(pai, QStringLiteral("Tipos diferentes"),
+                   _paragrafos({QStringLiteral("Você marcou ensaios de tipos diferentes."),
+                                QStringLiteral("O PDF será gerado normalmente, mas o sistema NÃO "
+                                               "calculará uma média global entre peças "
+                                               "diferentes. Os resumos serão separados por tipo "
+                                               "de amostra."),
+                                QStringLiteral("Deseja continuar?")})))
+      return std::nullopt;
+    const QString caminho = gerar(ids);
+    mostrar_laudo_gravado(pai, caminho, abrir);
+    return caminho;
+  } catch (const std::exception& e) {
+    avisar(pai, QStringLiteral("Erro ao gerar laudo personalizado"), QString::fromUtf8(e.what()),
            TipoDialogo::Erro);
     return std::nullopt;
   }

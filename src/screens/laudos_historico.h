@@ -3,6 +3,7 @@
 // the selected test or of the marked tests. The generator and the viewer come in as functions so
 // the window wires the real ones and tests their stand-ins.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <set>
@@ -30,5 +31,17 @@ std::optional<QString> gerar_laudo_conjunto_historico(
     QWidget* pai, const std::set<long long>& marcados,
     const std::function<std::optional<long long>()>& obter_selecionado, const GeradorLaudo& gerar,
     const AbridorPdf& abrir);
+
+// Generates the document of a set of tests (ids as text) and returns its file.
+using GeradorLaudoMarcados = std::function<QString(const QStringList& ids_ensaios)>;
+
+// "LAUDO DOS MARCADOS" of the history: warns without marks, asks before a report of one test and
+// before one mixing sample types, then documents every mark (archived ones too). Returns the
+// generated file, or nothing when the flow stopped or failed (the failure is shown as "Erro ao
+// gerar laudo personalizado").
+std::optional<QString> gerar_laudo_personalizado_historico(QWidget* pai,
+                                                           const std::set<long long>& marcados,
+                                                           const GeradorLaudoMarcados& gerar,
+                                                           const AbridorPdf& abrir);
 
 }  // namespace korva

@@ -6,11 +6,15 @@
 #include <QDir>
 #include <stdexcept>
 
+#include "reports/ferramentas_pdf.h"
 #include "reports/grupo_teste.h"
+#include "reports/laudo_personalizado.h"
 #include "screens/laudos_historico.h"
+#include "screens/tela_historico.h"
 #include "storage/gerenciamento_historico.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
+#include "widgets/botao_arredondado.h"
 #include "widgets/dialogos.h"
 
 namespace korva {
@@ -215,6 +219,98 @@ TEST_F(FluxoGrupoHistorico, FalhaDaGeracaoMostraOErro) {
   EXPECT_EQ(roteiro.pedidos()[0].titulo, "Erro ao gerar laudo do grupo");
   EXPECT_EQ(roteiro.pedidos()[0].texto, "O arquivo está aberto em outro programa.");
   EXPECT_TRUE(abertos_.isEmpty());
+}
+
+// "LAUDO DOS MARCADOS": what is asked for none, one and mixed types, and what reaches the
+// generator.
+TEST_F(FluxoGrupoHistorico, LaudoDosMarcadosPerguntasETipos) {
+  const long long a = cp("1"), b = cp("2");
+  RegistroSalvar bloco = ensaio_grupo("Bloco 14", "B-1", 9.0);
+  const long long c = salvar(bloco);
+  const QString titulo = QStringLiteral("Laudo personalizado");
+  const QString um =
+      "Apenas 1 ensaio foi marcado.\n\nPara um único ensaio, o laudo individual é normalmente "
+      "mais adequado.\n\nDeseja gerar o laudo personalizado mesmo assim?";
+  const QString tipos =
+      "Você marcou ensaios de tipos diferentes.\n\nO PDF será gerado normalmente, mas o sistema "
+      "NÃO calculará uma média global entre peças diferentes. Os resumos serão separados por "
+      "tipo de amostra.\n\nDeseja continuar?";
+  struct Caso {
+    const char* nome;
+    std::set<long long> marcados;
+    std::deque<int> respostas;
+    QStringList textos;  // the dialogs, in order
+    QStringList gerado;  // the ids handed to the generator; empty: not called
+  } casos[] = {
+      {"nenhum", {}, {}, {"Marque os ensaios que deseja incluir no laudo."}, {}},
+      {"um, recusado", {a}, {0}, {um}, {}},
+      {"um, confirmado", {a}, {1}, {um}, {QString::number(a)}},
+      {"mesmo tipo", {b, a}, {}, {}, {QString::number(a), QString::number(b)}},
+      {"tipos diferentes, recusado", {a, c}, {0}, {tipos}, {}},
+      {"tipos diferentes, confirmado",
+       {a, b, c},
+       {1},
+       {tipos},
+       {QString::number(a), QString::number(b), QString::number(c)}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    teste::RoteiroDialogos roteiro(caso.respostas);
+    QStringList recebidos;
+    const auto r = gerar_laudo_personalizado_historico(
+        nullptr, caso.marcados,
+        [&](const QStringList& ids) {
+          recebidos = ids;
+          return QStringLiteral("/laudos/p.pdf");
+        },
+        [](const QString&) { return true; });
+    EXPECT_EQ(r.has_value(), !caso.gerado.isEmpty());
+    EXPECT_EQ(recebidos, caso.gerado);
+    QStringList textos;
+    for (const PedidoDialogo& p : roteiro.pedidos()) {
+      textos << p.texto;
+      EXPECT_EQ(p.titulo, p.texto == tipos ? QStringLiteral("Tipos diferentes") : titulo);
+    }
+    EXPECT_EQ(textos, caso.textos);
+  }
+
+  teste::RoteiroDialogos roteiro;
+  EXPECT_FALSE(gerar_laudo_personalizado_historico(
+      nullptr, {a, b},
+      [](const QStringList&) -> QString { throw std::runtime_error("Disco cheio."); },
+      [](const QString&) { return true; }));
+  ASSERT_EQ(roteiro.pedidos().size(), 1u);
+  EXPECT_EQ(roteiro.pedidos()[0].tipo, TipoDialogo::Erro);
+  EXPECT_EQ(roteiro.pedidos()[0].titulo, "Erro ao gerar laudo personalizado");
+  EXPECT_EQ(roteiro.pedidos()[0].texto, "Disco cheio.");
+}
+
+// The history screen's button, wired as the window wires it, writes the report of the marks,
+// an archived one included.
+TEST_F(FluxoGrupoHistorico, LaudoDosMarcadosPelaTelaDoHistorico) {
+  const long long a = cp("1"), b = cp("2");
+  std::unique_ptr<TelaHistorico> tela;
+  GanchosHistorico g;
+  g.gerar_laudo_personalizado = [&] {
+    gerar_laudo_personalizado_historico(tela.get(), tela->ids_marcados(),
+                                        laudo::gerar_laudo_personalizado, [this](const QString& c) {
+                                          abertos_ << c;
+                                          return true;
+                                        });
+  };
+  tela = std::make_unique<TelaHistorico>(nullptr, std::move(g));
+  tela->recarregar();
+  tela->botao("MARCAR VISÍVEIS")->invoke();
+  ASSERT_EQ(tela->ids_marcados(), (std::set<long long>{a, b}));
+  // Archived after it was marked, elsewhere: the mark stays and the report takes it.
+  gerenciamento_historico::arquivar_ensaio(b);
+  tela->recarregar();
+  teste::RoteiroDialogos roteiro;
+  tela->botao_laudo_marcados()->invoke();
+  EXPECT_TRUE(roteiro.pedidos().empty()) << roteiro.titulos().join(", ").toStdString();
+  ASSERT_EQ(abertos_.size(), 1);
+  const QString t = teste::texto_pdf(abertos_[0]).simplified();
+  EXPECT_TRUE(t.contains(QStringLiteral("IDs incluídos: %1, %2").arg(a).arg(b))) << t.toStdString();
 }
 
 }  // namespace
