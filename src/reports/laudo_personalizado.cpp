@@ -246,10 +246,28 @@ pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
   pdf::BlocoPtr imagem = assinatura_flowable(campo(emissor, "assinatura_absoluto"), mm(62), mm(16));
   assinatura.linhas.push_back({centrada({imagem ? imagem : pdf::espaco(mm(10))})});
   const QString responsavel = campo(emissor, "responsavel");
+  if (responsavel.isEmpty()) {
+    assinatura.linhas.push_back({centrada(
+        {p(QStringLiteral("Responsável não cadastrado no Perfil da Empresa"), negrito_c)})});
+  } else {
+    // The line the responsible signs on, over the name.
+    const double largura_linha = mm(80);
+    auto linha = pdf::desenho(largura_linha, 2.5, [largura_linha](QPainter& pintor) {
+      pintor.setPen(QPen(QColor(0x77, 0x77, 0x77), 0.6, Qt::SolidLine, Qt::FlatCap));
+      pintor.drawLine(QLineF(0, 0.3, largura_linha, 0.3));
+    });
+    assinatura.linhas.push_back({centrada({linha, p(responsavel, negrito_c)})});
+  }
+  QStringList detalhes;
+  if (const QString cargo = campo(emissor, "cargo"); !cargo.isEmpty()) detalhes << cargo;
+  if (const QString registro_prof = campo(emissor, "registro_profissional");
+      !registro_prof.isEmpty())
+    detalhes << QStringLiteral("Registro: ") + registro_prof;
+  // A blank line keeps the block's height the same whether or not the details are filled in.
   assinatura.linhas.push_back({centrada(
-      {p(responsavel.isEmpty() ? QStringLiteral("Responsável não cadastrado no Perfil da Empresa")
-                               : responsavel,
-         negrito_c)})});
+      {pdf::paragrafo(detalhes.isEmpty() ? QStringLiteral("&nbsp;")
+                                         : pdf::escapar(detalhes.join(QStringLiteral(" - "))),
+                      texto_c)})});
 
   pdf::Tabela qr;
   qr.larguras_mm = {80};
@@ -264,8 +282,13 @@ pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
       texto_c)})});
   qr.linhas.push_back({centrada(
       {p(QStringLiteral("O QR contém o resumo do relatório e sua impressão digital."), texto_c)})});
-  return pdf::grupo(
-      {pdf::tabela(std::move(assinatura)), pdf::espaco(mm(4)), pdf::tabela(std::move(qr))}, true);
+  pdf::Tabela recipiente;
+  recipiente.larguras_mm = {230};
+  recipiente.margem_esquerda = recipiente.margem_direita = 0;
+  recipiente.margem_topo = recipiente.margem_base = 0;
+  recipiente.linhas.push_back({centrada(
+      {pdf::tabela(std::move(assinatura)), pdf::espaco(mm(4)), pdf::tabela(std::move(qr))})});
+  return pdf::grupo({pdf::tabela(std::move(recipiente))}, true);
 }
 
 }  // namespace

@@ -2,10 +2,18 @@
 // summaries and its QR text checked on their own.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
 #include "base/formato.h"
 #include "ferramentas_pdf.h"
 #include "grupo_teste.h"
 #include "reports/laudo_personalizado.h"
+#include "settings/perfil_empresa.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "storage/registro_relatorios.h"
@@ -234,6 +242,66 @@ TEST_F(LaudoPersonalizado, QrDeMuitosEnsaios) {
   const QString lido = teste::ler_qr_pagina(caminho, paginas);
   EXPECT_TRUE(lido.contains("\nIDS=300 ensaios\n")) << lido.toStdString();
   teste::capturar_pdf(caminho, "laudo_personalizado");
+}
+
+// The responsible's name, role and registration under the signature, with the image beside the
+// QR on the same page; the QR still reads back as exactly the registered text.
+TEST_F(LaudoPersonalizado, AutenticacaoDoResponsavel) {
+  perfil_empresa::garantir_pastas();
+  QImage assinatura(400, 100, QImage::Format_ARGB32);
+  assinatura.fill(Qt::transparent);
+  {
+    QPainter pintor(&assinatura);
+    pintor.setPen(QPen(Qt::darkBlue, 6));
+    pintor.drawLine(20, 80, 380, 20);
+  }
+  ASSERT_TRUE(assinatura.save(caminhos::PASTA_DADOS() + "/assets/assinatura_responsavel.png"));
+  const Json completo = {{"nome_fantasia", "Laboratório Ação & Concreto"},
+                         {"cnpj", "11.222.333/0001-81"},
+                         {"responsavel", "Eng. João Gonçalves"},
+                         {"cargo", "Responsável técnico"},
+                         {"registro_profissional", "CREA 12345"},
+                         {"signature_path", "assets/assinatura_responsavel.png"}};
+  const Json so_nome = {{"nome_fantasia", "Laboratório Ação & Concreto"},
+                        {"responsavel", "Eng. João Gonçalves"}};
+  const struct {
+    std::optional<Json> perfil;
+    int quantidade;
+    QStringList presentes, ausentes;
+  } casos[] = {
+      {completo,
+       2,
+       {"ASSINATURA DO RESPONSÁVEL", "Eng. João Gonçalves",
+        "Responsável técnico - Registro: CREA 12345"},
+       {"Responsável não cadastrado"}},
+      {so_nome, 3, {"Eng. João Gonçalves"}, {"Registro:", "Responsável não cadastrado"}},
+      {std::nullopt, 4, {"Responsável não cadastrado no Perfil da Empresa"}, {"Registro:"}},
+  };
+  for (const auto& c : casos) {
+    if (c.perfil)
+      ASSERT_TRUE(gravar_json_atomico(perfil_empresa::caminho_perfil(), *c.perfil));
+    else
+      QFile::remove(perfil_empresa::caminho_perfil());
+    const std::vector<long long> ids = cilindros(c.quantidade);
+    const QString caminho = gerar_laudo_personalizado(como_texto(ids));
+    EXPECT_EQ(teste::executar("qpdf", {"--check", caminho}).codigo, 0);
+    const QString t = teste::texto_pdf(caminho).simplified();
+    for (const QString& esperado : c.presentes)
+      EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString() << "\n" << t.toStdString();
+    for (const QString& ausente : c.ausentes)
+      EXPECT_FALSE(t.contains(ausente)) << ausente.toStdString() << "\n" << t.toStdString();
+
+    const QString lido = teste::ler_qr_pagina(caminho, teste::info_pdf(caminho, "Pages").toInt());
+    const RegistroRelatorio registro =
+        registro_relatorios::propor_numero(TIPO_RELATORIO_PERSONALIZADO, ids);
+    const Json emissor = carregar_dados_emissor();
+    const std::vector<RegistroEnsaio> todos = registros(ids);
+    EXPECT_EQ(lido, payload_qr_personalizado(registro, todos, emissor,
+                                             codigo_personalizado(registro, todos, emissor)));
+    if (c.perfil == completo) teste::capturar_pdf(caminho, "laudo_personalizado_assinatura");
+  }
+  QFile::remove(perfil_empresa::caminho_perfil());
+  QDir(caminhos::PASTA_DADOS() + "/assets").removeRecursively();
 }
 
 }  // namespace
