@@ -298,7 +298,11 @@ TEST_F(LaudoPersonalizado, AutenticacaoDoResponsavel) {
     const std::vector<RegistroEnsaio> todos = registros(ids);
     EXPECT_EQ(lido, payload_qr_personalizado(registro, todos, emissor,
                                              codigo_personalizado(registro, todos, emissor)));
-    if (c.perfil == completo) teste::capturar_pdf(caminho, "laudo_personalizado_assinatura");
+    if (c.perfil == completo) {
+      teste::capturar_pdf(caminho, "laudo_personalizado_assinatura");
+      teste::capturar_pdf(caminho, "laudo_personalizado_assinatura",
+                          teste::info_pdf(caminho, "Pages").toInt());
+    }
   }
   QFile::remove(perfil_empresa::caminho_perfil());
   QDir(caminhos::PASTA_DADOS() + "/assets").removeRecursively();
