@@ -308,5 +308,66 @@ TEST_F(LaudoPersonalizado, AutenticacaoDoResponsavel) {
   QDir(caminhos::PASTA_DADOS() + "/assets").removeRecursively();
 }
 
+// The landscape sheet's own type sizes, read from the words' boxes: poppler makes a word as tall
+// as its font's size times a ratio of the face, so each size is measured against a word of the
+// same face whose size is known.
+TEST_F(LaudoPersonalizado, TamanhosDoTextoNaPaisagem) {
+  perfil_empresa::garantir_pastas();
+  ASSERT_TRUE(gravar_json_atomico(perfil_empresa::caminho_perfil(),
+                                  Json{{"nome_fantasia", "Laboratório Ação"}}));
+  const QString caminho = gerar_laudo_personalizado(como_texto(cilindros(2)));
+  QFile::remove(perfil_empresa::caminho_perfil());
+  const std::vector<teste::PaginaPdf> paginas = teste::palavras_pdf(caminho);
+  ASSERT_FALSE(paginas.empty());
+  auto altura = [&](const QString& palavra) {
+    for (const teste::PalavraPdf& w : paginas.front().palavras)
+      if (w.texto == palavra) return w.y1 - w.y0;
+    ADD_FAILURE() << palavra.toStdString();
+    return 0.0;
+  };
+  // References: the section heading (bold 10.2) and the issue time (regular 7.5).
+  const double negrito = altura(QStringLiteral("IDENTIFICAÇÃO")) / 10.2;
+  const double regular = altura(QStringLiteral("Emissão:")) / 7.5;
+  const struct {
+    const char* palavra;
+    bool negrito;
+    double tamanho;
+  } casos[] = {
+      {"Laboratório", true, 18},  // issuer's name, title
+      {"Quantidade", true, 7},    // label of the identification table
+      {"Construtora", false, 7},  // value of the identification table
+      {"Este", false, 8},         // observation, normal
+      {"IDs", false, 8},          // ids included, subtitle
+  };
+  for (const auto& c : casos) {
+    const double medido = altura(QString::fromUtf8(c.palavra)) / (c.negrito ? negrito : regular);
+    EXPECT_NEAR(medido, c.tamanho, 0.05) << c.palavra;
+  }
+}
+
+// However many rows come before it, a type summary's header never stays at the foot of a page
+// without its figures.
+TEST_F(LaudoPersonalizado, ResumoNaoSeParteEntrePaginas) {
+  std::vector<long long> ids;
+  for (int n = 0; n < 50; ++n) {
+    ids.push_back(cilindros(1).front());
+    if (n < 10) continue;
+    const QString caminho = gerar_laudo_personalizado(como_texto(ids));
+    bool achou = false;
+    for (const teste::PaginaPdf& pagina : teste::palavras_pdf(caminho))
+      for (const teste::PalavraPdf& cabecalho : pagina.palavras) {
+        if (cabecalho.texto != QLatin1String("Maior")) continue;
+        achou = true;
+        const bool com_valores =
+            std::any_of(pagina.palavras.begin(), pagina.palavras.end(), [&](const auto& w) {
+              return w.texto == QLatin1String("MPa") && w.y0 > cabecalho.y1 &&
+                     w.y0 < cabecalho.y1 + pdf::mm(15);
+            });
+        EXPECT_TRUE(com_valores) << ids.size() << " ensaios";
+      }
+    EXPECT_TRUE(achou) << ids.size() << " ensaios";
+  }
+}
+
 }  // namespace
 }  // namespace korva::laudo
