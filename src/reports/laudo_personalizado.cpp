@@ -24,6 +24,49 @@ using pdf::mm;
 
 const QString MPA = QStringLiteral("MPa");
 
+// The landscape sheet carries more per line: a larger title, slightly smaller body and table
+// text, black section headings.
+const Estilos& ESTILOS_PAISAGEM() {
+  static const Estilos e = [] {
+    Estilos s = ESTILOS();
+    s.titulo = com_tamanho(s.titulo, 18, 21);
+    s.subtitulo = com_tamanho(s.subtitulo, 8, 9.5);
+    s.secao.cor = Qt::black;
+    s.normal = com_tamanho(s.normal, 8, 10);
+    for (pdf::Estilo* t : {&s.tabela, &s.tabela_negrito, &s.tabela_negrito_centro})
+      *t = com_tamanho(*t, 7, 8.2);
+    s.meta = com_tamanho(s.meta, 7.5, 9);
+    return s;
+  }();
+  return e;
+}
+
+pdf::BlocoPtr secao_paisagem(const QString& titulo) { return p(titulo, ESTILOS_PAISAGEM().secao); }
+
+// The label/value table of the selection, in this sheet's table text.
+pdf::BlocoPtr tabela_pares(const LinhasTabela& dados, const std::vector<double>& larguras_mm) {
+  const Estilos& s = ESTILOS_PAISAGEM();
+  pdf::Tabela t;
+  t.larguras_mm = larguras_mm;
+  t.grade_pt = 0.4;
+  t.cor_grade = COR_GRADE;
+  t.centrar_vertical = true;
+  t.margem_esquerda = t.margem_direita = 5;
+  t.margem_topo = t.margem_base = 4;
+  for (const QStringList& linha : dados) {
+    std::vector<pdf::Celula> celulas;
+    for (int c = 0; c < linha.size(); ++c) {
+      const bool rotulo = c % 2 == 0;
+      pdf::Celula cel;
+      cel.conteudo.push_back(p(linha[c], rotulo ? s.tabela_negrito : s.tabela));
+      if (rotulo) cel.fundo = COR_ROTULO;
+      celulas.push_back(std::move(cel));
+    }
+    t.linhas.push_back(std::move(celulas));
+  }
+  return pdf::tabela(std::move(t));
+}
+
 QStringList tipos_distintos(const std::vector<RegistroEnsaio>& ensaios) {
   std::set<QString> tipos;
   for (const RegistroEnsaio& e : ensaios) tipos.insert(texto(e.tipo_amostra));
@@ -202,7 +245,7 @@ pdf::Celula centrada(pdf::Blocos blocos) {
 // The page-one header across the landscape page; the address is left out to keep it short.
 pdf::BlocoPtr cabecalho(const QString& titulo_relatorio, const RegistroRelatorio& registro,
                         const Json& emissor) {
-  const Estilos& s = ESTILOS();
+  const Estilos& s = ESTILOS_PAISAGEM();
   QStringList linhas = montar_linhas_emissor(emissor);
   if (!campo(emissor, "endereco").isEmpty() && linhas.size() > 1) linhas.removeLast();
   pdf::Blocos esquerda;
@@ -236,8 +279,8 @@ pdf::BlocoPtr cabecalho(const QString& titulo_relatorio, const RegistroRelatorio
 // kept on one page.
 pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
                            const QString& payload) {
-  const pdf::Estilo negrito_c = centrado(ESTILOS().tabela_negrito);
-  const pdf::Estilo texto_c = centrado(ESTILOS().tabela);
+  const pdf::Estilo negrito_c = centrado(ESTILOS_PAISAGEM().tabela_negrito);
+  const pdf::Estilo texto_c = centrado(ESTILOS_PAISAGEM().tabela);
   pdf::Tabela assinatura;
   assinatura.larguras_mm = {230};
   assinatura.margem_topo = assinatura.margem_base = 2;
@@ -246,10 +289,28 @@ pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
   pdf::BlocoPtr imagem = assinatura_flowable(campo(emissor, "assinatura_absoluto"), mm(62), mm(16));
   assinatura.linhas.push_back({centrada({imagem ? imagem : pdf::espaco(mm(10))})});
   const QString responsavel = campo(emissor, "responsavel");
+  if (responsavel.isEmpty()) {
+    assinatura.linhas.push_back({centrada(
+        {p(QStringLiteral("Responsável não cadastrado no Perfil da Empresa"), negrito_c)})});
+  } else {
+    // The line the responsible signs on, over the name.
+    const double largura_linha = mm(80);
+    auto linha = pdf::desenho(largura_linha, 2.5, [largura_linha](QPainter& pintor) {
+      pintor.setPen(QPen(QColor(0x77, 0x77, 0x77), 0.6, Qt::SolidLine, Qt::FlatCap));
+      pintor.drawLine(QLineF(0, 0.3, largura_linha, 0.3));
+    });
+    assinatura.linhas.push_back({centrada({linha, p(responsavel, negrito_c)})});
+  }
+  QStringList detalhes;
+  if (const QString cargo = campo(emissor, "cargo"); !cargo.isEmpty()) detalhes << cargo;
+  if (const QString registro_prof = campo(emissor, "registro_profissional");
+      !registro_prof.isEmpty())
+    detalhes << QStringLiteral("Registro: ") + registro_prof;
+  // A blank line keeps the block's height the same whether or not the details are filled in.
   assinatura.linhas.push_back({centrada(
-      {p(responsavel.isEmpty() ? QStringLiteral("Responsável não cadastrado no Perfil da Empresa")
-                               : responsavel,
-         negrito_c)})});
+      {pdf::paragrafo(detalhes.isEmpty() ? QStringLiteral("&nbsp;")
+                                         : pdf::escapar(detalhes.join(QStringLiteral(" - "))),
+                      texto_c)})});
 
   pdf::Tabela qr;
   qr.larguras_mm = {80};
@@ -264,8 +325,13 @@ pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
       texto_c)})});
   qr.linhas.push_back({centrada(
       {p(QStringLiteral("O QR contém o resumo do relatório e sua impressão digital."), texto_c)})});
-  return pdf::grupo(
-      {pdf::tabela(std::move(assinatura)), pdf::espaco(mm(4)), pdf::tabela(std::move(qr))}, true);
+  pdf::Tabela recipiente;
+  recipiente.larguras_mm = {230};
+  recipiente.margem_esquerda = recipiente.margem_direita = 0;
+  recipiente.margem_topo = recipiente.margem_base = 0;
+  recipiente.linhas.push_back({centrada(
+      {pdf::tabela(std::move(assinatura)), pdf::espaco(mm(4)), pdf::tabela(std::move(qr))})});
+  return pdf::grupo({pdf::tabela(std::move(recipiente))}, true);
 }
 
 }  // namespace
@@ -484,31 +550,33 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
 
     doc.adicionar(cabecalho(titulo, registro, emissor));
     doc.adicionar(pdf::espaco(mm(4)));
-    doc.adicionar(pdf::grupo({secao(QStringLiteral("1. IDENTIFICAÇÃO DA SELEÇÃO")),
-                              tabela_padrao(linhas_identificacao(ensaios), {42, 84, 42, 84})},
+    doc.adicionar(pdf::grupo({secao_paisagem(QStringLiteral("1. IDENTIFICAÇÃO DA SELEÇÃO")),
+                              tabela_pares(linhas_identificacao(ensaios), {42, 84, 42, 84})},
                              true));
     doc.adicionar(pdf::espaco(mm(4)));
-    doc.adicionar(secao(QStringLiteral("2. ENSAIOS SELECIONADOS")));
+    doc.adicionar(secao_paisagem(QStringLiteral("2. ENSAIOS SELECIONADOS")));
     doc.adicionar(criar_tabela_lista(tabela_resultados(ensaios)));
     if (!itens_paver.empty()) {
       doc.adicionar(pdf::espaco(mm(4)));
-      doc.adicionar(secao(QStringLiteral("2.1 CARACTERIZAÇÃO DOS PAVERS")));
+      doc.adicionar(secao_paisagem(QStringLiteral("2.1 CARACTERIZAÇÃO DOS PAVERS")));
       doc.adicionar(criar_tabela_lista(tabela_pavers(itens_paver)));
       doc.adicionar(pdf::espaco(mm(1.5)));
       doc.adicionar(p(QStringLiteral("As dimensões exibidas são as médias de três medições por "
                                      "direção. A resistência já inclui o fator p correspondente à "
                                      "espessura nominal."),
-                      ESTILOS().subtitulo));
+                      ESTILOS_PAISAGEM().subtitulo));
     }
     doc.adicionar(pdf::espaco(mm(4)));
-    doc.adicionar(secao(QStringLiteral("3. RESUMO DOS RESULTADOS")));
+    doc.adicionar(secao_paisagem(QStringLiteral("3. RESUMO DOS RESULTADOS")));
     bool nota = false;
     for (const auto& [tipo, do_tipo] : por_tipo) {
       const bool bloco = tipo.startsWith(QStringLiteral("Bloco"));
       nota = nota || (!bloco && do_tipo.size() >= 6);
-      doc.adicionar(criar_tabela_lista(bloco ? resumo_fbk_personalizado(tipo, do_tipo)
-                                             : resumo_tipo(tipo, do_tipo)));
-      doc.adicionar(pdf::espaco(mm(2)));
+      // A summary split over two pages would part its header from its figures.
+      doc.adicionar(pdf::grupo({criar_tabela_lista(bloco ? resumo_fbk_personalizado(tipo, do_tipo)
+                                                         : resumo_tipo(tipo, do_tipo)),
+                                pdf::espaco(mm(2))},
+                               true));
     }
     for (const TabelaLista& r : resumos_fpk) {
       doc.adicionar(criar_tabela_lista(r));
@@ -517,16 +585,16 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
     if (nota) {
       doc.adicionar(p(QStringLiteral("Desvio-padrão amostral (n-1), calculado sobre as "
                                      "resistências individuais do respectivo tipo de amostra."),
-                      ESTILOS().subtitulo));
+                      ESTILOS_PAISAGEM().subtitulo));
       doc.adicionar(pdf::espaco(mm(2)));
     }
-    doc.adicionar(secao(QStringLiteral("4. EQUIPAMENTO(S) UTILIZADO(S)")));
+    doc.adicionar(secao_paisagem(QStringLiteral("4. EQUIPAMENTO(S) UTILIZADO(S)")));
     for (const GrupoEquipamento& g : equipamentos) {
       doc.adicionar(criar_tabela_equipamento(g.dados, g.amostras));
       doc.adicionar(pdf::espaco(mm(2)));
     }
     doc.adicionar(pdf::espaco(mm(2)));
-    doc.adicionar(secao(QStringLiteral("5. OBSERVAÇÕES")));
+    doc.adicionar(secao_paisagem(QStringLiteral("5. OBSERVAÇÕES")));
     doc.adicionar(
         p(por_tipo.size() > 1
               ? QStringLiteral("A seleção contém tipos de amostra diferentes. Por esse motivo, o "
@@ -535,11 +603,11 @@ QString gerar_laudo_personalizado(const QStringList& ids_ensaios) {
                                "amostra.")
               : QStringLiteral("Este relatório foi montado manualmente a partir dos ensaios "
                                "selecionados pelo operador no histórico do KDX Korva."),
-          ESTILOS().normal));
+          ESTILOS_PAISAGEM().normal));
     doc.adicionar(pdf::espaco(mm(2)));
     doc.adicionar(
         p(QStringLiteral("IDs incluídos: ") + ids_texto(ensaios).join(QStringLiteral(", ")),
-          ESTILOS().subtitulo));
+          ESTILOS_PAISAGEM().subtitulo));
     doc.adicionar(pdf::espaco(mm(1)));
 
     const CodigoVerificacao codigo = codigo_personalizado(registro, ensaios, emissor);

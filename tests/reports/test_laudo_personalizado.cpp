@@ -2,10 +2,18 @@
 // summaries and its QR text checked on their own.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include "base/arquivo_json.h"
+#include "base/caminhos.h"
 #include "base/formato.h"
 #include "ferramentas_pdf.h"
 #include "grupo_teste.h"
 #include "reports/laudo_personalizado.h"
+#include "settings/perfil_empresa.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
 #include "storage/registro_relatorios.h"
@@ -234,6 +242,131 @@ TEST_F(LaudoPersonalizado, QrDeMuitosEnsaios) {
   const QString lido = teste::ler_qr_pagina(caminho, paginas);
   EXPECT_TRUE(lido.contains("\nIDS=300 ensaios\n")) << lido.toStdString();
   teste::capturar_pdf(caminho, "laudo_personalizado");
+}
+
+// The responsible's name, role and registration under the signature, with the image beside the
+// QR on the same page; the QR still reads back as exactly the registered text.
+TEST_F(LaudoPersonalizado, AutenticacaoDoResponsavel) {
+  perfil_empresa::garantir_pastas();
+  QImage assinatura(400, 100, QImage::Format_ARGB32);
+  assinatura.fill(Qt::transparent);
+  {
+    QPainter pintor(&assinatura);
+    pintor.setPen(QPen(Qt::darkBlue, 6));
+    pintor.drawLine(20, 80, 380, 20);
+  }
+  ASSERT_TRUE(assinatura.save(caminhos::PASTA_DADOS() + "/assets/assinatura_responsavel.png"));
+  const Json completo = {{"nome_fantasia", "Laboratório Ação & Concreto"},
+                         {"cnpj", "11.222.333/0001-81"},
+                         {"responsavel", "Eng. João Gonçalves"},
+                         {"cargo", "Responsável técnico"},
+                         {"registro_profissional", "CREA 12345"},
+                         {"signature_path", "assets/assinatura_responsavel.png"}};
+  const Json so_nome = {{"nome_fantasia", "Laboratório Ação & Concreto"},
+                        {"responsavel", "Eng. João Gonçalves"}};
+  const struct {
+    std::optional<Json> perfil;
+    int quantidade;
+    QStringList presentes, ausentes;
+  } casos[] = {
+      {completo,
+       2,
+       {"ASSINATURA DO RESPONSÁVEL", "Eng. João Gonçalves",
+        "Responsável técnico - Registro: CREA 12345"},
+       {"Responsável não cadastrado"}},
+      {so_nome, 3, {"Eng. João Gonçalves"}, {"Registro:", "Responsável não cadastrado"}},
+      {std::nullopt, 4, {"Responsável não cadastrado no Perfil da Empresa"}, {"Registro:"}},
+  };
+  for (const auto& c : casos) {
+    if (c.perfil)
+      ASSERT_TRUE(gravar_json_atomico(perfil_empresa::caminho_perfil(), *c.perfil));
+    else
+      QFile::remove(perfil_empresa::caminho_perfil());
+    const std::vector<long long> ids = cilindros(c.quantidade);
+    const QString caminho = gerar_laudo_personalizado(como_texto(ids));
+    EXPECT_EQ(teste::executar("qpdf", {"--check", caminho}).codigo, 0);
+    const QString t = teste::texto_pdf(caminho).simplified();
+    for (const QString& esperado : c.presentes)
+      EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString() << "\n" << t.toStdString();
+    for (const QString& ausente : c.ausentes)
+      EXPECT_FALSE(t.contains(ausente)) << ausente.toStdString() << "\n" << t.toStdString();
+
+    const QString lido = teste::ler_qr_pagina(caminho, teste::info_pdf(caminho, "Pages").toInt());
+    const RegistroRelatorio registro =
+        registro_relatorios::propor_numero(TIPO_RELATORIO_PERSONALIZADO, ids);
+    const Json emissor = carregar_dados_emissor();
+    const std::vector<RegistroEnsaio> todos = registros(ids);
+    EXPECT_EQ(lido, payload_qr_personalizado(registro, todos, emissor,
+                                             codigo_personalizado(registro, todos, emissor)));
+    if (c.perfil == completo) {
+      teste::capturar_pdf(caminho, "laudo_personalizado_assinatura");
+      teste::capturar_pdf(caminho, "laudo_personalizado_assinatura",
+                          teste::info_pdf(caminho, "Pages").toInt());
+    }
+  }
+  QFile::remove(perfil_empresa::caminho_perfil());
+  QDir(caminhos::PASTA_DADOS() + "/assets").removeRecursively();
+}
+
+// The landscape sheet's own type sizes, read from the words' boxes: poppler makes a word as tall
+// as its font's size times a ratio of the face, so each size is measured against a word of the
+// same face whose size is known.
+TEST_F(LaudoPersonalizado, TamanhosDoTextoNaPaisagem) {
+  perfil_empresa::garantir_pastas();
+  ASSERT_TRUE(gravar_json_atomico(perfil_empresa::caminho_perfil(),
+                                  Json{{"nome_fantasia", "Laboratório Ação"}}));
+  const QString caminho = gerar_laudo_personalizado(como_texto(cilindros(2)));
+  QFile::remove(perfil_empresa::caminho_perfil());
+  const std::vector<teste::PaginaPdf> paginas = teste::palavras_pdf(caminho);
+  ASSERT_FALSE(paginas.empty());
+  auto altura = [&](const QString& palavra) {
+    for (const teste::PalavraPdf& w : paginas.front().palavras)
+      if (w.texto == palavra) return w.y1 - w.y0;
+    ADD_FAILURE() << palavra.toStdString();
+    return 0.0;
+  };
+  // References: the section heading (bold 10.2) and the issue time (regular 7.5).
+  const double negrito = altura(QStringLiteral("IDENTIFICAÇÃO")) / 10.2;
+  const double regular = altura(QStringLiteral("Emissão:")) / 7.5;
+  const struct {
+    const char* palavra;
+    bool negrito;
+    double tamanho;
+  } casos[] = {
+      {"Laboratório", true, 18},  // issuer's name, title
+      {"Quantidade", true, 7},    // label of the identification table
+      {"Construtora", false, 7},  // value of the identification table
+      {"Este", false, 8},         // observation, normal
+      {"IDs", false, 8},          // ids included, subtitle
+  };
+  for (const auto& c : casos) {
+    const double medido = altura(QString::fromUtf8(c.palavra)) / (c.negrito ? negrito : regular);
+    EXPECT_NEAR(medido, c.tamanho, 0.05) << c.palavra;
+  }
+}
+
+// However many rows come before it, a type summary's header never stays at the foot of a page
+// without its figures.
+TEST_F(LaudoPersonalizado, ResumoNaoSeParteEntrePaginas) {
+  std::vector<long long> ids;
+  for (int n = 0; n < 50; ++n) {
+    ids.push_back(cilindros(1).front());
+    if (n < 10) continue;
+    const QString caminho = gerar_laudo_personalizado(como_texto(ids));
+    bool achou = false;
+    for (const teste::PaginaPdf& pagina : teste::palavras_pdf(caminho))
+      for (const teste::PalavraPdf& cabecalho : pagina.palavras) {
+        if (cabecalho.texto != QLatin1String("Maior")) continue;
+        achou = true;
+        const bool com_valores =
+            std::any_of(pagina.palavras.begin(), pagina.palavras.end(), [&](const auto& w) {
+              return w.texto == QLatin1String("MPa") && w.y0 > cabecalho.y1 &&
+                     w.y0 < cabecalho.y1 + pdf::mm(15);
+            });
+        EXPECT_TRUE(com_valores) << ids.size() << " ensaios";
+      }
+    EXPECT_TRUE(achou) << ids.size() << " ensaios";
+  }
 }
 
 }  // namespace
