@@ -121,7 +121,9 @@ TabelaLista tabela_resultados(const std::vector<RegistroEnsaio>& ensaios) {
     t.cabecalho << QStringLiteral("% faixa");
     t.larguras_mm = {10, 23, 38, 38, 27, 24, 16, 22, 24, 20, 20};
   } else {
-    t.larguras_mm = {11, 25, 42, 42, 31, 26, 18, 24, 27, 23};
+    // The landscape body is 265 mm wide: client and works give up 2 mm each, so the table never
+    // runs into the side margins (269 mm would).
+    t.larguras_mm = {11, 25, 40, 40, 31, 26, 18, 24, 27, 23};
   }
   t.colunas_inteiras = {0};
   t.colunas_esquerda = {2, 3, 4};

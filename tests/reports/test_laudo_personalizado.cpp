@@ -106,6 +106,21 @@ TEST_F(LaudoPersonalizado, TiposMisturadosNoArquivoPaisagem) {
   EXPECT_TRUE(lido.contains("\nEQUIPAMENTOS=TRL 100t / Série S-100\n")) << lido.toStdString();
 }
 
+// Every table of the first page stays between the 16 mm margins of the landscape page: nothing
+// is drawn in the side margins of the page's body.
+TEST_F(LaudoPersonalizado, TabelasDentroDasMargens) {
+  const QString caminho = gerar_laudo_personalizado(como_texto(cilindros(3)));
+  QTemporaryDir pasta;
+  const QImage pagina(teste::renderizar_pagina(caminho, 1, pasta.path(), 72));
+  ASSERT_EQ(pagina.width(), 842);
+  const int margem = 44;  // 16 mm at 72 dpi, less a pixel of anti-aliasing
+  int fora = 0;
+  for (int y = pagina.height() / 6; y < pagina.height() * 5 / 6; ++y)
+    for (int x = 0; x < pagina.width(); ++x)
+      if ((x < margem || x >= pagina.width() - margem) && qGray(pagina.pixel(x, y)) < 235) ++fora;
+  EXPECT_EQ(fora, 0);
+}
+
 TEST_F(LaudoPersonalizado, ClienteComumEObrasDiversas) {
   std::vector<long long> ids = cilindros(1, "Obra Sul");
   const std::vector<long long> outros = cilindros(1, "Obra Norte");
