@@ -446,6 +446,36 @@ TEST_F(Historico, ExportarCsvLongoMostraProgressoECancela) {
   EXPECT_TRUE(tela_->findChildren<QProgressDialog*>().isEmpty());
 }
 
+// Cancelling the curves of a long list keeps the whole files already written, none half-written,
+// and the final message says how many there are.
+TEST_F(Historico, ExportarCurvasLongoCancelaEntreArquivos) {
+  for (std::size_t i = 0; i <= LIMITE_PROGRESSO_CSV; ++i) salvar({}, {{0.0, 1.0}, {1.0, 2.0}});
+  tela_->recarregar();
+  mostrar();
+  QTemporaryDir saida;
+  arquivo_csv_ = saida.filePath("longo.csv");
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    for (QProgressDialog* p : tela_->findChildren<QProgressDialog*>())
+      if (p->labelText().contains("curvas") && p->value() >= 20) p->cancel();
+  });
+  vigia.start(0);
+  RoteiroDialogos roteiro({1});
+  tela_->botao("EXPORTAR CSV")->invoke();
+  vigia.stop();
+  ASSERT_EQ(roteiro.pedidos().size(), 2u);
+  EXPECT_EQ(ids_no_csv(arquivo_csv_).size(), LIMITE_PROGRESSO_CSV + 1);
+  const QDir pasta(saida.filePath("longo_curvas"));
+  const QStringList arquivos = pasta.entryList(QDir::Files | QDir::Hidden);
+  EXPECT_GT(arquivos.size(), 0);
+  EXPECT_LT(arquivos.size(), int(LIMITE_PROGRESSO_CSV) + 1);
+  for (const QString& a : arquivos) EXPECT_TRUE(a.endsWith(".csv")) << a.toStdString();
+  EXPECT_TRUE(roteiro.pedidos()[1].texto.contains(
+      QStringLiteral("cancelada: %1 curva(s) gravada(s)").arg(arquivos.size())))
+      << roteiro.pedidos()[1].texto.toStdString();
+  EXPECT_TRUE(tela_->findChildren<QProgressDialog*>().isEmpty());
+}
+
 TEST_F(Historico, ArquivarERestaurar) {
   const long long id = salvar([](RegistroEnsaio& e) { e.numero_amostra = "  CP9 "; });
   tela_->recarregar();
