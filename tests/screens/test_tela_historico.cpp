@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -881,6 +883,42 @@ void capturar_assentado(QWidget* janela, const QString& nome,
   }
 }
 
+// Narrow and wide windows: every button of the screen whole, none over another, and Tab reaches
+// the export.
+TEST_F(Historico, BotoesInteirosSemSobreposicaoETabAlcancaExportar) {
+  aplicar_estilos();
+  tela_->recarregar();
+  mostrar();
+  for (const QSize tamanho : {QSize(640, 440), QSize(800, 600), QSize(1366, 768)}) {
+    SCOPED_TRACE(tamanho.width());
+    tela_->resize(tamanho);
+    QCoreApplication::processEvents();
+    std::vector<std::pair<BotaoArredondado*, QRect>> caixas;
+    for (BotaoArredondado* b : tela_->findChildren<BotaoArredondado*>()) {
+      if (!b->isVisibleTo(tela_.get())) continue;
+      const QRect r(b->mapTo(tela_.get(), QPoint(0, 0)), b->size());
+      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()))
+          << b->text().toStdString();
+      EXPECT_GE(b->height(), b->fontMetrics().height()) << b->text().toStdString();
+      for (const auto& [outro, caixa] : caixas)
+        EXPECT_FALSE(r.intersects(caixa))
+            << b->text().toStdString() << " / " << outro->text().toStdString();
+      caixas.emplace_back(b, r);
+    }
+    EXPECT_GT(caixas.size(), 10u);
+    BotaoArredondado* exportar = tela_->botao("EXPORTAR CSV");
+    ASSERT_NE(exportar, nullptr);
+    EXPECT_TRUE(exportar->focusPolicy() & Qt::TabFocus);
+    bool alcancou = false;
+    QWidget* w = tela_.get();
+    for (int i = 0; i < 500 && !alcancou; ++i) {
+      w = w->nextInFocusChain();
+      alcancou = w == exportar;
+    }
+    EXPECT_TRUE(alcancou);
+  }
+}
+
 TEST_F(Historico, Capturas) {
   if (qEnvironmentVariableIsEmpty("KORVA_CAPTURAS")) GTEST_SKIP();
   aplicar_estilos();
@@ -903,6 +941,18 @@ TEST_F(Historico, Capturas) {
   mostrar();
   const auto tamanhos = {QSize(640, 440), QSize(800, 600), QSize(1366, 768), QSize(1920, 1080)};
   capturar_assentado(tela_.get(), "tela_historico", tamanhos);
+  // The button rows at the bottom of the scrolled body.
+  for (const QSize tamanho : {QSize(640, 440), QSize(800, 600)}) {
+    tela_->resize(tamanho);
+    QCoreApplication::processEvents();
+    if (auto* area = tela_->findChild<QScrollArea*>())
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    tela_->grab().save(QDir(qEnvironmentVariable("KORVA_CAPTURAS"))
+                           .filePath(QStringLiteral("tela_historico_botoes_%1x%2.png")
+                                         .arg(tamanho.width())
+                                         .arg(tamanho.height())));
+  }
   tela_->tabela()->selectRow(3);
   DetalhesEnsaio* d = tela_->abrir_detalhes_historico();
   ASSERT_NE(d, nullptr);
