@@ -20,6 +20,7 @@ namespace {
 
 constexpr char SEP = ';';
 constexpr std::size_t PASSO_PROGRESSO = 250;
+constexpr std::size_t PASSO_PROGRESSO_CURVAS = 10;
 constexpr qsizetype LIMITE_BUFFER = 256 * 1024;
 
 bool inicio_de_formula(QChar c) {
@@ -252,13 +253,21 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
   return escritas;
 }
 
-std::vector<QString> exportar_curvas(const QString& pasta, const std::vector<long long>& ids) {
+std::vector<QString> exportar_curvas(const QString& pasta, const std::vector<long long>& ids,
+                                     const Progresso& progresso, bool* cancelado) {
+  if (cancelado) *cancelado = false;
   if (!QDir().mkpath(pasta))
     throw ErroExportacao(QStringLiteral("Não foi possível criar a pasta \"%1\".")
                              .arg(QDir::toNativeSeparators(pasta))
                              .toStdString());
   std::vector<QString> feitos;
-  for (long long id : ids) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    // A curve file is far larger than a line, so the operator is asked more often.
+    if (progresso && i % PASSO_PROGRESSO_CURVAS == 0 && !progresso(i, ids.size())) {
+      if (cancelado) *cancelado = true;
+      return feitos;
+    }
+    const long long id = ids[i];
     const std::optional<RegistroEnsaio> e = banco::buscar_ensaio(id);
     if (!e) continue;
     const std::vector<PontoCurva> pontos = banco::buscar_pontos_ensaio(id);

@@ -36,7 +36,10 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
                                             const Progresso& progresso = {});
 
 // One file per test with points, in `pasta`: time (s), load (tf) and stress (MPa). The load comes
-// from the stress and the test's area. Returns the paths written.
-std::vector<QString> exportar_curvas(const QString& pasta, const std::vector<long long>& ids);
+// from the stress and the test's area. Returns the paths written. A cancel stops between two
+// files, so the files already written stay whole and none is left half-written; `cancelado`
+// then says so.
+std::vector<QString> exportar_curvas(const QString& pasta, const std::vector<long long>& ids,
+                                     const Progresso& progresso = {}, bool* cancelado = nullptr);
 
 }  // namespace korva::exportacao_csv

@@ -66,6 +66,7 @@ std::optional<QString> exportar_csv_historico(QWidget* pai, const std::vector<lo
   std::size_t linhas = 0;
   std::vector<QString> arquivos_curvas;
   QString pasta_curvas;
+  bool curvas_canceladas = false;
   try {
     const std::optional<std::size_t> feitas =
         exportacao_csv::exportar_ensaios(caminho, ids, avancar);
@@ -74,7 +75,12 @@ std::optional<QString> exportar_csv_historico(QWidget* pai, const std::vector<lo
     if (curvas) {
       const QFileInfo info(caminho);
       pasta_curvas = info.dir().filePath(info.completeBaseName() + QStringLiteral("_curvas"));
-      arquivos_curvas = exportacao_csv::exportar_curvas(pasta_curvas, ids);
+      if (progresso) {
+        progresso->setLabelText(QStringLiteral("Exportando curvas…"));
+        progresso->setValue(0);
+      }
+      arquivos_curvas =
+          exportacao_csv::exportar_curvas(pasta_curvas, ids, avancar, &curvas_canceladas);
     }
   } catch (const exportacao_csv::ErroExportacao& e) {
     avisar(pai, QStringLiteral("Erro ao exportar CSV"), e.mensagem(), TipoDialogo::Erro);
@@ -91,9 +97,12 @@ std::optional<QString> exportar_csv_historico(QWidget* pai, const std::vector<lo
                       .arg(linhas)
                       .arg(QDir::toNativeSeparators(caminho));
   if (curvas)
-    texto += QStringLiteral("\n\n%1 curva(s) em:\n%2")
-                 .arg(arquivos_curvas.size())
-                 .arg(QDir::toNativeSeparators(pasta_curvas));
+    texto +=
+        (curvas_canceladas
+             ? QStringLiteral("\n\nExportação das curvas cancelada: %1 curva(s) gravada(s) em:\n%2")
+             : QStringLiteral("\n\n%1 curva(s) em:\n%2"))
+            .arg(arquivos_curvas.size())
+            .arg(QDir::toNativeSeparators(pasta_curvas));
   avisar(pai, TITULO, texto, TipoDialogo::Informacao);
   return caminho;
 }

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -446,6 +448,36 @@ TEST_F(Historico, ExportarCsvLongoMostraProgressoECancela) {
   EXPECT_TRUE(tela_->findChildren<QProgressDialog*>().isEmpty());
 }
 
+// Cancelling the curves of a long list keeps the whole files already written, none half-written,
+// and the final message says how many there are.
+TEST_F(Historico, ExportarCurvasLongoCancelaEntreArquivos) {
+  for (std::size_t i = 0; i <= LIMITE_PROGRESSO_CSV; ++i) salvar({}, {{0.0, 1.0}, {1.0, 2.0}});
+  tela_->recarregar();
+  mostrar();
+  QTemporaryDir saida;
+  arquivo_csv_ = saida.filePath("longo.csv");
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    for (QProgressDialog* p : tela_->findChildren<QProgressDialog*>())
+      if (p->labelText().contains("curvas") && p->value() >= 20) p->cancel();
+  });
+  vigia.start(0);
+  RoteiroDialogos roteiro({1});
+  tela_->botao("EXPORTAR CSV")->invoke();
+  vigia.stop();
+  ASSERT_EQ(roteiro.pedidos().size(), 2u);
+  EXPECT_EQ(ids_no_csv(arquivo_csv_).size(), LIMITE_PROGRESSO_CSV + 1);
+  const QDir pasta(saida.filePath("longo_curvas"));
+  const QStringList arquivos = pasta.entryList(QDir::Files | QDir::Hidden);
+  EXPECT_GT(arquivos.size(), 0);
+  EXPECT_LT(arquivos.size(), int(LIMITE_PROGRESSO_CSV) + 1);
+  for (const QString& a : arquivos) EXPECT_TRUE(a.endsWith(".csv")) << a.toStdString();
+  EXPECT_TRUE(roteiro.pedidos()[1].texto.contains(
+      QStringLiteral("cancelada: %1 curva(s) gravada(s)").arg(arquivos.size())))
+      << roteiro.pedidos()[1].texto.toStdString();
+  EXPECT_TRUE(tela_->findChildren<QProgressDialog*>().isEmpty());
+}
+
 TEST_F(Historico, ArquivarERestaurar) {
   const long long id = salvar([](RegistroEnsaio& e) { e.numero_amostra = "  CP9 "; });
   tela_->recarregar();
@@ -851,6 +883,42 @@ void capturar_assentado(QWidget* janela, const QString& nome,
   }
 }
 
+// Narrow and wide windows: every button of the screen whole, none over another, and Tab reaches
+// the export.
+TEST_F(Historico, BotoesInteirosSemSobreposicaoETabAlcancaExportar) {
+  aplicar_estilos();
+  tela_->recarregar();
+  mostrar();
+  for (const QSize tamanho : {QSize(640, 440), QSize(800, 600), QSize(1366, 768)}) {
+    SCOPED_TRACE(tamanho.width());
+    tela_->resize(tamanho);
+    QCoreApplication::processEvents();
+    std::vector<std::pair<BotaoArredondado*, QRect>> caixas;
+    for (BotaoArredondado* b : tela_->findChildren<BotaoArredondado*>()) {
+      if (!b->isVisibleTo(tela_.get())) continue;
+      const QRect r(b->mapTo(tela_.get(), QPoint(0, 0)), b->size());
+      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()))
+          << b->text().toStdString();
+      EXPECT_GE(b->height(), b->fontMetrics().height()) << b->text().toStdString();
+      for (const auto& [outro, caixa] : caixas)
+        EXPECT_FALSE(r.intersects(caixa))
+            << b->text().toStdString() << " / " << outro->text().toStdString();
+      caixas.emplace_back(b, r);
+    }
+    EXPECT_GT(caixas.size(), 10u);
+    BotaoArredondado* exportar = tela_->botao("EXPORTAR CSV");
+    ASSERT_NE(exportar, nullptr);
+    EXPECT_TRUE(exportar->focusPolicy() & Qt::TabFocus);
+    bool alcancou = false;
+    QWidget* w = tela_.get();
+    for (int i = 0; i < 500 && !alcancou; ++i) {
+      w = w->nextInFocusChain();
+      alcancou = w == exportar;
+    }
+    EXPECT_TRUE(alcancou);
+  }
+}
+
 TEST_F(Historico, Capturas) {
   if (qEnvironmentVariableIsEmpty("KORVA_CAPTURAS")) GTEST_SKIP();
   aplicar_estilos();
@@ -873,6 +941,18 @@ TEST_F(Historico, Capturas) {
   mostrar();
   const auto tamanhos = {QSize(640, 440), QSize(800, 600), QSize(1366, 768), QSize(1920, 1080)};
   capturar_assentado(tela_.get(), "tela_historico", tamanhos);
+  // The button rows at the bottom of the scrolled body.
+  for (const QSize tamanho : {QSize(640, 440), QSize(800, 600)}) {
+    tela_->resize(tamanho);
+    QCoreApplication::processEvents();
+    if (auto* area = tela_->findChild<QScrollArea*>())
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    tela_->grab().save(QDir(qEnvironmentVariable("KORVA_CAPTURAS"))
+                           .filePath(QStringLiteral("tela_historico_botoes_%1x%2.png")
+                                         .arg(tamanho.width())
+                                         .arg(tamanho.height())));
+  }
   tela_->tabela()->selectRow(3);
   DetalhesEnsaio* d = tela_->abrir_detalhes_historico();
   ASSERT_NE(d, nullptr);
