@@ -323,24 +323,15 @@ pdf::BlocoPtr criar_qr_flowable(const QString& payload, double tamanho) {
   });
 }
 
-pdf::BlocoPtr criar_bloco_autenticacao(const RegistroRelatorio& registro,
-                                       const QString& tipo_relatorio, const QStringList& amostras,
-                                       const std::optional<Json>& equipamento) {
-  const Estilos& s = ESTILOS();
-  const pdf::Estilo negrito_c = centrado(s.tabela_negrito);
-  const pdf::Estilo texto_c = centrado(s.tabela);
-  // One reading of the issuer feeds the signature, the code and the QR text alike.
-  const Json emissor = carregar_dados_emissor();
-  const IdentidadeDocumento documento = identidade_documento(registro, tipo_relatorio, amostras);
-  const CodigoVerificacao codigo = laudo::gerar_codigo_verificacao(documento, emissor, equipamento);
-  const QString payload = montar_payload_qr(documento, emissor, equipamento, codigo);
-
-  // Signature part.
-  pdf::Tabela assinatura = coluna_centrada(174);
+pdf::Tabela criar_parte_assinatura(const Json& emissor, double largura_mm,
+                                   const pdf::Estilo& negrito_c, const pdf::Estilo& texto_c,
+                                   double imagem_max_w, double imagem_max_h) {
+  pdf::Tabela assinatura = coluna_centrada(largura_mm);
   assinatura.margem_topo = assinatura.margem_base = 2;
   assinatura.linhas.push_back(
       {celula_centrada({p(QStringLiteral("ASSINATURA DO RESPONSÁVEL"), negrito_c)})});
-  pdf::BlocoPtr imagem = assinatura_flowable(campo(emissor, "assinatura_absoluto"));
+  pdf::BlocoPtr imagem =
+      assinatura_flowable(campo(emissor, "assinatura_absoluto"), imagem_max_w, imagem_max_h);
   assinatura.linhas.push_back({celula_centrada({imagem ? imagem : pdf::espaco(mm(10))})});
   const QString responsavel = campo(emissor, "responsavel");
   if (responsavel.isEmpty()) {
@@ -360,10 +351,28 @@ pdf::BlocoPtr criar_bloco_autenticacao(const RegistroRelatorio& registro,
   if (const QString registro_prof = campo(emissor, "registro_profissional");
       !registro_prof.isEmpty())
     detalhes << QStringLiteral("Registro: ") + registro_prof;
+  // A blank line keeps the block's height the same whether or not the details are filled in.
   assinatura.linhas.push_back({celula_centrada(
       {pdf::paragrafo(detalhes.isEmpty() ? QStringLiteral("&nbsp;")
                                          : pdf::escapar(detalhes.join(QStringLiteral(" - "))),
                       texto_c)})});
+  return assinatura;
+}
+
+pdf::BlocoPtr criar_bloco_autenticacao(const RegistroRelatorio& registro,
+                                       const QString& tipo_relatorio, const QStringList& amostras,
+                                       const std::optional<Json>& equipamento) {
+  const Estilos& s = ESTILOS();
+  const pdf::Estilo negrito_c = centrado(s.tabela_negrito);
+  const pdf::Estilo texto_c = centrado(s.tabela);
+  // One reading of the issuer feeds the signature, the code and the QR text alike.
+  const Json emissor = carregar_dados_emissor();
+  const IdentidadeDocumento documento = identidade_documento(registro, tipo_relatorio, amostras);
+  const CodigoVerificacao codigo = laudo::gerar_codigo_verificacao(documento, emissor, equipamento);
+  const QString payload = montar_payload_qr(documento, emissor, equipamento, codigo);
+
+  // Signature part.
+  pdf::Tabela assinatura = criar_parte_assinatura(emissor, 174, negrito_c, texto_c);
 
   // QR part.
   pdf::Tabela qr = coluna_centrada(76);

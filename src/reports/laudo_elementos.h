@@ -83,6 +83,15 @@ pdf::BlocoPtr logo_flowable(const QString& caminho, double max_w = pdf::mm(34),
 pdf::BlocoPtr assinatura_flowable(const QString& caminho, double max_w = pdf::mm(52),
                                   double max_h = pdf::mm(16));
 
+// The signature part of an authentication block, a centred one-column table `largura_mm` wide:
+// the heading, the issuer's signature image fitted into `imagem_max_w` × `imagem_max_h`, the line
+// and the responsible's name (or the notice that there is none), and the role and registration
+// line (blank when neither is filled in).
+pdf::Tabela criar_parte_assinatura(const Json& emissor, double largura_mm,
+                                   const pdf::Estilo& negrito_c, const pdf::Estilo& texto_c,
+                                   double imagem_max_w = pdf::mm(52),
+                                   double imagem_max_h = pdf::mm(16));
+
 // The page-one header: issuer (logo and lines) at the left, the report's title, number and issue
 // time at the right, a yellow rule under it.
 pdf::BlocoPtr criar_cabecalho(const QString& titulo_relatorio, const RegistroRelatorio& registro);

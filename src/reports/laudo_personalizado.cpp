@@ -283,36 +283,7 @@ pdf::BlocoPtr autenticacao(const Json& emissor, const CodigoVerificacao& codigo,
                            const QString& payload) {
   const pdf::Estilo negrito_c = centrado(ESTILOS_PAISAGEM().tabela_negrito);
   const pdf::Estilo texto_c = centrado(ESTILOS_PAISAGEM().tabela);
-  pdf::Tabela assinatura;
-  assinatura.larguras_mm = {230};
-  assinatura.margem_topo = assinatura.margem_base = 2;
-  assinatura.linhas.push_back(
-      {centrada({p(QStringLiteral("ASSINATURA DO RESPONSÁVEL"), negrito_c)})});
-  pdf::BlocoPtr imagem = assinatura_flowable(campo(emissor, "assinatura_absoluto"), mm(62), mm(16));
-  assinatura.linhas.push_back({centrada({imagem ? imagem : pdf::espaco(mm(10))})});
-  const QString responsavel = campo(emissor, "responsavel");
-  if (responsavel.isEmpty()) {
-    assinatura.linhas.push_back({centrada(
-        {p(QStringLiteral("Responsável não cadastrado no Perfil da Empresa"), negrito_c)})});
-  } else {
-    // The line the responsible signs on, over the name.
-    const double largura_linha = mm(80);
-    auto linha = pdf::desenho(largura_linha, 2.5, [largura_linha](QPainter& pintor) {
-      pintor.setPen(QPen(QColor(0x77, 0x77, 0x77), 0.6, Qt::SolidLine, Qt::FlatCap));
-      pintor.drawLine(QLineF(0, 0.3, largura_linha, 0.3));
-    });
-    assinatura.linhas.push_back({centrada({linha, p(responsavel, negrito_c)})});
-  }
-  QStringList detalhes;
-  if (const QString cargo = campo(emissor, "cargo"); !cargo.isEmpty()) detalhes << cargo;
-  if (const QString registro_prof = campo(emissor, "registro_profissional");
-      !registro_prof.isEmpty())
-    detalhes << QStringLiteral("Registro: ") + registro_prof;
-  // A blank line keeps the block's height the same whether or not the details are filled in.
-  assinatura.linhas.push_back({centrada(
-      {pdf::paragrafo(detalhes.isEmpty() ? QStringLiteral("&nbsp;")
-                                         : pdf::escapar(detalhes.join(QStringLiteral(" - "))),
-                      texto_c)})});
+  pdf::Tabela assinatura = criar_parte_assinatura(emissor, 230, negrito_c, texto_c, mm(62), mm(16));
 
   pdf::Tabela qr;
   qr.larguras_mm = {80};
