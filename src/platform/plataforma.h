@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/sistema.h"
 
@@ -45,5 +46,22 @@ struct MedidaProcesso {
   double memoria_residente_kib = -1;
 };
 std::optional<MedidaProcesso> medir_processo();
+
+// This machine's lasting identifier: MachineGuid (Windows, 64-bit registry view) or
+// /etc/machine-id; empty when there is none.
+std::string identificador_maquina();
+
+// The system's per-user protection of a secret. `proteger_segredo` returns the form to store
+// ("dpapi:" + URL-safe Base64 on Windows; elsewhere a reference into the Secret Service), or
+// nothing when the system cannot protect it. `ler_segredo` reads such a form ("dev:" forms are
+// read outside Windows only); nothing when it cannot. `apagar_segredo` forgets what a form names.
+std::optional<std::string> proteger_segredo(const std::string& segredo,
+                                            const std::string& descricao);
+std::optional<std::string> ler_segredo(const std::string& forma);
+void apagar_segredo(const std::string& forma);
+
+// True where TLS must trust the system's own certificate store (Windows: the customer's PC
+// knows its proxies' CAs); elsewhere the CA bundle of the TLS library is used.
+bool usar_certificados_do_sistema();
 
 }  // namespace korva::plataforma
