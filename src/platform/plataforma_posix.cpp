@@ -120,4 +120,6 @@ std::optional<MedidaProcesso> medir_processo() {
 #endif
 }
 
+bool usar_certificados_do_sistema() { return false; }
+
 }  // namespace korva::plataforma

@@ -107,4 +107,6 @@ std::optional<MedidaProcesso> medir_processo() {
   return m;
 }
 
+bool usar_certificados_do_sistema() { return true; }
+
 }  // namespace korva::plataforma
