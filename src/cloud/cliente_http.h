@@ -24,9 +24,9 @@ inline constexpr const char* VARIAVEL_CA = "KDX_KORVA_CA_FILE";
 using Cabecalhos = std::vector<std::pair<std::string, std::string>>;
 
 struct Pedido {
-  std::string metodo = "GET";  // GET, POST, PUT, DELETE
-  std::string url;             // https only; anything else fails before any connection
-  Cabecalhos cabecalhos;       // sent as given ("Accept", "Authorization", ...)
+  std::string metodo = "GET";        // GET, POST, PUT, DELETE
+  std::string url;                   // https only; anything else fails before any connection
+  Cabecalhos cabecalhos;             // sent as given ("Accept", "Authorization", ...)
   std::optional<std::string> corpo;  // sent as is when present, even empty
   std::string user_agent;
   long prazo_conexao_ms = PRAZO_CONEXAO_MS;

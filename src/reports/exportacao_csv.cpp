@@ -142,8 +142,15 @@ QByteArray selecao(sql::Conexao& c) {
          coluna("ensaio_paver", "espessura_media_mm") +
          ", carga_max_tf, forca_max_kn, resistencia_mpa, taxa_media_mpa_s, "
          "percentual_tempo_faixa, taxa_min_referencia, taxa_max_referencia, referencia_taxa, "
-         "status, operador, modo_ensaio, ensaios.criado_em, ensaios.observacoes FROM ensaios" +
-         junta("ensaio_cp") + junta("ensaio_bloco") + junta("ensaio_paver") +
+         "status, operador, modo_ensaio, ensaios.criado_em, ensaios.observacoes, " +
+         coluna("relatorios_emitidos", "numero_relatorio") + ", " +
+         coluna("relatorios_emitidos", "criado_em") + " FROM ensaios" + junta("ensaio_cp") +
+         junta("ensaio_bloco") + junta("ensaio_paver") +
+         // The individual report's key is "{kind}:{id}" (?2 holds "{kind}:").
+         (c.tabela_existe(QStringLiteral("relatorios_emitidos"))
+              ? QByteArray(" LEFT JOIN relatorios_emitidos ON "
+                           "relatorios_emitidos.chave_documento = ?2 || ensaios.id")
+              : QByteArray()) +
          " WHERE ensaios.id = ?1";
 }
 
@@ -167,21 +174,21 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
   sql::Conexao c = banco::conectar();
   sql::Comando sel = c.preparar(selecao(c).toStdString());
   const bool tem_registro = c.tabela_existe(QStringLiteral("relatorios_emitidos"));
-  std::optional<sql::Comando> rel;
-  if (tem_registro)
-    rel.emplace(c.preparar(
-        "SELECT numero_relatorio, criado_em FROM relatorios_emitidos WHERE chave_documento = ?1"));
+  const QString chave_individual = laudo::TIPO_INDIVIDUAL + QLatin1Char(':');
   std::optional<Json> emissor;  // read once, and only when some test has a report
-  const bool tem_equipamentos = c.tabela_existe(QStringLiteral("equipamento_ensaio"));
+  std::optional<rastreabilidade_equipamento::LeitorSnapshots> snapshots;
+  if (c.tabela_existe(QStringLiteral("equipamento_ensaio"))) snapshots.emplace(c);
   std::optional<Json> perfil_atual;  // the legacy tests' equipment: the current profile, read once
   auto equipamento = [&](long long id) -> std::optional<Json> {
-    if (tem_equipamentos)
-      if (std::optional<Json> salvo = rastreabilidade_equipamento::buscar_snapshot_ensaio(c, id))
-        return salvo;
-    if (!perfil_atual) perfil_atual = laudo::obter_equipamento(id);
-    if (perfil_atual && perfil_atual->is_object()) (*perfil_atual)["ensaio_id"] = id;
+    if (snapshots)
+      if (std::optional<Json> salvo = snapshots->buscar(id)) return salvo;
+    if (!perfil_atual) perfil_atual = rastreabilidade_equipamento::snapshot_legado(id);
+    (*perfil_atual)["ensaio_id"] = id;
     return perfil_atual;
   };
+  // One read of the whole file: every row from the same moment, and the file's lock taken once
+  // instead of once per test. Nothing below opens another connection.
+  sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);
 
   ArquivoCsv arquivo(caminho);
   QByteArray& b = arquivo.linha();
@@ -201,6 +208,7 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
     }
     sel.reiniciar();
     sel.vincular(1, ids[i]);
+    if (tem_registro) sel.vincular(2, chave_individual);
     if (!sel.passo()) continue;
     int col = 0;
     auto texto = [&] {
@@ -219,23 +227,23 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
     b += SEP;
     const QString amostra = sel.texto(2);
     const QString observacoes = sel.texto(29);
-    // The next test's row is read with the same statement.
+    const bool tem_laudo = !sel.nulo(30);
+    registro_relatorios::RegistroRelatorio r;
+    if (tem_laudo) {
+      r.numero_relatorio = sel.texto(30);
+      r.criado_em = sel.texto(31);
+    }
+    // Done with the row before anything else reads the file (a legacy test's equipment comes from
+    // the profile, through a connection of its own); the next test's row is read with the same
+    // statement.
     sel.reiniciar();
     QString numero_laudo, codigo;
-    if (rel) {
-      rel->reiniciar();
-      rel->vincular(1, laudo::TIPO_INDIVIDUAL + QLatin1Char(':') + QString::number(ids[i]));
-      if (rel->passo()) {
-        registro_relatorios::RegistroRelatorio r;
-        r.numero_relatorio = rel->texto(0);
-        r.criado_em = rel->texto(1);
-        rel->reiniciar();
-        numero_laudo = r.numero_relatorio;
-        if (!emissor) emissor = laudo::carregar_dados_emissor();
-        codigo = laudo::gerar_codigo_verificacao(r, laudo::TIPO_INDIVIDUAL, *emissor,
-                                                 QStringList{amostra}, equipamento(ids[i]))
-                     .codigo;
-      }
+    if (tem_laudo) {
+      numero_laudo = r.numero_relatorio;
+      if (!emissor) emissor = laudo::carregar_dados_emissor();
+      codigo = laudo::gerar_codigo_verificacao(r, laudo::TIPO_INDIVIDUAL, *emissor,
+                                               QStringList{amostra}, equipamento(ids[i]))
+                   .codigo;
     }
     anexar_texto(b, numero_laudo);
     b += SEP;
@@ -250,6 +258,7 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
     return std::nullopt;
   }
   arquivo.confirmar();
+  leitura.confirmar();
   return escritas;
 }
 

@@ -78,26 +78,43 @@ std::optional<Json> buscar_snapshot_ensaio(long long ensaio_id) {
 }
 
 std::optional<Json> buscar_snapshot_ensaio(sql::Conexao& c, long long ensaio_id) {
-  auto sel = c.preparar("SELECT * FROM equipamento_ensaio WHERE ensaio_id = ?1");
-  sel.vincular(1, ensaio_id);
-  if (!sel.passo()) return std::nullopt;
+  return LeitorSnapshots(c).buscar(ensaio_id);
+}
+
+LeitorSnapshots::LeitorSnapshots(sql::Conexao& c)
+    : sel_(c.preparar("SELECT * FROM equipamento_ensaio WHERE ensaio_id = ?1")),
+      col_id_(sel_.coluna("ensaio_id")),
+      col_capacidade_(sel_.coluna("capacidade_tf")),
+      col_registrado_(sel_.coluna("registrado_em")) {
+  for (const char* campo : CAMPOS_TEXTO) col_texto_.push_back(sel_.coluna(campo));
+}
+
+std::optional<Json> LeitorSnapshots::buscar(long long ensaio_id) {
+  sel_.reiniciar();
+  sel_.vincular(1, ensaio_id);
+  if (!sel_.passo()) return std::nullopt;
   Json r = Json::object();
-  r["ensaio_id"] = sel.inteiro(sel.coluna("ensaio_id"));
-  for (const char* campo : CAMPOS_TEXTO) {
-    r[campo] = sel.texto(sel.coluna(campo)).toStdString();
-    if (std::string_view(campo) == "modelo") {
-      const auto cap = sel.real_opt(sel.coluna("capacidade_tf"));
+  r["ensaio_id"] = sel_.inteiro(col_id_);
+  for (std::size_t i = 0; i < std::size(CAMPOS_TEXTO); ++i) {
+    r[CAMPOS_TEXTO[i]] = sel_.texto(col_texto_[i]).toStdString();
+    if (std::string_view(CAMPOS_TEXTO[i]) == "modelo") {
+      const auto cap = sel_.real_opt(col_capacidade_);
       r["capacidade_tf"] = cap ? Json(*cap) : Json(nullptr);
     }
   }
-  r["registrado_em"] = sel.texto(sel.coluna("registrado_em")).toStdString();
+  r["registrado_em"] = sel_.texto(col_registrado_).toStdString();
   r["_origem"] = "ensaio";
+  sel_.reiniciar();
   return r;
 }
 
 std::optional<Json> obter_equipamento_ensaio(long long ensaio_id, bool permitir_fallback) {
   if (std::optional<Json> armazenado = buscar_snapshot_ensaio(ensaio_id)) return armazenado;
   if (!permitir_fallback) return std::nullopt;
+  return snapshot_legado(ensaio_id);
+}
+
+Json snapshot_legado(long long ensaio_id) {
   Json atual = snapshot_perfil(carregar_perfil());
   atual["ensaio_id"] = ensaio_id;
   atual["registrado_em"] = "";

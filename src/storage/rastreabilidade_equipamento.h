@@ -4,6 +4,7 @@
 // certificate. Table `equipamento_ensaio` of the test database, one row per test.
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "base/arquivo_json.h"
 #include "storage/sqlite.h"
@@ -28,9 +29,24 @@ std::optional<Json> buscar_snapshot_ensaio(long long ensaio_id);
 // The same through a connection the caller holds (many lookups in a row); the table must exist.
 std::optional<Json> buscar_snapshot_ensaio(sql::Conexao& conexao, long long ensaio_id);
 
+// Many lookups in a row (an export of thousands of tests): one statement prepared once, its
+// columns found once. The table must exist; the connection must outlive the reader.
+class LeitorSnapshots {
+ public:
+  explicit LeitorSnapshots(sql::Conexao& conexao);
+  std::optional<Json> buscar(long long ensaio_id);
+
+ private:
+  sql::Comando sel_;
+  int col_id_, col_capacidade_, col_registrado_;
+  std::vector<int> col_texto_;
+};
+
 // The stored snapshot; when there is none and the fallback is allowed, the snapshot of the current
 // profile with `ensaio_id`, an empty `registrado_em` and `_origem` "perfil_atual_legado".
 std::optional<Json> obter_equipamento_ensaio(long long ensaio_id, bool permitir_fallback = true);
+// That fallback alone: the current profile's snapshot marked as a legacy test's (no database).
+Json snapshot_legado(long long ensaio_id);
 
 // "Vinculado ao ensaio", "Perfil atual (ensaio legado)", "Não disponível" (nothing or empty) or
 // "Não informada" (any other origin).
