@@ -8,6 +8,7 @@
 #include "base/formato.h"
 #include "base/tipos_ensaio.h"
 #include "rules/pavers.h"
+#include "rules/tolerancia_idade.h"
 
 namespace korva {
 
@@ -154,20 +155,43 @@ std::optional<AvisoFormulario> verificar_controle_e_resistencia(const Formulario
   return std::nullopt;
 }
 
-std::optional<int> calcular_idade(const QString& moldagem, const QString& rompimento) {
+std::optional<QDate> ler_data_formulario(const QString& texto) {
   static const QRegularExpression formato(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-  auto ler = [](const QString& texto) -> std::optional<QDate> {
-    const auto m = formato.match(texto.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (!d.isValid()) return std::nullopt;
-    return d;
-  };
-  const auto inicio = ler(moldagem), fim = ler(rompimento);
+  const auto m = formato.match(texto.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+  if (!d.isValid()) return std::nullopt;
+  return d;
+}
+
+std::optional<int> calcular_idade(const QString& moldagem, const QString& rompimento) {
+  const auto inicio = ler_data_formulario(moldagem), fim = ler_data_formulario(rompimento);
   if (!inicio || !fim) return std::nullopt;
   const qint64 dias = inicio->daysTo(*fim);
   if (dias < 0) return std::nullopt;
   return int(dias);
+}
+
+std::optional<AvisoFormulario> pergunta_idade_fora_tolerancia(const FormularioNovoEnsaio& f,
+                                                              std::optional<int> idade_programada,
+                                                              const QDateTime& momento) {
+  namespace ti = tolerancia_idade;
+  if (familia_do_tipo(f.tipo) != FamiliaTipo::Cilindro) return std::nullopt;
+  const std::optional<QDate> moldagem = ler_data_formulario(f.moldagem);
+  const std::optional<int> idade =
+      idade_programada ? idade_programada : calcular_idade(f.moldagem, f.rompimento);
+  if (!moldagem || !idade) return std::nullopt;
+  const auto v = ti::verificar(*moldagem, std::nullopt, *idade, momento);
+  if (!v || v->posicao == ti::Posicao::Dentro) return std::nullopt;
+  const QString formato = QStringLiteral("dd/MM/yyyy HH:mm");
+  return AvisoFormulario{
+      QStringLiteral("Idade do corpo de prova"),
+      QStringLiteral("Idade fora da tolerância da NBR 5739 para %1: %2.\n\n"
+                     "Tolerância: de %3 a %4, contada sobre o dia inteiro da moldagem.\n\n"
+                     "O ensaio pode ser realizado mesmo assim. Deseja continuar?")
+          .arg(ti::texto_idade_planejada(*idade), ti::texto_idade(v->idade_ms, *idade == 1),
+               v->janela.inicio.toString(formato), v->janela.fim.toString(formato)),
+      true};
 }
 
 double capacidade_prensa_ensaio(bool perfil_configurado, std::optional<double> capacidade_perfil,
@@ -301,12 +325,32 @@ ResultadoNovoEnsaio continuar_novo_ensaio(const PedidoNovoEnsaio& p) {
   if (auto a = verificar_cadastro(f)) return {std::move(a), std::nullopt};
   const std::optional<int> idade = calcular_idade(f.moldagem, f.rompimento);
   ColetaFamilia familia = coletar_familia(p, idade);
-  if (familia.aviso) return {std::move(familia.aviso), std::nullopt};
+  if (familia.aviso) {
+    const bool pergunta = familia.aviso->pergunta;
+    return {std::move(familia.aviso), std::nullopt,
+            pergunta ? PerguntaNovoEnsaio::NaoConformidade : PerguntaNovoEnsaio::Nenhuma};
+  }
   if (auto a = verificar_controle_e_resistencia(f)) return {std::move(a), std::nullopt};
+  if (!p.idade_fora_aceita)
+    if (auto q = pergunta_idade_fora_tolerancia(f, p.idade_programada, p.momento_ensaio))
+      return {std::move(q), std::nullopt, PerguntaNovoEnsaio::IdadeForaTolerancia};
   const double capacidade = capacidade_prensa_ensaio(p.perfil_configurado, p.capacidade_perfil_tf,
                                                      p.capacidade_escolhida);
   return {std::nullopt,
           montar_dados_ensaio(f, capacidade, idade, p.amostra_programada_id, familia.registros)};
+}
+
+void aceitar_pergunta(PedidoNovoEnsaio& pedido, PerguntaNovoEnsaio pergunta) {
+  switch (pergunta) {
+    case PerguntaNovoEnsaio::NaoConformidade:
+      pedido.nao_conformidade_aceita = true;
+      break;
+    case PerguntaNovoEnsaio::IdadeForaTolerancia:
+      pedido.idade_fora_aceita = true;
+      break;
+    case PerguntaNovoEnsaio::Nenhuma:
+      break;
+  }
 }
 
 QString linha_identificacao_ensaio(const DadosEnsaio& d) {

@@ -4,6 +4,8 @@
 // the family sections' collection), the test record built from the form's plain values, the
 // identification line of the test screen, the date mask, the age from the two dates and the next
 // sample number of a similar test.
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -116,9 +118,21 @@ AvisoFormulario pergunta_nao_conformidade(const QString& observacao_dimensional)
 // is about.
 std::optional<AvisoFormulario> verificar_controle_e_resistencia(const FormularioNovoEnsaio& f);
 
+// A date typed in the form: day/month/four-digit year (one or two digits for day and month),
+// trimmed; absent when it cannot be read or does not exist.
+std::optional<QDate> ler_data_formulario(const QString& texto);
+
 // Whole days from the casting date to the test date (both day/month/four-digit year); absent
 // when either cannot be read or the test date comes first.
 std::optional<int> calcular_idade(const QString& moldagem, const QString& rompimento);
+
+// The question asked before a cylinder is tested outside the age tolerance of its planned age
+// (the scheduled sample's planned age when there is one, else the age of the form's two dates),
+// counted from the moulding day (the form holds no hour) to `momento`. Nothing when the type is
+// not a cylinder, the moulding cannot be read, the age has no tolerance or the moment is inside.
+std::optional<AvisoFormulario> pergunta_idade_fora_tolerancia(const FormularioNovoEnsaio& f,
+                                                              std::optional<int> idade_programada,
+                                                              const QDateTime& momento);
 
 // The capacity of this test: a configured equipment profile's own (100 when it has none), else
 // the number of the "CAPACIDADE NOMINAL" choice ("150 tf" -> 150; 100 when unreadable).
@@ -161,19 +175,32 @@ struct PedidoNovoEnsaio {
   std::optional<long long> amostra_programada_id;
   // The operator already said yes to the paving block's dimensional question.
   bool nao_conformidade_aceita = false;
+  // The scheduled sample's planned age, and the moment the test would start (an invalid moment
+  // skips the age check).
+  std::optional<int> idade_programada;
+  QDateTime momento_ensaio;
+  // The operator already said yes to testing outside the age tolerance.
+  bool idade_fora_aceita = false;
 };
 
 // Either what to show (a warning, or the dimensional question when `pergunta` is set) or the
 // record of the test to start.
+// The yes/no questions of continuing, each asked at most once per attempt.
+enum class PerguntaNovoEnsaio { Nenhuma, NaoConformidade, IdadeForaTolerancia };
+
 struct ResultadoNovoEnsaio {
   std::optional<AvisoFormulario> aviso;
   std::optional<DadosEnsaio> dados;
+  PerguntaNovoEnsaio pergunta = PerguntaNovoEnsaio::Nenhuma;  // which question `aviso` asks
 };
+
+// The operator said yes to that question: continuing again goes past it.
+void aceitar_pergunta(PedidoNovoEnsaio& pedido, PerguntaNovoEnsaio pergunta);
 
 // The form's checks in their fixed order: 1 to 5 (`verificar_cadastro`), 6 the advanced test's
 // family collection (a paving block with non-conforming dimensions asks first, unless already
-// accepted), 7 to 10 (`verificar_controle_e_resistencia`); then the record with the test's
-// capacity and age.
+// accepted), 7 to 10 (`verificar_controle_e_resistencia`), then the age tolerance question
+// (unless already accepted); then the record with the test's capacity and age.
 ResultadoNovoEnsaio continuar_novo_ensaio(const PedidoNovoEnsaio& pedido);
 
 // The test screen's sample line for a record.

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -74,10 +75,22 @@ void informar(QWidget* pai, const QString& titulo, const QString& texto) {
 
 // ---- the table's model ----
 
-void ModeloAgenda::definir_itens(std::vector<aa::ItemAgenda> itens) {
+void ModeloAgenda::definir_itens(std::vector<aa::ItemAgenda> itens, const QDateTime& agora) {
   beginResetModel();
   itens_ = std::move(itens);
+  fim_tolerancia_hoje_.assign(itens_.size(), QDateTime());
+  if (agora.isValid()) {
+    for (std::size_t i = 0; i < itens_.size(); ++i) {
+      const auto j = aa::janela_tolerancia(itens_[i]);
+      if (j && tolerancia_idade::fecha_hoje(*j, agora)) fim_tolerancia_hoje_[i] = j->fim;
+    }
+  }
   endResetModel();
+}
+
+bool ModeloAgenda::ultimo_dia(int linha) const {
+  return linha >= 0 && linha < int(fim_tolerancia_hoje_.size()) &&
+         fim_tolerancia_hoje_[std::size_t(linha)].isValid();
 }
 
 int ModeloAgenda::linha_de(long long id) const {
@@ -134,13 +147,21 @@ const char* ModeloAgenda::cor_status(const QString& s) {
 QVariant ModeloAgenda::data(const QModelIndex& indice, int papel) const {
   if (!indice.isValid() || indice.row() >= int(itens_.size())) return {};
   const aa::ItemAgenda& a = itens_[std::size_t(indice.row())];
+  const bool ultimo = ultimo_dia(indice.row());
   switch (papel) {
     case Qt::DisplayRole:
+      if (ultimo && indice.column() == 0) return TEXTO_ULTIMO_DIA;
       return texto_celula(a, indice.column());
+    case Qt::ToolTipRole:
+      if (!ultimo) return {};
+      return QStringLiteral("%1 · tolerância da NBR 5739 para %2 até %3")
+          .arg(a.status_exibicao, tolerancia_idade::texto_idade_planejada(int(a.idade_programada)),
+               fim_tolerancia_hoje_[std::size_t(indice.row())].toString(
+                   QStringLiteral("dd/MM/yyyy HH:mm")));
     case Qt::TextAlignmentRole:
       return int(Qt::AlignCenter);
     case Qt::ForegroundRole:
-      return QBrush(QColor(cor_status(a.status_exibicao)));
+      return QBrush(QColor(ultimo ? COR_LARANJA : cor_status(a.status_exibicao)));
     default:
       return {};
   }
@@ -299,7 +320,7 @@ void TelaAgenda::carregar_agenda_amostras() {
     return;
   }
   const int n = int(lista.itens.size());
-  modelo_->definir_itens(std::move(lista.itens));
+  modelo_->definir_itens(std::move(lista.itens), aa::agora());
   if (antes) selecionar(*antes);
   contagem_->setText(
       QStringLiteral("%1 registro(s) exibido(s)  ·  Hoje: %2  ·  Atrasadas: %3  ·  Pendentes: %4")

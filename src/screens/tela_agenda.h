@@ -4,6 +4,7 @@
 // the cloud synchronisation, and the preparation of the test when the day comes.
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -45,7 +46,8 @@ class ModeloAgenda : public QAbstractTableModel {
   static constexpr int COLUNAS = 12;
   using QAbstractTableModel::QAbstractTableModel;
 
-  void definir_itens(std::vector<agenda_amostras::ItemAgenda> itens);
+  // `agora` judges which samples are on the last day of their age tolerance (none when invalid).
+  void definir_itens(std::vector<agenda_amostras::ItemAgenda> itens, const QDateTime& agora = {});
   void limpar() { definir_itens({}); }
   const std::vector<agenda_amostras::ItemAgenda>& itens() const { return itens_; }
   // The row of a sample, or -1.
@@ -60,9 +62,15 @@ class ModeloAgenda : public QAbstractTableModel {
   // A cell's text, and the colour of a row's text by its display status.
   static QString texto_celula(const agenda_amostras::ItemAgenda& item, int coluna);
   static const char* cor_status(const QString& status_exibicao);
+  // A late sample on the last day of its age tolerance reads "ÚLTIMO DIA" in its status, in
+  // orange (test it today), with the window's end in the tooltip.
+  inline static const QString TEXTO_ULTIMO_DIA = QStringLiteral("ÚLTIMO DIA");
+  bool ultimo_dia(int linha) const;
 
  private:
   std::vector<agenda_amostras::ItemAgenda> itens_;
+  // Per row: the end of the age tolerance that closes today, else invalid.
+  std::vector<QDateTime> fim_tolerancia_hoje_;
 };
 
 // The sample to prepare a test from, read again from the store; refused (with the reason shown

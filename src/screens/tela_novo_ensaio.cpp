@@ -410,6 +410,7 @@ void TelaNovoEnsaio::limpar_formulario_novo_ensaio() {
   tipo_.clear();
   modo_.clear();
   resistencia_agenda_.reset();
+  idade_agenda_.reset();
   desmarcar_campos();
   for (QLineEdit* e : campos_amostra_) e->clear();
   observacoes_->clear();
@@ -553,7 +554,10 @@ void TelaNovoEnsaio::esvaziar_resistencia() {
 }
 
 void TelaNovoEnsaio::definir_amostra_programada_id(std::optional<long long> id) {
-  if (id != amostra_programada_) resistencia_agenda_.reset();
+  if (id != amostra_programada_) {
+    resistencia_agenda_.reset();
+    idade_agenda_.reset();
+  }
   amostra_programada_ = id;
 }
 
@@ -638,6 +642,8 @@ PedidoNovoEnsaio TelaNovoEnsaio::pedido_novo_ensaio() const {
   if (ganchos_.capacidade_perfil_tf) p.capacidade_perfil_tf = ganchos_.capacidade_perfil_tf();
   p.capacidade_escolhida = capacidade_->currentText();
   p.amostra_programada_id = amostra_programada_;
+  if (amostra_programada_) p.idade_programada = idade_agenda_;
+  p.momento_ensaio = relogio_ ? relogio_() : QDateTime::currentDateTime();
   return p;
 }
 
@@ -658,9 +664,10 @@ std::optional<DadosEnsaio> TelaNovoEnsaio::continuar_para_ensaio() {
   desmarcar_campos();
   PedidoNovoEnsaio pedido = pedido_novo_ensaio();
   ResultadoNovoEnsaio r = continuar_novo_ensaio(pedido);
-  if (r.aviso && r.aviso->pergunta) {
+  // Each yes goes past its question; the next may still ask another (or find a fault).
+  while (r.aviso && r.pergunta != PerguntaNovoEnsaio::Nenhuma) {
     if (!pergunta(*r.aviso)) return std::nullopt;
-    pedido.nao_conformidade_aceita = true;
+    aceitar_pergunta(pedido, r.pergunta);
     r = continuar_novo_ensaio(pedido);
   }
   if (r.aviso) {
@@ -724,6 +731,7 @@ void TelaNovoEnsaio::preencher_de_amostra(const agenda_amostras::ItemAgenda& amo
                             ? formatar_virgula(*amostra.resistencia_especificada, 2)
                             : QString();
   resistencia_->setText(*resistencia_agenda_);
+  idade_agenda_ = int(amostra.idade_programada);
   observacoes_->setText(amostra.observacoes);
   definir_banner({QStringLiteral("AGENDA #%1 · programada para %2 · o resultado será vinculado "
                                  "automaticamente ao salvar o ensaio.")

@@ -6,6 +6,7 @@
 // hands it to whoever prepares the test screen; a failed check marks the fields it names.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -66,6 +67,8 @@ class TelaNovoEnsaio : public QWidget {
   // Defaults: the program's warning and question dialogs over the window.
   void definir_apresentador_aviso(ApresentadorAviso a) { aviso_ = std::move(a); }
   void definir_apresentador_pergunta(ApresentadorPergunta p) { pergunta_ = std::move(p); }
+  // The clock the age tolerance is judged by (empty: the system clock).
+  void definir_relogio(std::function<QDateTime()> relogio) { relogio_ = std::move(relogio); }
 
   // The form's operations.
   void limpar_formulario_novo_ensaio();
@@ -193,6 +196,9 @@ class TelaNovoEnsaio : public QWidget {
   std::optional<long long> amostra_programada_;
   // The strength the scheduled sample gave the form (empty when it has none).
   std::optional<QString> resistencia_agenda_;
+  // The scheduled sample's planned age, judged against the age tolerance on continuing.
+  std::optional<int> idade_agenda_;
+  std::function<QDateTime()> relogio_;
   int largura_ = -1;  // the width last arranged for
 
   TopBar* topbar_ = nullptr;

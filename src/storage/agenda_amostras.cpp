@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/data_hora.h"
+#include "base/familia_tipo.h"
 #include "base/numeros.h"
 #include "platform/plataforma.h"
 #include "storage/banco.h"
@@ -108,8 +109,6 @@ RelogioSubstituivel& relogio_modulo() {
   static RelogioSubstituivel r;
   return r;
 }
-
-QDateTime agora() { return relogio_modulo().agora(); }
 
 // ---- connection and table upkeep -----------------------------------------------------------
 
@@ -581,6 +580,8 @@ void definir_relogio(std::function<QDateTime()> relogio) {
   relogio_modulo().definir(std::move(relogio));
 }
 
+QDateTime agora() { return relogio_modulo().agora(); }
+
 QDate ler_data(const QString& texto) {
   const QString t = texto.trimmed();
   if (t.isEmpty()) throw AgendaErro(QStringLiteral("Informe a data."));
@@ -606,6 +607,23 @@ QDate ler_data(const QString& texto) {
 
 QString status_exibicao(const QString& status, const QDate& data_prevista, const QDate& hoje) {
   return texto_exibicao(exibicao(status, data_prevista, hoje));
+}
+
+std::optional<tolerancia_idade::Janela> janela_tolerancia(const ItemAgenda& item) {
+  if (realizado(item.status) || cancelado(item.status)) return std::nullopt;
+  if (familia_do_tipo(item.tipo_amostra, LeituraTipo::tolerante) != FamiliaTipo::Cilindro)
+    return std::nullopt;
+  // No planned age the table holds comes near this; a larger one would not fit an int.
+  if (item.idade_programada < 0 || item.idade_programada > 100000) return std::nullopt;
+  // The schedule keeps the moulding day only: the window counts the whole day.
+  return tolerancia_idade::janela(
+      QDate::fromString(item.data_moldagem, QStringLiteral("dd/MM/yyyy")), std::nullopt,
+      int(item.idade_programada));
+}
+
+bool tolerancia_fecha_hoje(const ItemAgenda& item, const QDateTime& agora) {
+  const auto j = janela_tolerancia(item);
+  return j && tolerancia_idade::fecha_hoje(*j, agora);
 }
 
 void criar_tabela() {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "rules/tolerancia_idade.h"
 #include "storage/banco.h"
 
 namespace korva::agenda_amostras {
@@ -87,6 +88,7 @@ struct ResumoAgenda {
 
 // Today's local date and the local time stamps come from this clock (tests move it).
 void definir_relogio(std::function<QDateTime()> relogio);  // empty: the system clock
+QDateTime agora();
 
 // A typed date, trimmed: d/m/aaaa with one or two digits for day and month. Throws AgendaErro
 // "Informe a data." for an empty text and "Data inválida: {texto}. Use DD/MM/AAAA." otherwise.
@@ -94,6 +96,12 @@ QDate ler_data(const QString& texto);
 
 // "PENDENTE"/"HOJE"/"ATRASADO" against `hoje`, or the stored "REALIZADO"/"CANCELADO".
 QString status_exibicao(const QString& status, const QDate& data_prevista, const QDate& hoje);
+
+// The age tolerance of a pending cylinder whose planned age the tolerance table holds, counted
+// over its whole moulding day (the schedule keeps no hour); none for any other sample.
+std::optional<tolerancia_idade::Janela> janela_tolerancia(const ItemAgenda& item);
+// Its window closes today and is still open at `agora`: the last day to test it in tolerance.
+bool tolerancia_fecha_hoje(const ItemAgenda& item, const QDateTime& agora);
 
 void criar_tabela();
 

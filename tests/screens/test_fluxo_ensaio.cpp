@@ -406,6 +406,112 @@ TEST(FluxoEnsaio, PisoForaDaToleranciaSegueQuandoAceito) {
   EXPECT_EQ(r.dados->paver->dimensoes_conformes, false);
 }
 
+// The age tolerance is judged from the moulding day (the form has no hour) to the moment of
+// continuing, for the planned age: the scheduled sample's, else that of the form's two dates.
+TEST(FluxoEnsaio, IdadeForaDaToleranciaPergunta) {
+  auto em = [](int d, int m, int h, int min) {
+    return QDateTime(QDate(2026, m, d), QTime(h, min));
+  };
+  const QString cauda_28 =
+      "\n\nTolerância: de 10/08/2026 00:00 a 12/08/2026 23:59, contada sobre o dia inteiro da "
+      "moldagem.\n\nO ensaio pode ser realizado mesmo assim. Deseja continuar?";
+  struct Caso {
+    const char* nome;
+    QString tipo, moldagem, rompimento;
+    std::optional<int> idade_programada;
+    QDateTime momento;
+    QString texto;  // empty: no question
+  };
+  const Caso casos[] = {
+      {"dois dias antes",
+       "CP 10x20",
+       "14/07/2026",
+       "11/08/2026",
+       {},
+       em(9, 8, 4, 0),
+       "Idade fora da tolerância da NBR 5739 para 28 dias: 26 d 4 h." + cauda_28},
+      {"primeiro instante", "CP 10x20", "14/07/2026", "11/08/2026", {}, em(10, 8, 0, 0), ""},
+      {"último minuto", "CP 10x20", "14/07/2026", "11/08/2026", {}, em(12, 8, 23, 59), ""},
+      {"um dia depois",
+       "CP 15x30",
+       "14/07/2026",
+       "11/08/2026",
+       {},
+       em(13, 8, 0, 0),
+       "Idade fora da tolerância da NBR 5739 para 28 dias: 29 d 0 h." + cauda_28},
+      // Scheduled for 28 days and tested today at 26: the form's own age has no tolerance.
+      {"agenda", "CP 10x20", "14/07/2026", "09/08/2026", 28, em(9, 8, 4, 0),
+       "Idade fora da tolerância da NBR 5739 para 28 dias: 26 d 4 h." + cauda_28},
+      {"agenda sem tolerância", "CP 10x20", "14/07/2026", "11/08/2026", 21, em(9, 8, 4, 0), ""},
+      {"idade sem tolerância", "CP 10x20", "14/07/2026", "04/08/2026", {}, em(1, 9, 0, 0), ""},
+      {"24 horas",
+       "CP 5x10",
+       "10/08/2026",
+       "11/08/2026",
+       {},
+       em(12, 8, 1, 10),
+       "Idade fora da tolerância da NBR 5739 para 24 horas: 1 d 1 h 10 min.\n\nTolerância: de "
+       "10/08/2026 23:30 a 12/08/2026 00:29, contada sobre o dia inteiro da moldagem.\n\nO "
+       "ensaio pode ser realizado mesmo assim. Deseja continuar?"},
+      {"24 horas dentro", "CP 5x10", "10/08/2026", "11/08/2026", {}, em(11, 8, 1, 0), ""},
+      {"bloco não é cilindro", "Bloco 14", "14/07/2026", "11/08/2026", {}, em(9, 8, 4, 0), ""},
+      {"piso não é cilindro",
+       "Piso intertravado",
+       "14/07/2026",
+       "11/08/2026",
+       {},
+       em(9, 8, 4, 0),
+       ""},
+      {"moldagem ilegível", "CP 10x20", "14/07/26", "11/08/2026", 28, em(9, 8, 4, 0), ""},
+      {"sem moldagem", "CP 10x20", "", "11/08/2026", 28, em(9, 8, 4, 0), ""},
+  };
+  for (const Caso& c : casos) {
+    FormularioNovoEnsaio f = avancado_completo(c.tipo);
+    f.moldagem = c.moldagem;
+    f.rompimento = c.rompimento;
+    const auto q = pergunta_idade_fora_tolerancia(f, c.idade_programada, c.momento);
+    if (c.texto.isEmpty()) {
+      EXPECT_FALSE(q) << c.nome;
+      continue;
+    }
+    ASSERT_TRUE(q) << c.nome;
+    EXPECT_TRUE(q->pergunta) << c.nome;
+    EXPECT_EQ(q->titulo, "Idade do corpo de prova") << c.nome;
+    EXPECT_EQ(q->texto, c.texto) << c.nome;
+  }
+}
+
+TEST(FluxoEnsaio, IdadeForaDaToleranciaSegueQuandoAceita) {
+  PedidoNovoEnsaio p = pedido(avancado_completo());
+  p.momento_ensaio = QDateTime(QDate(2026, 8, 9), QTime(4, 0));
+  // The faults come first: a yes is never asked for a test that cannot start.
+  p.formulario.controle_estatistico = true;
+  auto r = continuar_novo_ensaio(p);
+  ASSERT_TRUE(r.aviso);
+  EXPECT_EQ(r.aviso->titulo, "Exemplar do concreto");
+  EXPECT_EQ(r.pergunta, PerguntaNovoEnsaio::Nenhuma);
+
+  p.formulario.controle_estatistico = false;
+  r = continuar_novo_ensaio(p);
+  ASSERT_TRUE(r.aviso);
+  EXPECT_EQ(r.aviso->titulo, "Idade do corpo de prova");
+  EXPECT_EQ(r.pergunta, PerguntaNovoEnsaio::IdadeForaTolerancia);
+  EXPECT_FALSE(r.dados);
+
+  // Quick mode asks too when both dates are there.
+  PedidoNovoEnsaio rapido = p;
+  rapido.formulario.modo = MODO_RAPIDO;
+  EXPECT_EQ(continuar_novo_ensaio(rapido).pergunta, PerguntaNovoEnsaio::IdadeForaTolerancia);
+
+  aceitar_pergunta(p, r.pergunta);
+  EXPECT_FALSE(p.nao_conformidade_aceita);
+  r = continuar_novo_ensaio(p);
+  EXPECT_FALSE(r.aviso);
+  ASSERT_TRUE(r.dados);
+  EXPECT_EQ(r.dados->idade, 28);  // the record keeps the age of the dates
+  EXPECT_EQ(r.dados->moldagem, "14/07/2026");
+}
+
 TEST(FluxoEnsaio, PerguntaDeNaoConformidadeDimensional) {
   const auto q = pergunta_nao_conformidade("comprimento médio fora da tolerância de ± 3 mm");
   EXPECT_TRUE(q.pergunta);

@@ -316,6 +316,60 @@ TEST_F(Agenda, FiltroPendentesEscondeAtrasadasQueAContagemInforma) {
   EXPECT_TRUE(t->label_contagem()->text().startsWith("1 registro(s) exibido(s)"));
 }
 
+// A late cylinder on the last day of its age tolerance stands out; its neighbours do not.
+TEST_F(Agenda, UltimoDiaDaToleranciaMarcado) {
+  auto programar_tipo = [&](const QString& tipo, const QString& numero, int moldagem,
+                            int prevista) {
+    aa::EntradaAmostra e;
+    e.tipo_amostra = tipo;
+    e.numero_amostra = numero;
+    e.cliente = "Construtora Alfa";
+    e.data_moldagem = data(hoje().addDays(moldagem));
+    e.data_prevista = data(hoje().addDays(prevista));
+    return aa::salvar_amostra(e);
+  };
+  const long long ultimo = programar_tipo("CP 10x20", "CP-28", -29, -1);
+  const long long fechada = programar_tipo("CP 10x20", "CP-28B", -30, -2);
+  const long long bloco = programar_tipo("Bloco 14", "BL-28", -29, -1);
+  const long long sem_tolerancia = programar_tipo("CP 10x20", "CP-21", -22, -1);
+  const long long de_hoje = programar_tipo("CP 15x30", "CP-07", -7, 0);
+  for (int i = 0; i < 8; ++i)
+    programar_tipo("CP 10x20", QStringLiteral("CP-F%1").arg(i), -i, 28 - i);
+
+  auto t = tela();
+  t->combo_filtro()->setCurrentText("Todos");
+  struct Linha {
+    long long id;
+    const char* status;
+    const char* cor;
+  };
+  for (const Linha l :
+       {Linha{ultimo, "ÚLTIMO DIA", COR_LARANJA}, Linha{fechada, "ATRASADO", COR_VERMELHO},
+        Linha{bloco, "ATRASADO", COR_VERMELHO}, Linha{sem_tolerancia, "ATRASADO", COR_VERMELHO},
+        Linha{de_hoje, "HOJE", COR_AMARELO}}) {
+    const int r = t->modelo()->linha_de(l.id);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(t->modelo()->index(r, 0).data().toString(), QString::fromUtf8(l.status)) << l.id;
+    for (int c = 0; c < ModeloAgenda::COLUNAS; c += 4)
+      EXPECT_EQ(t->modelo()->index(r, c).data(Qt::ForegroundRole).value<QBrush>().color().name(),
+                cor(l.cor))
+          << l.status;
+  }
+  const int r = t->modelo()->linha_de(ultimo);
+  EXPECT_EQ(t->modelo()->index(r, 3).data(Qt::ToolTipRole).toString(),
+            "ATRASADO · tolerância da NBR 5739 para 28 dias até " + data(hoje()) + " 23:59");
+  EXPECT_FALSE(
+      t->modelo()->index(t->modelo()->linha_de(fechada), 0).data(Qt::ToolTipRole).isValid());
+  // Still a late sample for the filters and the count.
+  t->combo_filtro()->setCurrentText("Atrasados");
+  EXPECT_GE(t->modelo()->linha_de(ultimo), 0);
+  EXPECT_TRUE(t->label_contagem()->text().contains("Atrasadas: 4"));
+
+  t->combo_filtro()->setCurrentText("Todos");
+  t->selecionar(fechada);
+  teste::capturar(t.get(), "tela_agenda_ultimo_dia");
+}
+
 TEST_F(Agenda, AcoesPedemUmaAmostraSelecionada) {
   programar("A", -1, 1);
   int preparos = 0;

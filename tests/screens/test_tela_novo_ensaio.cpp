@@ -83,10 +83,13 @@ class Formulario : public ::testing::Test {
     form_ = std::make_unique<TelaNovoEnsaio>(nullptr, Navegacao{}, std::move(g));
     form_->definir_apresentador_aviso(
         [this](const QString& t, const QString& x) { avisos_ << t + "\n" + x; });
-    form_->definir_apresentador_pergunta([this](const QString& t, const QString&) {
+    form_->definir_apresentador_pergunta([this](const QString& t, const QString& x) {
       perguntas_ << t;
+      texto_pergunta_ = x;
       return responder_sim_;
     });
+    // The day `identificar` gives as the test date: its 28 days are within tolerance.
+    form_->definir_relogio([this] { return agora_; });
   }
 
   // Continues and returns the warning shown (empty when none).
@@ -109,7 +112,9 @@ class Formulario : public ::testing::Test {
   std::unique_ptr<TelaNovoEnsaio> form_;
   QStringList avisos_;
   QStringList perguntas_;
+  QString texto_pergunta_;
   bool responder_sim_ = true;
+  QDateTime agora_{QDate(2026, 8, 11), QTime(10, 0)};
   std::optional<DadosEnsaio> recebido_;
   bool perfil_configurado_ = false;
   std::optional<double> capacidade_perfil_;
@@ -666,6 +671,60 @@ TEST_F(Formulario, CilindroSemelhanteMantemOExemplar) {
   EXPECT_EQ(recebido_->numero, "CP-020");
 }
 
+// A cylinder two days young for its 28 days: the question, and the operator decides.
+TEST_F(Formulario, IdadeForaDaToleranciaPerguntaAntesDoEnsaio) {
+  escolher_ensaio(form_.get(), "CP 10x20", MODO_AVANCADO, "CP-031");
+  identificar();
+  SecaoCp* cp = form_->secao_cp();
+  cp->diametro_1()->setText("100,2");
+  cp->diametro_2()->setText("99,8");
+  cp->altura()->setText("200");
+  cp->preparacao()->setCurrentText("Retificação");
+  cp->classe_maquina()->setCurrentText("1");
+  agora_ = QDateTime(QDate(2026, 8, 9), QTime(4, 0));
+
+  responder_sim_ = false;
+  EXPECT_EQ(continuar(), "");
+  EXPECT_EQ(perguntas_, QStringList{"Idade do corpo de prova"});
+  EXPECT_TRUE(texto_pergunta_.startsWith(
+      "Idade fora da tolerância da NBR 5739 para 28 dias: 26 d 4 h.\n\n"))
+      << qPrintable(texto_pergunta_);
+  EXPECT_FALSE(recebido_);
+  EXPECT_EQ(form_->campo_moldagem()->text(), "14/07/2026");
+
+  responder_sim_ = true;
+  EXPECT_EQ(continuar(), "");
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->idade, 28);
+
+  // From the schedule: the sample's planned age, though the form's dates give 26 days.
+  perguntas_.clear();
+  form_->definir_amostra_programada_id(5);
+  agenda_amostras::ItemAgenda amostra;
+  amostra.id = 5;
+  amostra.tipo_amostra = "CP 10x20";
+  amostra.numero_amostra = "CP-031";
+  amostra.cliente = "Construtora Alfa";
+  amostra.obra = "Torre B";
+  amostra.lote_traco = "L-12";
+  amostra.data_moldagem = "14/07/2026";
+  amostra.data_prevista = "11/08/2026";
+  amostra.idade_programada = 28;
+  form_->preencher_de_amostra(amostra);
+  form_->campo_rompimento()->setText("09/08/2026");
+  EXPECT_EQ(continuar(), "");
+  EXPECT_EQ(perguntas_, QStringList{"Idade do corpo de prova"});
+  ASSERT_TRUE(recebido_);
+  EXPECT_EQ(recebido_->idade, 26);
+
+  // Within the window nothing is asked.
+  perguntas_.clear();
+  agora_ = QDateTime(QDate(2026, 8, 10), QTime(0, 0));
+  EXPECT_EQ(continuar(), "");
+  EXPECT_TRUE(perguntas_.isEmpty());
+  EXPECT_TRUE(recebido_);
+}
+
 TEST_F(Formulario, CapacidadeDoPerfilConfigurado) {
   EXPECT_EQ(form_->combo_capacidade()->count(), 4);
   EXPECT_TRUE(form_->combo_capacidade()->isEnabled());
@@ -773,6 +832,7 @@ TEST_F(FormularioNaJanela, CilindroAvancadoMedidoAteATensaoNaTelaDeEnsaio) {
   form->secao_cp()->classe_maquina()->setCurrentText("1");
   form->check_guia_taxa()->setChecked(false);
   form->definir_amostra_programada_id(7);  // as the schedule's flow leaves it
+  form->definir_relogio([] { return QDateTime(QDate(2026, 8, 11), QTime(10, 0)); });
   form->botao_continuar()->click();
 
   TelaEnsaio* tela = janela.tela_ensaio();

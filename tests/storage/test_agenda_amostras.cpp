@@ -451,6 +451,47 @@ TEST_F(AgendaCheia, EfeitosDasMudancasDeEstado) {
   EXPECT_FALSE(buscar_amostra(424242));
 }
 
+// The last day of a sample's age tolerance, counted over its whole moulding day.
+TEST(AgendaTolerancia, JanelaQueFechaHoje) {
+  struct Caso {
+    const char* nome;
+    const char* tipo;
+    const char* status;
+    const char* moldagem;
+    long long idade;
+    QDateTime agora;
+    bool fecha;
+  };
+  auto em = [](int d, int m, int h, int min) {
+    return QDateTime(QDate(2026, m, d), QTime(h, min));
+  };
+  // Moulded 01/03: 28 d closes 30/03 23:59:59, 7 d 09/03 05:59:59, 24 h 03/03 00:29:59, 91 d
+  // 02/06 23:59:59.
+  const Caso casos[] = {
+      {"28 d no último dia", "CP 10x20", "PENDENTE", "01/03/2026", 28, em(30, 3, 9, 0), true},
+      {"28 d no último minuto", "CP 15x30", "PENDENTE", "01/03/2026", 28, em(30, 3, 23, 59), true},
+      {"28 d no dia previsto", "CP 10x20", "PENDENTE", "01/03/2026", 28, em(29, 3, 9, 0), false},
+      {"28 d no dia seguinte", "CP 10x20", "PENDENTE", "01/03/2026", 28, em(31, 3, 0, 0), false},
+      {"7 d antes de fechar", "CP 5x10", "PENDENTE", "01/03/2026", 7, em(9, 3, 5, 0), true},
+      {"7 d já fechada hoje", "CP 5x10", "PENDENTE", "01/03/2026", 7, em(9, 3, 6, 0), false},
+      {"24 h", "CP 10x20", "PENDENTE", "01/03/2026", 1, em(3, 3, 0, 15), true},
+      {"91 d", "CP 10x20", "PENDENTE", "01/03/2026", 91, em(2, 6, 23, 0), true},
+      {"idade sem tolerância", "CP 10x20", "PENDENTE", "01/03/2026", 21, em(23, 3, 9, 0), false},
+      {"realizada", "CP 10x20", "REALIZADO", "01/03/2026", 28, em(30, 3, 9, 0), false},
+      {"cancelada", "CP 10x20", "cancelado", "01/03/2026", 28, em(30, 3, 9, 0), false},
+      {"bloco", "Bloco 14", "PENDENTE", "01/03/2026", 28, em(30, 3, 9, 0), false},
+      {"piso", "Piso intertravado", "PENDENTE", "01/03/2026", 28, em(30, 3, 9, 0), false},
+  };
+  for (const Caso& c : casos) {
+    ItemAgenda i;
+    i.tipo_amostra = c.tipo;
+    i.status = c.status;
+    i.data_moldagem = c.moldagem;
+    i.idade_programada = c.idade;
+    EXPECT_EQ(tolerancia_fecha_hoje(i, c.agora), c.fecha) << c.nome;
+  }
+}
+
 TEST_F(Agenda, BuscarPorEnsaioDevolveOMaiorId) {
   const long long a = salvar_amostra(entrada("A"));
   const long long b = salvar_amostra(entrada("B"));
