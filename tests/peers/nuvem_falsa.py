@@ -306,7 +306,14 @@ def main():
     p.add_argument("--chave")
     p.add_argument("--estado", required=True)
     p.add_argument("--http", action="store_true", help="plain HTTP, no TLS")
+    p.add_argument("--sair-com-stdin", action="store_true",
+                   help="exit when standard input closes (the test that started it is gone)")
     a = p.parse_args()
+    if a.sair_com_stdin:
+        def vigiar():
+            sys.stdin.buffer.read()
+            os._exit(0)
+        threading.Thread(target=vigiar, daemon=True).start()
     os.makedirs(a.estado, exist_ok=True)
     # A restarted peer still knows the events it kept (duplicates are answered as such).
     try:
