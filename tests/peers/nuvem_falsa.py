@@ -70,6 +70,9 @@ def anexar(caminho, objeto):
 class Manipulador(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "NuvemFalsa/1"
+    # The headers and the body go out in separate writes: with Nagle on, a kept-alive connection
+    # waits for the client's delayed ACK (40 ms) before the body.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):  # quiet: the log is pedidos.jsonl
         pass
