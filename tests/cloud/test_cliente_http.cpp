@@ -327,6 +327,15 @@ TEST_F(ClienteHttp, CancelarDeOutraThreadEncerraPedidoLento) {
   }
   t.join();
   ASSERT_EQ(nuvem.pedidos().size(), 1u);  // it had been sent, and was then given up
+
+  // Raised before the request: nothing is sent.
+  try {
+    cliente.enviar(p);
+    ADD_FAILURE() << "sem falha";
+  } catch (const ErroHttp& e) {
+    EXPECT_EQ(e.tipo(), FalhaHttp::Cancelado) << e.what();
+  }
+  EXPECT_EQ(nuvem.pedidos().size(), 1u);
 }
 
 // A download may follow a redirect to another https host, but the credential stays behind.
