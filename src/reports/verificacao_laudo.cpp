@@ -27,11 +27,10 @@ constexpr int MAXIMO_AMOSTRAS_LISTADAS = 20;
 const QString QR_CABECALHO = QStringLiteral("KDX KORVA");
 
 // The lines each kind's QR text carries, in its order.
-const QStringList CAMPOS_DOCUMENTO{"RELATORIO", "TIPO",        "EMISSAO", "EMPRESA",
-                                   "CNPJ",      "AMOSTRAS",    "EQUIPAMENTO", "SERIE",
-                                   "CODIGO",    "HASH"};
-const QStringList CAMPOS_PERSONALIZADO{"RELATORIO", "TIPO", "EMISSAO",      "EMPRESA", "CNPJ",
-                                       "IDS",       "TIPOS", "EQUIPAMENTOS", "CODIGO", "HASH"};
+const QStringList CAMPOS_DOCUMENTO{"RELATORIO", "TIPO",        "EMISSAO", "EMPRESA", "CNPJ",
+                                   "AMOSTRAS",  "EQUIPAMENTO", "SERIE",   "CODIGO",  "HASH"};
+const QStringList CAMPOS_PERSONALIZADO{"RELATORIO", "TIPO",  "EMISSAO",      "EMPRESA", "CNPJ",
+                                       "IDS",       "TIPOS", "EQUIPAMENTOS", "CODIGO",  "HASH"};
 
 bool eh_traco(QChar c) {
   return c == QLatin1Char('-') || (c.unicode() >= 0x2010 && c.unicode() <= 0x2015) ||
@@ -96,8 +95,8 @@ class Conferencia {
                                                  equipamento);
       if (completo) {
         d.payload = laudo::montar_payload_qr(
-            laudo::identidade_documento(r, laudo::TIPO_INDIVIDUAL, amostras), emissor_,
-            equipamento, d.codigo);
+            laudo::identidade_documento(r, laudo::TIPO_INDIVIDUAL, amostras), emissor_, equipamento,
+            d.codigo);
         d.amostras = QStringList{texto(e.numero_amostra)};
         d.prensa = prensa_de(equipamento);
       }
@@ -204,8 +203,7 @@ QStringList horarios_possiveis(const QString& emissao,
   // The register's own time first, when it is shown so.
   if (registrado && laudo::formatar_emissao(registrado->criado_em) == emissao)
     horarios << registrado->criado_em;
-  const QDateTime minuto =
-      QDateTime::fromString(emissao, QStringLiteral("dd/MM/yyyy HH:mm"));
+  const QDateTime minuto = QDateTime::fromString(emissao, QStringLiteral("dd/MM/yyyy HH:mm"));
   if (minuto.isValid()) {
     for (int s = 0; s < 60; ++s)
       horarios << minuto.addSecs(s).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
@@ -222,8 +220,9 @@ Resultado verificar_qr(const TextoQr& qr) {
   const QString numero = qr.valor(QStringLiteral("RELATORIO")).value_or(QString());
   if (!personalizado && tipo != laudo::TIPO_INDIVIDUAL && tipo != laudo::TIPO_RELATORIO_CONJUNTO) {
     if (tipo.isEmpty())
-      return nao_reconhecido(QStringLiteral("O texto do QR não tem a linha TIPO=. Cole o texto "
-                                            "completo, como o leitor de QR o mostra."));
+      return nao_reconhecido(
+          QStringLiteral("O texto do QR não tem a linha TIPO=. Cole o texto "
+                         "completo, como o leitor de QR o mostra."));
     return alterado({QStringLiteral("O tipo de relatório \"%1\" não é emitido pelo KDX Korva.")
                          .arg(tipo.left(40))},
                     numero);
@@ -252,11 +251,13 @@ Resultado verificar_qr(const TextoQr& qr) {
     return alterado(linhas, numero);
   }
 
-  auto campo = [&](const char* chave) { return *qr.valor(QString::fromLatin1(chave)); };
+  auto campo = [&qr](const char* chave) -> QString {
+    return qr.valor(QString::fromLatin1(chave)).value_or(QString());
+  };
   const QString codigo = campo("CODIGO").toUpper();
   const QString hash = campo("HASH").toUpper();
-  const std::optional<RegistroRelatorio> registrado =
-      numero.isEmpty() ? std::nullopt : registro_relatorios::buscar_numero(numero);
+  std::optional<RegistroRelatorio> registrado;
+  if (!numero.isEmpty()) registrado = registro_relatorios::buscar_numero(numero);
 
   // The code again from the text's own fields.
   Json emissor = Json::object();
@@ -346,10 +347,10 @@ Resultado verificar_qr(const TextoQr& qr) {
     for (const auto& [chave, valor] : emitido->campos)
       if (qr.valor(chave) != valor) diferentes << chave;
   if (!diferentes.isEmpty())
-    return alterado({QStringLiteral("O texto difere do relatório %1 emitido neste computador.")
-                         .arg(numero),
-                     QStringLiteral("Campo(s): ") + diferentes.join(QStringLiteral(", "))},
-                    numero);
+    return alterado(
+        {QStringLiteral("O texto difere do relatório %1 emitido neste computador.").arg(numero),
+         QStringLiteral("Campo(s): ") + diferentes.join(QStringLiteral(", "))},
+        numero);
   return autentico(*registrado, *d);
 }
 
@@ -411,13 +412,15 @@ Resultado verificar(const QString& entrada) {
                        "cole só o texto do QR.")
             .arg(MAXIMO_CARACTERES));
   if (entrada.trimmed().isEmpty())
-    return nao_reconhecido(QStringLiteral("Digite o código de verificação impresso no relatório "
-                                          "ou cole o texto do QR."));
+    return nao_reconhecido(
+        QStringLiteral("Digite o código de verificação impresso no relatório "
+                       "ou cole o texto do QR."));
   if (const std::optional<QString> codigo = ler_codigo(entrada)) return verificar_codigo(*codigo);
   if (const std::optional<TextoQr> qr = ler_texto_qr(entrada)) return verificar_qr(*qr);
-  return nao_reconhecido(QStringLiteral("Digite o código de verificação (16 dígitos, como "
-                                        "1A2B-3C4D-5E6F-7A8B) ou cole o texto completo do QR do "
-                                        "relatório."));
+  return nao_reconhecido(
+      QStringLiteral("Digite o código de verificação (16 dígitos, como "
+                     "1A2B-3C4D-5E6F-7A8B) ou cole o texto completo do QR do "
+                     "relatório."));
 }
 
 }  // namespace korva::verificacao_laudo

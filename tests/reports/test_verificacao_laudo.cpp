@@ -59,9 +59,9 @@ struct Documentos {
     registro_relatorios::definir_relogio(
         [] { return QDateTime(QDate(2026, 12, 15), QTime(14, 30, 47)); });
     perfil_empresa::garantir_pastas();
-    EXPECT_TRUE(gravar_json_atomico(perfil_empresa::caminho_perfil(),
-                                    Json{{"nome_fantasia", "Laboratório Ação & Concreto"},
-                                         {"cnpj", "11.222.333/0001-81"}}));
+    EXPECT_TRUE(gravar_json_atomico(
+        perfil_empresa::caminho_perfil(),
+        Json{{"nome_fantasia", "Laboratório Ação & Concreto"}, {"cnpj", "11.222.333/0001-81"}}));
 
     RegistroSalvar so = ensaio_grupo("CP 15x30", "CP-01/A", 31.2);
     so.ensaio.cliente = "Outra Construtora";
@@ -71,7 +71,8 @@ struct Documentos {
 
     std::vector<long long> membros;
     for (int i = 0; i < 3; ++i) {
-      membros.push_back(salvar(ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i)));
+      membros.push_back(
+          salvar(ensaio_grupo("CP 10x20", QStringLiteral("CP-%1").arg(i + 1), 25.0 + i)));
       teste::vincular_prensa(membros.back(), "TRL 100t", i == 2 ? "S-200" : "S-100");
     }
     grupo = emitir("grupo", laudo::gerar_laudo_conjunto(membros[0]));
@@ -93,10 +94,13 @@ struct Documentos {
   static Emitido emitir(const QString& nome, const QString& caminho) {
     Emitido e{nome, {}, qr_do_pdf(caminho)};
     e.numero = e.valor("RELATORIO");
-    EXPECT_TRUE(e.numero.startsWith("REL-2026-")) << nome.toStdString() << ": " << e.qr.toStdString();
+    EXPECT_TRUE(e.numero.startsWith("REL-2026-"))
+        << nome.toStdString() << ": " << e.qr.toStdString();
     return e;
   }
-  std::vector<const Emitido*> todos() const { return {&individual, &grupo, &personalizado, &longo}; }
+  std::vector<const Emitido*> todos() const {
+    return {&individual, &grupo, &personalizado, &longo};
+  }
 };
 
 class VerificacaoLaudo : public ::testing::Test {
@@ -116,12 +120,12 @@ TEST(LerCodigo, FormasAceitasEAsOutras) {
     std::optional<QString> codigo;
   };
   const std::optional<QString> c = QStringLiteral("1A2B-3C4D-5E6F-7A8B");
-  for (const Caso& k : {Caso{"1A2B-3C4D-5E6F-7A8B", c}, Caso{"1a2b3c4d5e6f7a8b", c},
-                        Caso{"  1a2b 3c4d\t5e6f 7a8b \n", c}, Caso{"1A2B–3C4D—5E6F-7A8B", c},
-                        Caso{"1A2B-3C4D-5E6F-7A8", std::nullopt},
-                        Caso{"1A2B-3C4D-5E6F-7A8BC", std::nullopt},
-                        Caso{"1G2B-3C4D-5E6F-7A8B", std::nullopt}, Caso{"", std::nullopt},
-                        Caso{"----", std::nullopt}}) {
+  for (const Caso& k :
+       {Caso{"1A2B-3C4D-5E6F-7A8B", c}, Caso{"1a2b3c4d5e6f7a8b", c},
+        Caso{"  1a2b 3c4d\t5e6f 7a8b \n", c}, Caso{"1A2B–3C4D—5E6F-7A8B", c},
+        Caso{"1A2B-3C4D-5E6F-7A8", std::nullopt}, Caso{"1A2B-3C4D-5E6F-7A8BC", std::nullopt},
+        Caso{"1G2B-3C4D-5E6F-7A8B", std::nullopt}, Caso{"", std::nullopt},
+        Caso{"----", std::nullopt}}) {
     SCOPED_TRACE(k.entrada);
     EXPECT_EQ(ler_codigo(QString::fromUtf8(k.entrada)), k.codigo);
   }
@@ -133,13 +137,12 @@ TEST_F(VerificacaoLaudo, CodigoDigitadoDeCadaFormaEAutentico) {
     ASSERT_EQ(codigo.size(), 19) << d->nome.toStdString();
     QString sem_tracos = codigo;
     sem_tracos.remove('-');
-    for (const QString& digitado :
-         {codigo, sem_tracos, codigo.toLower(), sem_tracos.toLower(),
-          QString(codigo).replace('-', ' ') + "\n"}) {
+    for (const QString& digitado : {codigo, sem_tracos, codigo.toLower(), sem_tracos.toLower(),
+                                    QString(codigo).replace('-', ' ') + "\n"}) {
       SCOPED_TRACE((d->nome + " / " + digitado).toStdString());
       const Resultado r = verificar(digitado);
       EXPECT_EQ(r.situacao, Situacao::Autentico) << r.linhas.join(" | ").toStdString();
-      EXPECT_EQ(r.titulo, "AUTÊNTICO");
+      EXPECT_EQ(r.titulo, QStringLiteral("AUTÊNTICO"));
       EXPECT_EQ(r.numero_relatorio, d->numero);
       EXPECT_TRUE(r.linhas.contains("Relatório: " + d->numero));
       EXPECT_TRUE(r.linhas.contains("Emissão: 15/12/2026 14:30"));
@@ -216,11 +219,12 @@ TEST_F(VerificacaoLaudo, TextoDoQrEditadoEAlterado) {
     ASSERT_NE(editado, c.doc->qr);
     const Resultado r = verificar(editado);
     EXPECT_EQ(r.situacao, Situacao::Alterado) << r.linhas.join(" | ").toStdString();
-    EXPECT_EQ(r.titulo, "ALTERADO");
+    EXPECT_EQ(r.titulo, QStringLiteral("ALTERADO"));
   }
   // A line added or repeated.
-  for (const QString& editado : {d.individual.qr + "\nOBS=aprovado", d.individual.qr + "\nSERIE=S-100",
-                                 d.individual.qr + "\nlinha solta"}) {
+  for (const QString& editado :
+       {d.individual.qr + "\nOBS=aprovado", d.individual.qr + "\nSERIE=S-100",
+        d.individual.qr + "\nlinha solta"}) {
     SCOPED_TRACE(editado.toStdString());
     EXPECT_EQ(verificar(editado).situacao, Situacao::Alterado);
   }
@@ -230,12 +234,12 @@ TEST_F(VerificacaoLaudo, DocumentoQueEsteComputadorNaoEmitiu) {
   // A code no document has.
   Resultado r = verificar("0123-4567-89AB-CDEF");
   EXPECT_EQ(r.situacao, Situacao::NaoEncontrado);
-  EXPECT_EQ(r.titulo, "NÃO ENCONTRADO NESTE COMPUTADOR");
+  EXPECT_EQ(r.titulo, QStringLiteral("NÃO ENCONTRADO NESTE COMPUTADOR"));
   EXPECT_TRUE(r.numero_relatorio.isEmpty());
 
   // A consistent QR text of a number this register never gave (another computer's document).
-  laudo::IdentidadeDocumento alheio{"REL-2026-000777", "2026-11-02T09:15:12", "INDIVIDUAL",
-                                    {"CP-77"}};
+  laudo::IdentidadeDocumento alheio{
+      "REL-2026-000777", "2026-11-02T09:15:12", "INDIVIDUAL", {"CP-77"}};
   const Json emissor{{"nome_fantasia", "Laboratório Vizinho"}, {"cnpj", "-"}};
   const Json prensa{{"modelo", "PV 60t"}, {"numero_serie", "V-1"}};
   const laudo::CodigoVerificacao codigo = laudo::gerar_codigo_verificacao(alheio, emissor, prensa);
@@ -262,12 +266,11 @@ TEST_F(VerificacaoLaudo, EntradaQueNaoEhCodigoNemQrTemMensagemClara) {
        {QString(), QStringLiteral("   \n\t"), QStringLiteral("laudo do João"),
         QStringLiteral("1A2B-3C4D-5E6F"), QStringLiteral("KDX KORVA"),
         QStringLiteral("KDX KORVA\nRELATORIO=REL-2026-000001\nTIPO=INDIVIDUAL"),
-        QStringLiteral("KDX KORVA · AMOSTRA\nID=3"), binario, enorme,
-        QString(1 << 20, QChar(0))}) {
+        QStringLiteral("KDX KORVA · AMOSTRA\nID=3"), binario, enorme, QString(1 << 20, QChar(0))}) {
     SCOPED_TRACE(entrada.left(60).toStdString());
     const Resultado r = verificar(entrada);
     EXPECT_EQ(r.situacao, Situacao::NaoReconhecido);
-    EXPECT_EQ(r.titulo, "TEXTO NÃO RECONHECIDO");
+    EXPECT_EQ(r.titulo, QStringLiteral("TEXTO NÃO RECONHECIDO"));
     ASSERT_FALSE(r.linhas.isEmpty());
     EXPECT_FALSE(r.linhas.front().isEmpty());
   }
