@@ -69,6 +69,7 @@ class Conferencia {
   Conferencia()
       : emissor_(laudo::carregar_dados_emissor()),
         conexao_(banco::conectar()),
+        leitura_(conexao_, sql::Transacao::Tipo::Adiada),
         equipamentos_(conexao_) {}
 
   // Every test at once, for a check of many documents.
@@ -82,13 +83,14 @@ class Conferencia {
 
   // Nothing when the kind is not one this program issues or its tests are gone.
   std::optional<Documento> recalcular(const RegistroRelatorio& r, bool completo) {
-    const std::vector<RegistroEnsaio> ensaios = ensaios_do(r);
-    if (ensaios.empty()) return std::nullopt;
     const QString tipo = r.tipo_relatorio.trimmed().toUpper();
     Documento d;
     if (tipo == laudo::TIPO_INDIVIDUAL) {
-      if (ensaios.size() != 1) return std::nullopt;
-      const RegistroEnsaio& e = ensaios.front();
+      // Most documents are of one test: looked up, not copied.
+      const std::vector<long long> ids = ids_de(r.ids_ensaios);
+      const RegistroEnsaio* achado = ids.size() == 1 ? ensaio(ids.front()) : nullptr;
+      if (!achado) return std::nullopt;
+      const RegistroEnsaio& e = *achado;
       const std::optional<Json> equipamento = equipamento_de(e.id);
       const QStringList amostras{e.numero_amostra};
       d.codigo = laudo::gerar_codigo_verificacao(r, laudo::TIPO_INDIVIDUAL, emissor_, amostras,
@@ -100,7 +102,11 @@ class Conferencia {
         d.amostras = QStringList{texto(e.numero_amostra)};
         d.prensa = prensa_de(equipamento);
       }
-    } else if (tipo == laudo::TIPO_RELATORIO_CONJUNTO) {
+      return d;
+    }
+    const std::vector<RegistroEnsaio> ensaios = ensaios_do(r);
+    if (ensaios.empty()) return std::nullopt;
+    if (tipo == laudo::TIPO_RELATORIO_CONJUNTO) {
       laudo::GrupoLaudo grupo;
       for (const RegistroEnsaio& e : ensaios) grupo.membros.push_back({e, {}});
       const QStringList amostras = laudo::amostras_grupo(grupo);
@@ -134,22 +140,28 @@ class Conferencia {
  private:
   std::optional<Json> equipamento_de(long long id) { return equipamentos_.buscar(id); }
 
+  // The test as saved, or nothing when it is gone.
+  const RegistroEnsaio* ensaio(long long id) {
+    auto it = ensaios_.find(id);
+    if (it == ensaios_.end() && !todos_lidos_) {
+      if (std::optional<RegistroEnsaio> e = banco::buscar_ensaio(id))
+        it = ensaios_.emplace(id, std::move(*e)).first;
+    }
+    return it == ensaios_.end() ? nullptr : &it->second;
+  }
+
   // The document's tests that still exist, ascending (as its register row lists them).
   std::vector<RegistroEnsaio> ensaios_do(const RegistroRelatorio& r) {
     std::vector<RegistroEnsaio> lista;
-    for (long long id : ids_de(r.ids_ensaios)) {
-      auto it = ensaios_.find(id);
-      if (it == ensaios_.end() && !todos_lidos_) {
-        if (std::optional<RegistroEnsaio> e = banco::buscar_ensaio(id))
-          it = ensaios_.emplace(id, std::move(*e)).first;
-      }
-      if (it != ensaios_.end()) lista.push_back(it->second);
-    }
+    for (long long id : ids_de(r.ids_ensaios))
+      if (const RegistroEnsaio* e = ensaio(id)) lista.push_back(*e);
     return lista;
   }
 
   Json emissor_;
   sql::Conexao conexao_;
+  // One read for every snapshot: the file's lock taken once, not once per test.
+  sql::Transacao leitura_;
   rastreabilidade_equipamento::LeitorEquipamentos equipamentos_;
   std::unordered_map<long long, RegistroEnsaio> ensaios_;
   bool todos_lidos_ = false;
