@@ -19,6 +19,7 @@
 #include "reports/laudo_personalizado.h"
 #include "reports/verificacao_laudo.h"
 #include "settings/perfil_empresa.h"
+#include "settings/perfil_equipamento.h"
 #include "storage/registro_relatorios.h"
 
 namespace korva::verificacao_laudo {
@@ -53,7 +54,7 @@ QString qr_do_pdf(const QString& caminho) {
 // Issued once for the whole suite: every PDF is rendered and decoded.
 struct Documentos {
   teste::PastaDadosGrupo pasta;
-  Emitido individual, grupo, personalizado, longo;
+  Emitido individual, legado, grupo, personalizado, longo;
   Documentos() {
     // A time with seconds: the QR shows only the minute.
     registro_relatorios::definir_relogio(
@@ -68,6 +69,12 @@ struct Documentos {
     const long long id_so = salvar(so);
     teste::vincular_prensa(id_so, "TRL 100t", "S-100");
     individual = emitir("individual", laudo::gerar_laudo_individual(id_so));
+    // Saved before snapshots existed: its report names today's press profile.
+    EXPECT_TRUE(gravar_json_atomico(caminho_perfil_equipamento(),
+                                    Json{{"modelo", "Prensa Atual"}, {"numero_serie", "PA-1"}}));
+    RegistroSalvar antigo = ensaio_grupo("CP 10x20", "CP-L", 22.0);
+    antigo.ensaio.cliente = "Cliente Antigo";
+    legado = emitir("legado", laudo::gerar_laudo_individual(salvar(antigo)));
 
     std::vector<long long> membros;
     for (int i = 0; i < 3; ++i) {
@@ -99,7 +106,7 @@ struct Documentos {
     return e;
   }
   std::vector<const Emitido*> todos() const {
-    return {&individual, &grupo, &personalizado, &longo};
+    return {&individual, &legado, &grupo, &personalizado, &longo};
   }
 };
 
@@ -157,6 +164,7 @@ TEST_F(VerificacaoLaudo, RespostaNomeiaTipoAmostrasEPrensa) {
   };
   for (const Caso& c :
        {Caso{&docs_->individual, "INDIVIDUAL", "CP-01/A", "TRL 100t · Série S-100"},
+        Caso{&docs_->legado, "INDIVIDUAL", "CP-L", "Prensa Atual · Série PA-1"},
         Caso{&docs_->grupo, "CONJUNTO", "CP-1, CP-2, CP-3",
              "Múltiplos equipamentos · Série S-100, S-200"},
         Caso{&docs_->personalizado, "PERSONALIZADO", "CP-01/A, CP-2", "TRL 100t / Série S-100"},
