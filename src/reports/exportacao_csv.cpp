@@ -176,16 +176,8 @@ std::optional<std::size_t> exportar_ensaios(const QString& caminho,
   const bool tem_registro = c.tabela_existe(QStringLiteral("relatorios_emitidos"));
   const QString chave_individual = laudo::TIPO_INDIVIDUAL + QLatin1Char(':');
   std::optional<Json> emissor;  // read once, and only when some test has a report
-  std::optional<rastreabilidade_equipamento::LeitorSnapshots> snapshots;
-  if (c.tabela_existe(QStringLiteral("equipamento_ensaio"))) snapshots.emplace(c);
-  std::optional<Json> perfil_atual;  // the legacy tests' equipment: the current profile, read once
-  auto equipamento = [&](long long id) -> std::optional<Json> {
-    if (snapshots)
-      if (std::optional<Json> salvo = snapshots->buscar(id)) return salvo;
-    if (!perfil_atual) perfil_atual = rastreabilidade_equipamento::snapshot_legado(id);
-    (*perfil_atual)["ensaio_id"] = id;
-    return perfil_atual;
-  };
+  rastreabilidade_equipamento::LeitorEquipamentos equipamentos(c);
+  auto equipamento = [&](long long id) -> std::optional<Json> { return equipamentos.buscar(id); };
   // One read of the whole file: every row from the same moment, and the file's lock taken once
   // instead of once per test. Nothing below opens another connection.
   sql::Transacao leitura(c, sql::Transacao::Tipo::Adiada);

@@ -502,6 +502,12 @@ QStringList amostras_grupo(const GrupoLaudo& grupo) {
   return r;
 }
 
+std::optional<Json> equipamento_autenticacao_de(const std::vector<GrupoEquipamento>& equipamentos) {
+  std::vector<std::optional<Json>> distintos;
+  for (const GrupoEquipamento& g : equipamentos) distintos.push_back(g.dados);
+  return equipamento_autenticacao(distintos);
+}
+
 std::optional<Json> equipamento_autenticacao(const std::vector<std::optional<Json>>& distintos) {
   if (distintos.empty()) return std::nullopt;
   if (distintos.size() == 1) return distintos.front();

@@ -171,6 +171,8 @@ QStringList amostras_grupo(const GrupoLaudo& grupo);
 // equipment; otherwise "Múltiplos equipamentos" with the distinct serial numbers that are not
 // "-", joined by ", ". `distintos` holds one record per distinct equipment, in order.
 std::optional<Json> equipamento_autenticacao(const std::vector<std::optional<Json>>& distintos);
+// The same for the members' equipment entries (agrupar_equipamentos).
+std::optional<Json> equipamento_autenticacao_de(const std::vector<GrupoEquipamento>& equipamentos);
 
 // ---- The document ----
 

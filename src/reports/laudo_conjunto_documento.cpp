@@ -181,8 +181,6 @@ QString gerar_laudo_conjunto(long long id_ensaio) {
   ensaios.reserve(grupo.membros.size());
   for (const MembroGrupo& m : grupo.membros) ensaios.push_back(m.ensaio);
   const std::vector<GrupoEquipamento> equipamentos = agrupar_equipamentos(ensaios);
-  std::vector<std::optional<Json>> distintos;
-  for (const GrupoEquipamento& g : equipamentos) distintos.push_back(g.dados);
 
   const std::optional<controle_cp::ControleLote> controle = controle_lote(grupo);
 
@@ -255,7 +253,7 @@ QString gerar_laudo_conjunto(long long id_ensaio) {
 
     doc.adicionar(pdf::espaco(mm(3)));
     doc.adicionar(criar_bloco_autenticacao(registro, TIPO_RELATORIO_CONJUNTO, amostras_grupo(grupo),
-                                           equipamento_autenticacao(distintos)));
+                                           equipamento_autenticacao_de(equipamentos)));
     return d;
   };
   return emitir_documento_numerado(TIPO_RELATORIO_CONJUNTO, grupo.ids(), montar);

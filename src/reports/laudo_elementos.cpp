@@ -260,10 +260,15 @@ std::optional<Json> obter_equipamento(long long ensaio_id) {
 }
 
 std::vector<GrupoEquipamento> agrupar_equipamentos(const std::vector<RegistroEnsaio>& ensaios) {
+  return agrupar_equipamentos(ensaios, obter_equipamento);
+}
+
+std::vector<GrupoEquipamento> agrupar_equipamentos(const std::vector<RegistroEnsaio>& ensaios,
+                                                   const BuscaEquipamento& equipamento_de) {
   std::vector<GrupoEquipamento> grupos;
   std::vector<QStringList> digitais;
   for (const RegistroEnsaio& e : ensaios) {
-    std::optional<Json> dados = obter_equipamento(e.id);
+    std::optional<Json> dados = equipamento_de(e.id);
     const QStringList digital = fingerprint_equipamento(dados);
     const auto it = std::find(digitais.begin(), digitais.end(), digital);
     if (it == digitais.end()) {

@@ -118,6 +118,10 @@ struct GrupoEquipamento {
 };
 // One entry per distinct equipment fingerprint, in order of first appearance.
 std::vector<GrupoEquipamento> agrupar_equipamentos(const std::vector<RegistroEnsaio>& ensaios);
+// The same with each test's equipment from `equipamento_de` (many documents read in a row).
+using BuscaEquipamento = std::function<std::optional<Json>(long long ensaio_id)>;
+std::vector<GrupoEquipamento> agrupar_equipamentos(const std::vector<RegistroEnsaio>& ensaios,
+                                                   const BuscaEquipamento& equipamento_de);
 
 pdf::BlocoPtr criar_tabela_equipamento(const std::optional<Json>& dados,
                                        const std::optional<QStringList>& amostras = std::nullopt);

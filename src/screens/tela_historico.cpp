@@ -21,6 +21,7 @@
 #include "base/tipos_ensaio.h"
 #include "platform/plataforma.h"
 #include "screens/detalhes_ensaio.h"
+#include "screens/dialogo_verificar_laudo.h"
 #include "screens/exportacao_historico.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"
@@ -219,7 +220,9 @@ void TelaHistorico::montar_botoes(QWidget* corpo) {
       w, QStringLiteral("RESTAURAR"), [this] { restaurar_ensaio_historico(); }, 10);
   excluir_ = botao(
       w, QStringLiteral("EXCLUIR..."), [this] { excluir_ensaio_historico(); }, 10);
-  botoes_gerenciamento_ = {arquivar_, restaurar_, excluir_};
+  verificar_laudo_ = botao(
+      w, QStringLiteral("VERIFICAR LAUDO"), [this] { abrir_verificacao_laudo(); }, 15);
+  botoes_gerenciamento_ = {arquivar_, restaurar_, excluir_, verificar_laudo_};
 
   grade_marcacao_ = grade_em(w);
   laudo_marcados_ = botao(
@@ -631,6 +634,13 @@ DetalhesEnsaio* TelaHistorico::abrir_detalhes_historico() {
   auto* janela = new DetalhesEnsaio(this, std::move(*dados));
   janela->abrir();
   return janela;
+}
+
+DialogoVerificarLaudo* TelaHistorico::abrir_verificacao_laudo() {
+  auto* dialogo = new DialogoVerificarLaudo(this);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo->open();
+  return dialogo;
 }
 
 // --- Arrangement -------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ namespace korva {
 
 class BotaoArredondado;
 class DetalhesEnsaio;
+class DialogoVerificarLaudo;
 class TopBar;
 
 // What the screen asks of the main window. An empty document hook tells the operator the
@@ -91,6 +92,9 @@ class TelaHistorico : public QWidget {
   void excluir_ensaio_historico();
   // The detail window of the selected test (null when none opened).
   DetalhesEnsaio* abrir_detalhes_historico();
+  // "VERIFICAR LAUDO": the check of an issued report's code or QR text, modal over the screen
+  // and shown without waiting (it closes itself).
+  DialogoVerificarLaudo* abrir_verificacao_laudo();
 
   // Rearranges the screen for a width (below 900 px the narrow arrangement).
   void layout_historico_responsivo(int largura);
@@ -164,6 +168,7 @@ class TelaHistorico : public QWidget {
   BotaoArredondado* excluir_ = nullptr;
   BotaoArredondado* laudo_marcados_ = nullptr;
   BotaoArredondado* exportar_csv_ = nullptr;
+  BotaoArredondado* verificar_laudo_ = nullptr;
   // The file as it was when the rows were read (none: never read, or the read failed).
   std::optional<banco::VersaoBanco> versao_lida_;
   std::shared_ptr<Carga> carga_;  // the read under way

@@ -108,6 +108,18 @@ std::optional<Json> LeitorSnapshots::buscar(long long ensaio_id) {
   return r;
 }
 
+LeitorEquipamentos::LeitorEquipamentos(sql::Conexao& c) {
+  if (c.tabela_existe(QStringLiteral("equipamento_ensaio"))) snapshots_.emplace(c);
+}
+
+Json LeitorEquipamentos::buscar(long long ensaio_id) {
+  if (snapshots_)
+    if (std::optional<Json> salvo = snapshots_->buscar(ensaio_id)) return std::move(*salvo);
+  if (!perfil_atual_) perfil_atual_ = snapshot_legado(ensaio_id);
+  (*perfil_atual_)["ensaio_id"] = ensaio_id;
+  return *perfil_atual_;
+}
+
 std::optional<Json> obter_equipamento_ensaio(long long ensaio_id, bool permitir_fallback) {
   if (std::optional<Json> armazenado = buscar_snapshot_ensaio(ensaio_id)) return armazenado;
   if (!permitir_fallback) return std::nullopt;

@@ -42,6 +42,19 @@ class LeitorSnapshots {
   std::vector<int> col_texto_;
 };
 
+// Many tests' equipment in a row, as obter_equipamento_ensaio gives it with the fallback: the
+// stored snapshots through one statement, the current profile read once for the tests without
+// one. The connection must outlive the reader; the table need not exist.
+class LeitorEquipamentos {
+ public:
+  explicit LeitorEquipamentos(sql::Conexao& conexao);
+  Json buscar(long long ensaio_id);
+
+ private:
+  std::optional<LeitorSnapshots> snapshots_;
+  std::optional<Json> perfil_atual_;
+};
+
 // The stored snapshot; when there is none and the fallback is allowed, the snapshot of the current
 // profile with `ensaio_id`, an empty `registrado_em` and `_origem` "perfil_atual_legado".
 std::optional<Json> obter_equipamento_ensaio(long long ensaio_id, bool permitir_fallback = true);

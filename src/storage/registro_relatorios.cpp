@@ -185,6 +185,24 @@ bool confirmar_numero(const RegistroRelatorio& proposta) {
   return true;
 }
 
+std::vector<RegistroRelatorio> listar_registros() {
+  sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
+  std::vector<RegistroRelatorio> lista;
+  if (!c.tabela_existe(QStringLiteral("relatorios_emitidos"))) return lista;
+  auto sel = c.preparar("SELECT * FROM relatorios_emitidos ORDER BY id");
+  while (sel.passo()) lista.push_back(ler_registro(sel));
+  return lista;
+}
+
+std::optional<RegistroRelatorio> buscar_numero(const QString& numero_relatorio) {
+  sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
+  if (!c.tabela_existe(QStringLiteral("relatorios_emitidos"))) return std::nullopt;
+  auto sel = c.preparar("SELECT * FROM relatorios_emitidos WHERE numero_relatorio = ?1");
+  sel.vincular(1, numero_relatorio);
+  if (!sel.passo()) return std::nullopt;
+  return ler_registro(sel);
+}
+
 QString numero_para_arquivo(const QString& numero) {
   if (numero.isEmpty()) return QStringLiteral("RELATORIO");
   QString n = numero;

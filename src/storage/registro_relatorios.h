@@ -60,6 +60,12 @@ RegistroRelatorio propor_numero(const QString& tipo_relatorio,
 // nothing was stored: propose again and lay the document out anew.
 bool confirmar_numero(const RegistroRelatorio& proposta);
 
+// Every registered document, in the order they were numbered; none when nothing was ever issued
+// (the table is not created by reading it).
+std::vector<RegistroRelatorio> listar_registros();
+// The document that bears this number, or none.
+std::optional<RegistroRelatorio> buscar_numero(const QString& numero_relatorio);
+
 // "REL-2026-000001" → "REL_2026_000001"; "RELATORIO" for an empty number. Report file names
 // start with it.
 QString numero_para_arquivo(const QString& numero);
