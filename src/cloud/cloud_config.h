@@ -33,4 +33,11 @@ ConfigCarregada carregar_configuracao(const QString& arquivo, const std::string&
 std::optional<Json> salvar_configuracao(const QString& arquivo, const Json& config,
                                         bool substituir_ilegivel = false);
 
+// korva_cloud.json in the data folder.
+QString caminho_configuracao();
+
+// The settings file when it is there but cannot be read, for the start-up report; nothing is
+// written.
+std::optional<ArquivoIlegivel> arquivo_ilegivel(const QString& arquivo = caminho_configuracao());
+
 }  // namespace korva::cloud

@@ -19,6 +19,10 @@ class FilaErro : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The outbox's ceiling on disk: past it the oldest live-only events of a run give way (results,
+// reports and profiles never do, and go in even over it).
+inline constexpr std::int64_t MAX_FILA_BYTES = 64LL * 1024 * 1024;
+
 class FilaCloud {
  public:
   struct Evento {
@@ -40,6 +44,8 @@ class FilaCloud {
 
   // Creates the folder, the table and the index when missing.
   explicit FilaCloud(QString caminho);
+  // The same with another ceiling than MAX_FILA_BYTES.
+  FilaCloud(QString caminho, std::int64_t limite_bytes);
   ~FilaCloud();
   FilaCloud(const FilaCloud&) = delete;
   FilaCloud& operator=(const FilaCloud&) = delete;
