@@ -51,7 +51,8 @@ class TransporteRoteiro : public http::TransporteHttp {
   std::vector<http::Pedido> para(const std::string& fim) const {
     std::vector<http::Pedido> r;
     for (const auto& p : pedidos())
-      if (p.url.size() >= fim.size() && p.url.compare(p.url.size() - fim.size(), fim.size(), fim) == 0)
+      if (p.url.size() >= fim.size() &&
+          p.url.compare(p.url.size() - fim.size(), fim.size(), fim) == 0)
         r.push_back(p);
     return r;
   }

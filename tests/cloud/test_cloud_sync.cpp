@@ -139,8 +139,11 @@ TEST_F(Nuvem, RespostasViramResultadoOuAMensagemCerta) {
       {404, "", "Korva Cloud retornou HTTP 404.", {}},
       {503, R"({"detail":"x"})", "Korva Cloud retornou HTTP 503.", {}},
       {401, R"({"error":"Credenciais invalidas"})", "Credenciais invalidas", {}},
-      {307, "", "O Korva Cloud redirecionou o pedido para outro endereco; por seguranca o pedido "
-                "nao foi repetido.", {}},
+      {307,
+       "",
+       "O Korva Cloud redirecionou o pedido para outro endereco; por seguranca o pedido "
+       "nao foi repetido.",
+       {}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.corpo.substr(0, 40));
@@ -163,12 +166,9 @@ TEST_F(Nuvem, FalhasDoTransporteViramAsMensagensDoServico) {
     http::FalhaHttp tipo;
     std::string esperado;
   } casos[] = {
-      {http::FalhaHttp::Conexao,
-       "Nao foi possivel acessar o Korva Cloud: a conexão foi recusada"},
-      {http::FalhaHttp::Tls,
-       "Nao foi possivel acessar o Korva Cloud: a conexão foi recusada"},
-      {http::FalhaHttp::Prazo,
-       "Nao foi possivel acessar o Korva Cloud: a conexão foi recusada"},
+      {http::FalhaHttp::Conexao, "Nao foi possivel acessar o Korva Cloud: a conexão foi recusada"},
+      {http::FalhaHttp::Tls, "Nao foi possivel acessar o Korva Cloud: a conexão foi recusada"},
+      {http::FalhaHttp::Prazo, "Nao foi possivel acessar o Korva Cloud: a conexão foi recusada"},
       {http::FalhaHttp::Tamanho, "A resposta do Korva Cloud excedeu o limite permitido."},
       {http::FalhaHttp::Endereco, "O endereco do Korva Cloud precisa usar HTTPS."},
       {http::FalhaHttp::Redirecionamento,
@@ -245,7 +245,8 @@ TEST_F(Nuvem, EntrarSemCofreOuComSessaoInvalidaNaoGuardaNada) {
   cofre_.recusar = false;
   for (Json r : {Json{{"access_token", "t"}}, Json{{"access_token", " "}, {"lab", {{"id", "l"}}}},
                  Json::array()}) {
-    transporte_.definir([r](const http::Pedido&) { return TransporteRoteiro::responder(200, r.dump()); });
+    transporte_.definir(
+        [r](const http::Pedido&) { return TransporteRoteiro::responder(200, r.dump()); });
     EXPECT_EQ(erro_de([&] { servico().entrar("a@b.c", "x"); }),
               "O servidor nao retornou uma sessao valida.");
   }
@@ -279,6 +280,7 @@ TEST_F(Nuvem, TokenGuardadoSoVaiParaOEnderecoOndeFoiEmitido) {
   escrever_config(c);
   EXPECT_FALSE(servico().autenticado());
   EXPECT_EQ(servico().snapshot_status().state, "disabled");
+  transporte_.limpar();
   servico().iniciar();
   ASSERT_TRUE(servico().enfileirar_evento("test.started", Json::object()));
   servico().publicar_live(Json{{"carga", 1}});
@@ -464,9 +466,11 @@ TEST_F(Nuvem, PararNaoEsperaUmPedidoPresoAlemDoPrazo) {
   EXPECT_EQ(KorvaCloudService::workers_no_processo(), antes + 1);  // let go, still alive
   servico_.reset();  // the service goes while its worker is still blocked
   liberar = true;
-  EXPECT_TRUE(teste::esperar_ate([&] { return KorvaCloudService::workers_no_processo() == antes; }));
+  EXPECT_TRUE(
+      teste::esperar_ate([&] { return KorvaCloudService::workers_no_processo() == antes; }));
 
   // A transport that honours the cancel ends at once.
+  servico().enfileirar_evento("test.started", Json::object(), "evt_2");
   transporte_.definir([&](const http::Pedido& p) -> http::Resposta {
     while (!p.cancelar->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     throw http::ErroHttp(http::FalhaHttp::Cancelado, "cancelado");
@@ -476,8 +480,10 @@ TEST_F(Nuvem, PararNaoEsperaUmPedidoPresoAlemDoPrazo) {
   servico().parar(5.0);
   EXPECT_EQ(KorvaCloudService::workers_no_processo(), antes);
   // The cut transfer is not counted against the event.
-  EXPECT_EQ(servico().fila()->proximos("lab_1").size(), 1u);
-  EXPECT_EQ(servico().fila()->proximos("lab_1")[0].attempts, 0);
+  const auto restantes = servico().fila()->proximos("lab_1");
+  ASSERT_EQ(restantes.size(), 1u);
+  EXPECT_EQ(restantes[0].event_id, "evt_2");
+  EXPECT_EQ(restantes[0].attempts, 0);
 }
 
 }  // namespace
