@@ -1,6 +1,5 @@
 #include "cloud/cloud_sync.h"
 
-#include <QCryptographicHash>
 #include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "cloud/cloud_config.h"
 #include "cloud/cloud_util.h"
 #include "cloud/fila_cloud.h"
+#include "cloud/identidade_instalacao.h"
 #include "platform/plataforma.h"
 
 namespace korva {
@@ -70,19 +70,6 @@ std::string descricao_plataforma() {
           QSysInfo::prettyProductName())
       .simplified()
       .toStdString();
-}
-
-// "inst_" + 32 hex digits of a digest of this machine's lasting identifier; the network name and
-// architecture only where the machine has none.
-std::string installation_id_padrao() {
-  std::string material = aparar(plataforma::identificador_maquina());
-  if (material.empty()) {
-    material =
-        (QSysInfo::machineHostName() + '|' + QSysInfo::currentCpuArchitecture()).toStdString();
-  }
-  const QByteArray digest = QCryptographicHash::hash(
-      QByteArray("KDXKorva1|") + QByteArray::fromStdString(material), QCryptographicHash::Sha256);
-  return "inst_" + digest.toHex().left(32).toStdString();
 }
 
 double segundos_monotonicos() {
@@ -517,7 +504,7 @@ KorvaCloudService::KorvaCloudService(const QString& versao, Dependencias d)
   n_->prazo_conexao_ms = d.prazo_conexao_ms;
   n_->prazo_total_ms = d.prazo_total_ms;
 
-  const std::string inst = d.installation_id ? d.installation_id() : installation_id_padrao();
+  const std::string inst = d.installation_id ? d.installation_id() : cloud::calcular_installation_id();
   cloud::ConfigCarregada carregada = cloud::carregar_configuracao(n_->arquivo_config, inst);
   if (carregada.ilegivel)
     std::printf("Aviso Korva Cloud: %s\n", qUtf8Printable(carregada.ilegivel->mensagem()));
