@@ -118,7 +118,11 @@ struct KorvaCloudService::Nucleo {
   bool parar = false;
   bool acordar = false;
   int vivos = 0;
+  // Raised by a stop: ends the worker's transfer at once. Requests of other threads (a sign-in)
+  // are not the worker's and go on.
   std::atomic<bool> cancelar{false};
+  // Raised when the service goes: nothing is waited for any more.
+  std::atomic<bool> destruido{false};
   std::string ultimo_aviso_fila;  // worker only
 
   std::shared_ptr<const Json> cfg() const {
@@ -259,7 +263,8 @@ struct KorvaCloudService::Nucleo {
   }
 
   Json http_json(const std::string& caminho, const std::string& metodo,
-                 const std::optional<Json>& payload, const std::optional<std::string>& token) {
+                 const std::optional<Json>& payload, const std::optional<std::string>& token,
+                 const std::atomic<bool>* cancelar_pedido) {
     const std::string base = base_url();
     std::string rel = caminho;
     rel.erase(0, rel.find_first_not_of('/') == std::string::npos ? rel.size()
@@ -282,7 +287,7 @@ struct KorvaCloudService::Nucleo {
     p.prazo_total_ms = prazo_total_ms;
     p.max_resposta = http::MAX_RESPOSTA_PADRAO;
     p.seguir_redirecionamentos = false;
-    p.cancelar = &cancelar;
+    p.cancelar = cancelar_pedido;
 
     http::Resposta r;
     try {
@@ -373,7 +378,7 @@ struct KorvaCloudService::Nucleo {
           if (!corpo.is_object()) corpo = Json::object();
           corpo["report_pdf_base64"] = b64.empty() ? Json(nullptr) : Json(b64);
         }
-        http_json("/api/v1/events", "POST", envelope, std::nullopt);
+        http_json("/api/v1/events", "POST", envelope, std::nullopt, &cancelar);
         fila->concluir(ev.event_id);
         ultimo_aviso_fila.clear();
         set_status("online", "Dados sincronizados");
@@ -422,7 +427,7 @@ struct KorvaCloudService::Nucleo {
         QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(texto(*cfg(), "lab_id"))))
             .toStdString();
     try {
-      http_json("/api/v1/labs/" + lab + "/live", "PUT", copia, std::nullopt);
+      http_json("/api/v1/labs/" + lab + "/live", "PUT", copia, std::nullopt, &cancelar);
       {
         std::lock_guard t(m_live);
         revisao_enviada = std::max(revisao_enviada, rev);
@@ -504,7 +509,8 @@ KorvaCloudService::KorvaCloudService(const QString& versao, Dependencias d)
   n_->prazo_conexao_ms = d.prazo_conexao_ms;
   n_->prazo_total_ms = d.prazo_total_ms;
 
-  const std::string inst = d.installation_id ? d.installation_id() : cloud::calcular_installation_id();
+  const std::string inst =
+      d.installation_id ? d.installation_id() : cloud::calcular_installation_id();
   cloud::ConfigCarregada carregada = cloud::carregar_configuracao(n_->arquivo_config, inst);
   if (carregada.ilegivel)
     std::printf("Aviso Korva Cloud: %s\n", qUtf8Printable(carregada.ilegivel->mensagem()));
@@ -521,7 +527,10 @@ KorvaCloudService::KorvaCloudService(const QString& versao, Dependencias d)
   std::fflush(stdout);
 }
 
-KorvaCloudService::~KorvaCloudService() { parar(PARADA_CLOUD_S); }
+KorvaCloudService::~KorvaCloudService() {
+  n_->destruido = true;
+  parar(PARADA_CLOUD_S);
+}
 
 Json KorvaCloudService::config() const { return *n_->cfg(); }
 bool KorvaCloudService::autenticado() const { return n_->autenticado(); }
@@ -575,7 +584,7 @@ void KorvaCloudService::parar(double timeout_s) {
 Json KorvaCloudService::http_json(const std::string& caminho, const std::string& metodo,
                                   const std::optional<Json>& payload,
                                   const std::optional<std::string>& token) {
-  return n_->http_json(caminho, metodo, payload, token);
+  return n_->http_json(caminho, metodo, payload, token, &n_->destruido);
 }
 
 StatusCloud KorvaCloudService::entrar(const std::string& email, const std::string& senha,
@@ -588,7 +597,8 @@ StatusCloud KorvaCloudService::entrar(const std::string& email, const std::strin
   corpo["platform"] = descricao_plataforma();
   corpo["equipment_serial"] = aparar(equipment_serial);
   const std::string base = n_->base_url();
-  const Json resposta = n_->http_json("/api/v1/session", "POST", corpo, std::string());
+  const Json resposta =
+      n_->http_json("/api/v1/session", "POST", corpo, std::string(), &n_->destruido);
   return configurar_sessao(resposta, base);
 }
 
@@ -664,7 +674,7 @@ void KorvaCloudService::sair() {
   const std::string token = n_->token_em_uso();
   if (!token.empty()) {
     try {
-      n_->http_json("/api/v1/session", "DELETE", Json::object(), token);
+      n_->http_json("/api/v1/session", "DELETE", Json::object(), token, &n_->destruido);
     } catch (const std::exception&) {
       // Signing out locally does not depend on the server hearing it.
     }
