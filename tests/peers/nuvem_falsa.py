@@ -69,6 +69,9 @@ def anexar(caminho, objeto):
 
 class Manipulador(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: without this, Nagle holds the body until the
+    # client's delayed acknowledgement (40 ms a request on the loopback).
+    disable_nagle_algorithm = True
     server_version = "NuvemFalsa/1"
 
     def log_message(self, *args):  # quiet: the log is pedidos.jsonl
