@@ -1,6 +1,7 @@
 // KDX Korva: start-up in order — data folder, settings, window, services, loops.
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -45,6 +46,12 @@ int main(int argc, char** argv) {
   app.setApplicationName(korva::APP_NOME);
   app.setApplicationVersion(korva::APP_VERSAO);
   const bool medir_inicio = app.arguments().contains("--medir-inicio");
+  // "--fechar-apos-ms=N": the window closes itself N ms after it is shown, as the operator would
+  // close it (tests of the shutdown with the services under way).
+  int fechar_apos_ms = -1;
+  for (const QString& a : app.arguments())
+    if (a.startsWith(QLatin1String("--fechar-apos-ms=")))
+      fechar_apos_ms = std::max(0, a.section('=', 1).toInt());
 
   korva::caminhos::garantir_estrutura_dados();
   korva::caminhos::migrar_dados_legados();
@@ -71,6 +78,7 @@ int main(int argc, char** argv) {
     }
     janela.iniciar();  // the acquisition starts here
     if (cloud) cloud->iniciar();
+    if (fechar_apos_ms >= 0) QTimer::singleShot(fechar_apos_ms, &janela, [&] { janela.close(); });
     if (medir_inicio) {
       // After the first paint has gone through the event loop.
       QTimer::singleShot(0, &janela, [&] {

@@ -1,0 +1,69 @@
+// The program itself, signed in from the environment with a backlog in its outbox, against a fake
+// cloud that never answers an event: it starts its cloud worker with the acquisition, and closing
+// the window ends the process at once, the worker's request cut, the outbox kept.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "apoio_cloud.h"
+#include "cloud/cloud_config.h"
+#include "cloud/fila_cloud.h"
+#include "support/nuvem_falsa.h"
+
+namespace korva {
+namespace {
+
+TEST(ProgramaCloud, FecharComOServidorMudoEncerraOProcessoEGuardaAFila) {
+  ASSERT_TRUE(teste::certificados_teste().ok);
+  teste::NuvemFalsa::Conta conta;
+  conta.token = "tok-programa";
+  teste::NuvemFalsa nuvem(teste::NuvemFalsa::Certificado::Valido, conta);
+  ASSERT_TRUE(nuvem.ok());
+  nuvem.definir_modo({{"rota", "/api/v1/events"}, {"comportamento", "silencio"}});
+  QTemporaryDir dados;
+  Json c = cloud::config_padrao();
+  c["enabled"] = true;
+  c["lab_id"] = "lab-1";
+  ASSERT_TRUE(gravar_json_atomico(dados.filePath("korva_cloud.json"), c));
+  {
+    FilaCloud fila(dados.filePath("korva_cloud_queue.db"));
+    FilaCloud::Opcoes op;
+    op.lab_id = "lab-1";
+    fila.adicionar("test.finished", Json{{"n", 1}}, "evt_programa", op);
+  }
+  // A port that is never there: the acquisition keeps trying it and never searches the machine.
+  ASSERT_TRUE(gravar_json_atomico(dados.filePath("comunicacao_n1500.json"),
+                                  Json{{"porta", "/dev/korva-teste-sem-porta"}}));
+
+  QProcess programa;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KDX_KORVA_DATA_DIR", dados.path());
+  env.insert("KDX_KORVA_CLOUD_URL", nuvem.url_base());
+  env.insert("KDX_KORVA_CLOUD_TOKEN", "tok-programa");
+  env.insert("KDX_KORVA_CA_FILE", teste::certificados_teste().ca);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  programa.setProcessEnvironment(env);
+  programa.setProcessChannelMode(QProcess::MergedChannels);
+  QElapsedTimer relogio;
+  relogio.start();
+  // The window closes itself after a while, as the operator closes it.
+  programa.start(KORVA_PROGRAMA, {"--fechar-apos-ms=1500"});
+  ASSERT_TRUE(programa.waitForStarted());
+  ASSERT_TRUE(programa.waitForFinished(30000)) << programa.readAll().toStdString();
+  const QByteArray saida = programa.readAll();
+  EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+  EXPECT_EQ(programa.exitCode(), 0) << saida.toStdString();
+  // The worker was held in its request when the window closed.
+  EXPECT_NE(teste::ler_texto(nuvem.pasta_estado() + "/pedidos.jsonl").find("/api/v1/events"),
+            std::string::npos);
+  std::printf("programa: %lld ms do inicio ao fim (a janela fecha aos 1500 ms)\n",
+              static_cast<long long>(relogio.elapsed()));
+  FilaCloud fila(dados.filePath("korva_cloud_queue.db"));
+  EXPECT_EQ(fila.recontar(), 1);
+}
+
+}  // namespace
+}  // namespace korva
