@@ -138,8 +138,12 @@ struct KorvaCloudService::Nucleo {
 
   QString env(const char* nome) const { return ambiente(nome).trimmed(); }
 
-  void set_status(const std::string& s, const std::string& msg, const std::string& erro = {}) {
+  // `manter`: a reason the worker's idle passes must not replace (a session the server ended);
+  // any other status clears it.
+  void set_status(const std::string& s, const std::string& msg, const std::string& erro = {},
+                  bool manter = false) {
     std::lock_guard t(m_status);
+    manter_motivo = manter;
     state = s;
     message = aparar(msg);
     last_error = aparar(erro);
@@ -257,9 +261,7 @@ struct KorvaCloudService::Nucleo {
     trocar_config(nova);
     esquecer_segredo(texto(*antiga, "access_token_protected"));
     esquecer_segredo(texto(*antiga, CHAVE_ENDPOINT));
-    set_status("auth_required", mensagem, mensagem);
-    std::lock_guard t(m_status);
-    manter_motivo = mensagem == MSG_ENCERRADO_ADMIN;
+    set_status("auth_required", mensagem, mensagem, mensagem == MSG_ENCERRADO_ADMIN);
   }
 
   Json http_json(const std::string& caminho, const std::string& metodo,
@@ -658,15 +660,12 @@ StatusCloud KorvaCloudService::configurar_sessao(const Json& resposta,
         n_->esquecer_segredo(velha);
     }
     n_->set_status("online", "Korva Cloud conectado");
-    std::lock_guard t(n_->m_status);
-    n_->manter_motivo = false;
   }
   n_->acordar_worker();
   StatusCloud s = n_->snapshot();
-  const Json& prov = objeto("provisioning");
   if (resposta.is_object() && resposta.contains("provisioning") &&
       resposta["provisioning"].is_object())
-    s.provisioning = prov;
+    s.provisioning = resposta["provisioning"];
   return s;
 }
 

@@ -448,6 +448,37 @@ TEST_F(Nuvem, FalhaDeEntregaAdiaOEventoEMostraOMotivo) {
   EXPECT_EQ(servico().fila()->quantidade(), 1);
 }
 
+TEST_F(Nuvem, AoVivoQueFalhaTentaDeNovoComOUltimoEUm401EncerraASessao) {
+  entrar();
+  std::atomic<int> modo{0};  // 0: no route; 1: answers; 2: the session is revoked
+  transporte_.definir([&](const http::Pedido& p) -> http::Resposta {
+    if (!p.url.ends_with("/live")) return TransporteRoteiro::responder(200, "{}");
+    if (modo == 0) throw http::ErroHttp(http::FalhaHttp::Conexao, "sem rota");
+    if (modo == 2) return TransporteRoteiro::responder(401, R"({"error":"Revogado"})");
+    return TransporteRoteiro::responder(200, "{}");
+  });
+  servico().publicar_live(Json{{"carga_tf", 1}});
+  servico().iniciar();
+  ASSERT_TRUE(teste::esperar_ate(
+      [&] { return servico().snapshot_status().message == "Telemetria aguardando conexao"; }));
+  EXPECT_EQ(servico().snapshot_status().state, "offline");
+  modo = 1;
+  servico().publicar_live(Json{{"carga_tf", 2}});
+  ASSERT_TRUE(teste::esperar_ate(
+      [&] { return servico().snapshot_status().message == "Monitoramento ao vivo"; }));
+  auto live = transporte_.para("/live");
+  ASSERT_EQ(live.size(), 2u);  // the failed one, then only the latest
+  EXPECT_EQ(Json::parse(*live[1].corpo)["carga_tf"], 2);
+
+  modo = 2;
+  servico().publicar_live(Json{{"carga_tf", 3}});
+  ASSERT_TRUE(teste::esperar_ate([&] { return !servico().autenticado(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  servico().parar(1.5);
+  EXPECT_EQ(servico().snapshot_status().message, MSG_ENCERRADO_ADMIN);
+  EXPECT_EQ(transporte_.para("/live").size(), 3u);
+}
+
 TEST_F(Nuvem, PararNaoEsperaUmPedidoPresoAlemDoPrazo) {
   entrar();
   servico().enfileirar_evento("test.started", Json::object(), "evt_1");
