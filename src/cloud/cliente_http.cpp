@@ -328,6 +328,8 @@ Resposta TransporteCurl::enviar(const Pedido& pedido) {
   checar_url(pedido.url);
   if (!metodo_valido(pedido.metodo))
     throw ErroHttp(FalhaHttp::Outra, "método HTTP não suportado: " + pedido.metodo);
+  if (pedido.cancelar && pedido.cancelar->load())
+    throw ErroHttp(FalhaHttp::Cancelado, "o pedido foi cancelado");
   iniciar_curl();
   thread_local Alca alca;
   if (!alca.easy || !alca.multi)

@@ -229,6 +229,9 @@ TEST_F(ClienteHttp, CertificadosQueNaoServemSaoRecusadosAntesDeQualquerPedido) {
   NuvemFalsa autoassinado(NuvemFalsa::Certificado::AutoAssinado);
   ASSERT_TRUE(outro_host.ok());
   ASSERT_TRUE(autoassinado.ok());
+  // A connection made while the CA was trusted is not reused once it no longer is.
+  ASSERT_EQ(cliente.enviar(pedido(nuvem.url_base() + "/api/v1/samples")).status, 401);
+  const auto antes = nuvem.pedidos().size();
   struct Caso {
     const char* nome;
     NuvemFalsa* peer;
@@ -252,7 +255,7 @@ TEST_F(ClienteHttp, CertificadosQueNaoServemSaoRecusadosAntesDeQualquerPedido) {
       EXPECT_EQ(e.tipo(), FalhaHttp::Tls) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.trecho), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(c.peer->pedidos().empty());
+    EXPECT_EQ(c.peer->pedidos().size(), c.peer == &nuvem ? antes : 0u);
   }
   {
     teste::VariavelAmbiente var(http::VARIAVEL_CA, nuvem.pasta_estado() + "/nao-existe.pem");
@@ -264,7 +267,7 @@ TEST_F(ClienteHttp, CertificadosQueNaoServemSaoRecusadosAntesDeQualquerPedido) {
       EXPECT_NE(std::string(e.what()).find("KDX_KORVA_CA_FILE"), std::string::npos) << e.what();
     }
   }
-  EXPECT_TRUE(nuvem.pedidos().empty());
+  EXPECT_EQ(nuvem.pedidos().size(), antes);
 }
 
 TEST_F(ClienteHttp, EnderecoQueNaoEHttpsFalhaSemConexao) {
@@ -327,6 +330,15 @@ TEST_F(ClienteHttp, CancelarDeOutraThreadEncerraPedidoLento) {
   }
   t.join();
   ASSERT_EQ(nuvem.pedidos().size(), 1u);  // it had been sent, and was then given up
+
+  // Raised before the request: nothing is sent.
+  try {
+    cliente.enviar(p);
+    ADD_FAILURE() << "sem falha";
+  } catch (const ErroHttp& e) {
+    EXPECT_EQ(e.tipo(), FalhaHttp::Cancelado) << e.what();
+  }
+  EXPECT_EQ(nuvem.pedidos().size(), 1u);
 }
 
 // A download may follow a redirect to another https host, but the credential stays behind.

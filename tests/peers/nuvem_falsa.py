@@ -69,10 +69,10 @@ def anexar(caminho, objeto):
 
 class Manipulador(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
-    # Headers and body go out in separate writes: without this, Nagle holds the body until the
-    # client's delayed acknowledgement (40 ms a request on the loopback).
-    disable_nagle_algorithm = True
     server_version = "NuvemFalsa/1"
+    # The headers and the body go out in separate writes: with Nagle on, a kept-alive connection
+    # waits for the client's delayed ACK (40 ms) before the body.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):  # quiet: the log is pedidos.jsonl
         pass
@@ -309,7 +309,14 @@ def main():
     p.add_argument("--chave")
     p.add_argument("--estado", required=True)
     p.add_argument("--http", action="store_true", help="plain HTTP, no TLS")
+    p.add_argument("--sair-com-stdin", action="store_true",
+                   help="exit when standard input closes (the test that started it is gone)")
     a = p.parse_args()
+    if a.sair_com_stdin:
+        def vigiar():
+            sys.stdin.buffer.read()
+            os._exit(0)
+        threading.Thread(target=vigiar, daemon=True).start()
     os.makedirs(a.estado, exist_ok=True)
     # A restarted peer still knows the events it kept (duplicates are answered as such).
     try:

@@ -117,7 +117,10 @@ NuvemFalsa::NuvemFalsa(Certificado certificado, const Conta& conta) {
   if (!conta.token.isEmpty()) c["token"] = conta.token.toStdString();
   escrever_estado("conta.json", c);
 
-  QStringList args = {caminho_nuvem_falsa(), "--porta", "0", "--estado", estado_.path()};
+  // Its standard input stays open while this process lives: a test killed by a time-out leaves no
+  // peer behind.
+  QStringList args = {caminho_nuvem_falsa(), "--porta",         "0", "--estado",
+                      estado_.path(),        "--sair-com-stdin"};
   switch (certificado) {
     case Certificado::Valido:
       args << "--cert" << certs.servidor_cert << "--chave" << certs.servidor_chave;
