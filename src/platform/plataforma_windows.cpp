@@ -4,11 +4,16 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <dpapi.h>
 #include <psapi.h>
+#include <wincrypt.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "platform/base64_url.h"
 
 namespace korva::plataforma {
 
@@ -108,5 +113,94 @@ std::optional<MedidaProcesso> medir_processo() {
 }
 
 bool usar_certificados_do_sistema() { return true; }
+
+namespace {
+
+std::string para_utf8(const std::wstring& largo) {
+  if (largo.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, largo.data(), int(largo.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string saida(std::size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, largo.data(), int(largo.size()), saida.data(), n, nullptr,
+                      nullptr);
+  return saida;
+}
+
+std::wstring de_utf8(const std::string& texto) {
+  if (texto.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, texto.data(), int(texto.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring saida(std::size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, texto.data(), int(texto.size()), saida.data(), n);
+  return saida;
+}
+
+constexpr const char* PREFIXO_DPAPI = "dpapi:";
+
+}  // namespace
+
+// The 64-bit view: a 32-bit build would otherwise read the WOW64 copy of the key, which has no
+// MachineGuid.
+std::string identificador_maquina() {
+  HKEY chave = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, &chave) != ERROR_SUCCESS)
+    return {};
+  std::wstring valor(64, L'\0');
+  DWORD tipo = 0;
+  DWORD bytes = DWORD(valor.size() * sizeof(wchar_t));
+  LSTATUS r = RegQueryValueExW(chave, L"MachineGuid", nullptr, &tipo,
+                               reinterpret_cast<BYTE*>(valor.data()), &bytes);
+  if (r == ERROR_MORE_DATA) {
+    valor.resize(bytes / sizeof(wchar_t) + 1);
+    bytes = DWORD(valor.size() * sizeof(wchar_t));
+    r = RegQueryValueExW(chave, L"MachineGuid", nullptr, &tipo,
+                         reinterpret_cast<BYTE*>(valor.data()), &bytes);
+  }
+  RegCloseKey(chave);
+  if (r != ERROR_SUCCESS || (tipo != REG_SZ && tipo != REG_EXPAND_SZ)) return {};
+  valor.resize(bytes / sizeof(wchar_t));
+  while (!valor.empty() && valor.back() == L'\0') valor.pop_back();
+  return detalhe::aparar(para_utf8(valor));
+}
+
+// The user's data protection: only this user on this computer can read the result back. No
+// entropy and no prompt, so that the same call reads it at every start.
+std::optional<std::string> proteger_segredo(const std::string& segredo,
+                                            const std::string& descricao) {
+  DATA_BLOB entrada{DWORD(segredo.size()),
+                    reinterpret_cast<BYTE*>(const_cast<char*>(segredo.data()))};
+  DATA_BLOB saida{0, nullptr};
+  const std::wstring nome = de_utf8(descricao);
+  if (!CryptProtectData(&entrada, nome.c_str(), nullptr, nullptr, nullptr, 0, &saida))
+    return std::nullopt;
+  std::string forma =
+      PREFIXO_DPAPI + detalhe::codificar_base64_url(saida.pbData, std::size_t(saida.cbData));
+  SecureZeroMemory(saida.pbData, saida.cbData);
+  LocalFree(saida.pbData);
+  return forma;
+}
+
+// Only the "dpapi:" form: an unprotected form is never accepted on this system.
+std::optional<std::string> ler_segredo(const std::string& forma_lida) {
+  const std::string forma = detalhe::aparar(forma_lida);
+  if (forma.rfind(PREFIXO_DPAPI, 0) != 0) return std::nullopt;
+  auto protegido = detalhe::decodificar_base64_url(forma.substr(std::strlen(PREFIXO_DPAPI)));
+  if (!protegido || protegido->empty()) return std::nullopt;
+  DATA_BLOB entrada{DWORD(protegido->size()), reinterpret_cast<BYTE*>(protegido->data())};
+  DATA_BLOB saida{0, nullptr};
+  LPWSTR descricao = nullptr;
+  if (!CryptUnprotectData(&entrada, &descricao, nullptr, nullptr, nullptr, 0, &saida))
+    return std::nullopt;
+  std::string segredo(reinterpret_cast<const char*>(saida.pbData), std::size_t(saida.cbData));
+  SecureZeroMemory(saida.pbData, saida.cbData);
+  LocalFree(saida.pbData);
+  if (descricao) LocalFree(descricao);
+  return segredo;
+}
+
+// The protected bytes live in the stored form itself: nothing is kept apart to forget.
+void apagar_segredo(const std::string&) {}
 
 }  // namespace korva::plataforma

@@ -1,5 +1,6 @@
 // The Windows platform calls run for real under wine: the thread's name read back, the serial
-// wait that has nothing to watch, the process's age and memory.
+// wait that has nothing to watch, the process's age and memory, the data protection of a secret
+// and the machine's identifier.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "platform/plataforma.h"
 
@@ -37,6 +39,46 @@ int main() {
     std::puts("medida do processo ausente");
     ++falhas;
   }
+
+  const std::string segredo = "tok_sessão-λ-0123456789";
+  const auto forma = pl::proteger_segredo(segredo, "KDX Korva Cloud");
+  if (!forma || forma->rfind("dpapi:", 0) != 0 || forma->find(segredo) != std::string::npos) {
+    std::puts("a proteção não deu uma forma \"dpapi:\"");
+    ++falhas;
+  } else {
+    // URL-safe Base64 with its padding: the length a multiple of four, no "+" or "/".
+    const std::string b64 = forma->substr(6);
+    if (b64.size() % 4 != 0 || b64.find_first_of("+/") != std::string::npos) {
+      std::puts("a forma protegida não está em Base64 seguro para URL");
+      ++falhas;
+    }
+    if (pl::ler_segredo(*forma) != segredo || pl::ler_segredo(" " + *forma + "\r\n") != segredo) {
+      std::puts("o segredo protegido não foi lido de volta");
+      ++falhas;
+    }
+    // A form cut short (a hand-edited file) reads nothing rather than garbage.
+    const std::string cortada = forma->substr(0, 6 + (b64.size() / 8) * 4);
+    if (pl::ler_segredo(cortada)) {
+      std::puts("uma forma cortada foi lida");
+      ++falhas;
+    }
+    pl::apagar_segredo(*forma);
+  }
+  // The unprotected form of other systems, and anything else, is never accepted here.
+  for (const char* outra : {"dev:dG9rZW4tZGUtdGVzdGU=", "secret:0123456789abcdef0123456789abcdef",
+                            "dpapi:", "dpapi:!!!!", "token-de-teste", ""}) {
+    if (pl::ler_segredo(outra)) {
+      std::printf("a forma \"%s\" foi aceita\n", outra);
+      ++falhas;
+    }
+  }
+
+  const std::string guid = pl::identificador_maquina();
+  if (guid.size() != 36 || guid[8] != '-' || guid != pl::identificador_maquina()) {
+    std::printf("MachineGuid não lido: \"%s\"\n", guid.c_str());
+    ++falhas;
+  }
+
   std::puts(falhas ? "falhou" : "plataforma_windows: OK sob wine");
   return falhas ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 #   com_barramento.sh chaveiro PROGRAMA [ARGS...]     a Secret Service (gnome-keyring, unlocked
 #                                                     with a throwaway password) on the bus
 #   com_barramento.sh sem-servico PROGRAMA [ARGS...]  a bus where nothing provides one
+#   com_barramento.sh mudo PROGRAMA [ARGS...]         a peer ($KORVA_SERVICO_MUDO) holds the
+#                                                     service's name and never answers
 # Exit 77 (skipped) where dbus-run-session or gnome-keyring-daemon is not installed.
 set -euo pipefail
 modo=$1
@@ -26,7 +28,7 @@ case "$modo" in
       printf "senha-de-teste" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
       exec "$@"' _ "$@"
     ;;
-  sem-servico)
+  sem-servico | mudo)
     # A bus without service folders: nothing can be started to answer for the Secret Service.
     cat >"$pasta/barramento.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -41,7 +43,20 @@ case "$modo" in
   </policy>
 </busconfig>
 CONF
-    dbus-run-session --config-file="$pasta/barramento.conf" -- "$@"
+    if [ "$modo" = sem-servico ]; then
+      dbus-run-session --config-file="$pasta/barramento.conf" -- "$@"
+    else
+      [ -x "${KORVA_SERVICO_MUDO:-}" ] || { echo "KORVA_SERVICO_MUDO não aponta um programa" >&2; exit 2; }
+      dbus-run-session --config-file="$pasta/barramento.conf" -- bash -c '
+        coproc mudo { exec "$KORVA_SERVICO_MUDO"; }
+        read -r -t 10 pronto <&"${mudo[0]}" && [ "$pronto" = pronto ] ||
+          { echo "o serviço mudo não tomou o nome" >&2; exit 2; }
+        rc=0
+        "$@" || rc=$?
+        kill "$mudo_PID" 2>/dev/null || true
+        wait "$mudo_PID" 2>/dev/null || true
+        exit "$rc"' _ "$@"
+    fi
     ;;
   *)
     echo "modo desconhecido: $modo" >&2
