@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "cloud/cloud_config.h"
 #include "press/hardware_n1500.h"
 #include "run/automacao_ensaio.h"
 #include "settings/admin_seguranca.h"
@@ -26,6 +27,7 @@ std::vector<ArquivoIlegivel> arquivos_configuracao_ilegiveis() {
   juntar(arquivo_json_ilegivel(caminho_config_n1500()));
   juntar(calibracao_n1500::registros_ilegiveis());
   juntar(admin_seguranca::arquivo_ilegivel());
+  juntar(cloud::arquivo_ilegivel());
   return r;
 }
 

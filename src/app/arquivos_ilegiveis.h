@@ -9,7 +9,8 @@
 namespace korva {
 
 // In a fixed order: company profile, equipment profile, equipment configuration, automatic
-// start, link settings, calibration records, administrative file. Nothing is written.
+// start, link settings, calibration records, administrative file, cloud settings. Nothing is
+// written.
 std::vector<ArquivoIlegivel> arquivos_configuracao_ilegiveis();
 
 // What the operator is told: the folder, then one line per file with its cause.

@@ -1,5 +1,7 @@
 #include "cloud/fila_cloud.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "base/causas_erro.h"
 #include "cloud/cloud_util.h"
@@ -88,7 +91,21 @@ constexpr std::string_view SQL_TABELA =
     " last_error TEXT,"
     " lab_id TEXT NOT NULL DEFAULT '',"
     " pdf_path TEXT NOT NULL DEFAULT '',"
-    " tamanho INTEGER NOT NULL DEFAULT 0)";
+    " tamanho INTEGER NOT NULL DEFAULT 0,"
+    " descartavel INTEGER NOT NULL DEFAULT 0)";
+
+// The queue insert's wait for the write lock: SQLite's own busy timeout sleeps a millisecond and
+// more between tries, longer than the worker's single-row statements hold the lock; this one
+// tries again every few tens of microseconds, up to ESPERA_INSERCAO_MS.
+int esperar_trava(void* contexto, int tentativas) {
+  using relogio = std::chrono::steady_clock;
+  auto* inicio = static_cast<relogio::time_point*>(contexto);
+  const relogio::time_point agora = relogio::now();
+  if (tentativas == 0) *inicio = agora;
+  if (agora - *inicio >= std::chrono::milliseconds(ESPERA_INSERCAO_MS)) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(tentativas < 100 ? 20 : 500));
+  return 1;
+}
 
 void configurar(sql::Conexao& c, int paginas_checkpoint) {
   // Each commit is whole in the log, so a killed process leaves the last commit or the one
@@ -110,6 +127,14 @@ struct FilaCloud::Estado {
   // Rows and their bytes, changed after each commit: read without a query.
   std::atomic<std::int64_t> linhas{0};
   std::atomic<std::int64_t> bytes{0};
+  std::chrono::steady_clock::time_point inicio_espera;  // of the insert's wait for the lock
+  std::atomic<bool> avisou_cheia{false};
+
+  // Once per process: at the ceiling every insert would say it again.
+  void avisar_cheia(const QString& detalhe) {
+    if (!avisou_cheia.exchange(true))
+      registrar_detalhe(QStringLiteral("Fila do Korva Cloud cheia"), detalhe);
+  }
 
   // Rows and bytes as the file holds them. Callers hold both locks, so no insert or delete is
   // between its commit and its count.
@@ -150,16 +175,30 @@ FilaCloud::FilaCloud(QString caminho, std::int64_t limite_bytes)
             "UPDATE cloud_outbox SET tamanho = length(CAST(payload_json AS BLOB)) + "
             "length(CAST(event_id AS BLOB)) + length(CAST(pdf_path AS BLOB))");
       }
+      if (!trabalho->coluna_existe("cloud_outbox", "descartavel")) {
+        trabalho->adicionar_coluna("cloud_outbox", "descartavel", "INTEGER NOT NULL DEFAULT 0");
+        trabalho->executar(
+            "UPDATE cloud_outbox SET descartavel = 1 WHERE event_type IN ('test.started', "
+            "'test.rupture_detected', 'test.finished_pending_save', 'test.invalidated', "
+            "'test.cancelled')");
+      }
+      // The live-only events in queue order: at the ceiling only those are read, never the
+      // results before them.
+      trabalho->executar(
+          "CREATE INDEX IF NOT EXISTS idx_cloud_outbox_descartaveis "
+          "ON cloud_outbox(created_at) WHERE descartavel = 1");
       trabalho->executar(
           "CREATE INDEX IF NOT EXISTS idx_cloud_outbox_retry "
           "ON cloud_outbox(next_attempt_at, created_at)");
-      // Queue order (created_at, then rowid, which the index carries).
+      // A laboratory's rows in queue order (created_at, then the rowid the index carries): the
+      // next due rows are read without sorting a long backlog.
       trabalho->executar(
-          "CREATE INDEX IF NOT EXISTS idx_cloud_outbox_ordem ON cloud_outbox(created_at)");
+          "CREATE INDEX IF NOT EXISTS idx_cloud_outbox_lab ON cloud_outbox(lab_id, created_at)");
       t.confirmar();
     }
     auto insercao = std::make_unique<sql::Conexao>(caminho_, ESPERA_INSERCAO_MS);
     configurar(*insercao, CHECKPOINT_INSERCAO_PAGINAS);
+    sqlite3_busy_handler(insercao->handle(), esperar_trava, &estado_->inicio_espera);
     estado_->trabalho = std::move(trabalho);
     estado_->insercao = std::move(insercao);
     estado_->contar();
@@ -198,18 +237,16 @@ std::string FilaCloud::adicionar(const std::string& event_type, const Json& payl
     if (excesso > 0) {
       // Oldest live-only events first, until the new one fits.
       sql::Comando busca(c,
-                         "SELECT event_id, event_type, tamanho FROM cloud_outbox "
-                         "ORDER BY created_at, rowid");
+                         "SELECT event_id, tamanho FROM cloud_outbox "
+                         "WHERE descartavel = 1 ORDER BY created_at, rowid");
       std::vector<std::string> apagar;
       while (liberados < excesso && busca.passo()) {
-        if (!descartavel(texto(busca, 1))) continue;
         apagar.push_back(texto(busca, 0));
-        liberados += busca.inteiro(2);
+        liberados += busca.inteiro(1);
       }
       if (liberados < excesso && descartavel(event_type)) {
         // Even every older live-only event would not make room: this one is the one left out.
-        registrar_detalhe(QStringLiteral("Fila do Korva Cloud cheia"),
-                          QStringLiteral("evento %1 (%2) não guardado").arg(q(id), q(event_type)));
+        e.avisar_cheia(QStringLiteral("evento %1 (%2) não guardado").arg(q(id), q(event_type)));
         return id;
       }
       sql::Comando del(c, "DELETE FROM cloud_outbox WHERE event_id = ?1");
@@ -219,16 +256,16 @@ std::string FilaCloud::adicionar(const std::string& event_type, const Json& payl
         liberadas += c.alteracoes();
       }
       if (!apagar.empty())
-        registrar_detalhe(
-            QStringLiteral("Fila do Korva Cloud cheia"),
-            QStringLiteral("%1 eventos de andamento mais antigos descartados").arg(liberadas));
+        e.avisar_cheia(
+            QStringLiteral("os eventos de andamento mais antigos estão sendo descartados"));
     }
     sql::Comando ins(c,
                      "INSERT OR IGNORE INTO cloud_outbox (event_id, event_type, payload_json, "
                      "created_at, attempts, next_attempt_at, last_error, lab_id, pdf_path, "
-                     "tamanho) VALUES (?1, ?2, ?3, ?4, 0, 0, '', ?5, ?6, ?7)");
+                     "tamanho, descartavel) VALUES (?1, ?2, ?3, ?4, 0, 0, '', ?5, ?6, ?7, ?8)");
     ins.vincular_todos(q(id), q(event_type), q(corpo), q(ocorrido), q(opcoes.lab_id),
-                       q(opcoes.pdf_path), static_cast<long long>(tamanho));
+                       q(opcoes.pdf_path), static_cast<long long>(tamanho),
+                       descartavel(event_type));
     ins.executar();
     const bool inserida = c.alteracoes() == 1;
     t.confirmar();

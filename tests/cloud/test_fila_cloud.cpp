@@ -228,14 +228,19 @@ TEST(FilaCloud, ArquivoDeVersaoAnteriorGanhaAsColunasSemPerderLinhas) {
         "DEFAULT 0, next_attempt_at REAL NOT NULL DEFAULT 0, last_error TEXT)");
     con.executar(
         "INSERT INTO cloud_outbox (event_id, event_type, payload_json, created_at) VALUES "
-        "('velho', 'test.finished', '{\"event_id\":\"velho\"}', '2026-01-01T00:00:00Z')");
+        "('velho', 'test.finished', '{\"event_id\":\"velho\"}', '2026-01-01T00:00:00Z'), "
+        "('andamento', 'test.started', '" +
+        std::string(900, 'a') + "', '2026-01-01T00:00:01Z')");
   }
-  FilaCloud fila(arquivo(d));
-  EXPECT_EQ(fila.quantidade(), 1);
+  // Room for the old rows and little more: the next event makes the old live-only row give way,
+  // so the old rows were sized and sorted like new ones.
+  FilaCloud fila(arquivo(d), 1200);
+  EXPECT_EQ(fila.quantidade(), 2);
   const auto r = fila.proximos("");
-  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].payload_json, "{\"event_id\":\"velho\"}");
-  fila.adicionar("test.started", Json::object(), "novo", {});
+  EXPECT_EQ(r[0].lab_id, "");
+  fila.adicionar("test.started", Json{{"b", std::string(200, 'b')}}, "novo", {});
   EXPECT_EQ(ids(fila.proximos("")), (std::vector<std::string>{"velho", "novo"}));
 }
 
