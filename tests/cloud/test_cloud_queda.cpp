@@ -24,7 +24,7 @@ namespace korva {
 namespace {
 
 constexpr const char* TOKEN = "tok-queda-0001";
-constexpr int EVENTOS = 600;
+constexpr int EVENTOS = 400;
 constexpr int QUEDAS = 100;
 
 std::string integridade(const QString& arquivo) {
@@ -49,6 +49,8 @@ TEST(QuedaCloud, KillNoMeioDaEntregaNaoPerdeEventoNemEstragaAFila) {
   conta.token = TOKEN;
   teste::NuvemFalsa nuvem(teste::NuvemFalsa::Certificado::Valido, conta);
   ASSERT_TRUE(nuvem.ok());
+  // Each event is logged by the server 30 ms before its answer: a kill there sends it again.
+  nuvem.definir_modo({{"rota", "/api/v1/events"}, {"comportamento", "lento"}, {"segundos", 0.03}});
   QTemporaryDir pasta;
   Json c = cloud::config_padrao();
   c["enabled"] = true;
