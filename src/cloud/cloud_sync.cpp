@@ -34,6 +34,8 @@ constexpr const char* MSG_DESCONECTADO = "Korva Cloud desconectado";
 constexpr const char* CHAVE_ENDPOINT = "access_token_endpoint_protected";
 
 std::atomic<int> workers_no_processo_{0};
+// How often the worker asks the secret storage again for a form it could not read.
+constexpr double REPETIR_COFRE_S = 30.0;
 
 std::string aparar(const std::string& s) {
   return QString::fromStdString(s).trimmed().toStdString();
@@ -107,10 +109,17 @@ struct KorvaCloudService::Nucleo {
   std::int64_t revisao_enviada = 0;
   std::optional<double> ultimo_live;  // worker only
 
-  // Secrets read back from the cofre, by their stored form (a Secret Service round trip on every
-  // pass would be wasteful).
+  // Secrets read back from the cofre, by their stored form, and the forms it could not read. A
+  // storage that does not answer costs seconds a lookup: the UI thread (a live publication every
+  // sample asks whether the installation is signed in) never asks again after a failure; only the
+  // worker does, now and then.
+  struct Lido {
+    std::optional<std::string> valor;
+    double quando = 0;
+  };
   mutable std::mutex m_cofre;
-  mutable std::map<std::string, std::string> lidos;
+  mutable std::map<std::string, Lido> lidos;
+  std::atomic<std::thread::id> id_worker{};
 
   // Worker control.
   std::mutex m;
@@ -138,6 +147,8 @@ struct KorvaCloudService::Nucleo {
 
   QString env(const char* nome) const { return ambiente(nome).trimmed(); }
 
+  // Messages and errors may carry the server's own text (its `error`): they are stored as they
+  // came, and every screen shows them as plain text, never rich text.
   // `manter`: a reason the worker's idle passes must not replace (a session the server ended);
   // any other status clears it.
   void set_status(const std::string& s, const std::string& msg, const std::string& erro = {},
@@ -160,10 +171,15 @@ struct KorvaCloudService::Nucleo {
 
   std::optional<std::string> ler_segredo(const std::string& forma) const {
     if (forma.empty()) return std::nullopt;
+    const double agora = relogio();
     {
       std::lock_guard t(m_cofre);
       auto it = lidos.find(forma);
-      if (it != lidos.end()) return it->second;
+      if (it != lidos.end()) {
+        const bool repetir = !it->second.valor && std::this_thread::get_id() == id_worker.load() &&
+                             agora - it->second.quando >= REPETIR_COFRE_S;
+        if (!repetir) return it->second.valor;
+      }
     }
     std::optional<std::string> s;
     try {
@@ -171,10 +187,8 @@ struct KorvaCloudService::Nucleo {
     } catch (const std::exception&) {
       s.reset();
     }
-    if (s) {
-      std::lock_guard t(m_cofre);
-      lidos[forma] = *s;
-    }
+    std::lock_guard t(m_cofre);
+    lidos[forma] = Lido{s, agora};
     return s;
   }
 
@@ -462,6 +476,7 @@ struct KorvaCloudService::Nucleo {
 
   void laco() {
     plataforma::nomear_thread("KDX-Korva-Cloud");
+    id_worker = std::this_thread::get_id();
     {
       // A predecessor that a stop gave up waiting for may still be leaving: one worker at a time.
       std::unique_lock t(m);

@@ -93,6 +93,8 @@ class CofreMemoria : public CofreSegredos {
   }
   std::optional<std::string> ler(const std::string& forma) override {
     std::lock_guard t(m_);
+    ++leituras;
+    if (recusar_leitura) return std::nullopt;
     auto it = guardados_.find(forma);
     if (it == guardados_.end()) return std::nullopt;
     return it->second;
@@ -106,6 +108,8 @@ class CofreMemoria : public CofreSegredos {
     return guardados_.size();
   }
   bool recusar = false;
+  bool recusar_leitura = false;  // a storage that no longer answers (locked, gone)
+  int leituras = 0;
 
  private:
   mutable std::mutex m_;

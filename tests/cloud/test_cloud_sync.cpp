@@ -289,6 +289,18 @@ TEST_F(Nuvem, TokenGuardadoSoVaiParaOEnderecoOndeFoiEmitido) {
   EXPECT_TRUE(transporte_.pedidos().empty());
 }
 
+TEST_F(Nuvem, CofreQueNaoLeEConsultadoUmaVezPelaThreadDaTela) {
+  entrar();
+  servico_.reset();
+  cofre_.recusar_leitura = true;
+  const int antes = cofre_.leituras;
+  EXPECT_FALSE(servico().autenticado());
+  for (int i = 0; i < 50; ++i) servico().publicar_live(Json{{"carga_tf", i}});
+  EXPECT_FALSE(servico().snapshot_status().authenticated);
+  // Every live publication asks whether the session holds; the storage was asked once.
+  EXPECT_EQ(cofre_.leituras - antes, 1);
+}
+
 TEST_F(Nuvem, TokenDoAmbienteComEnabledELabAutentica) {
   Json c = cloud::config_padrao();
   c["enabled"] = true;
