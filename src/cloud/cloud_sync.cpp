@@ -476,12 +476,13 @@ struct KorvaCloudService::Nucleo {
 
   void laco() {
     plataforma::nomear_thread("KDX-Korva-Cloud");
-    id_worker = std::this_thread::get_id();
     {
-      // A predecessor that a stop gave up waiting for may still be leaving: one worker at a time.
+      // A predecessor that a stop gave up waiting for may still be leaving (or, restarted before
+      // it saw the stop, go on as the worker): one worker at a time.
       std::unique_lock t(m);
       cv.wait(t, [&] { return vivos == 1 || parar; });
     }
+    id_worker = std::this_thread::get_id();
     if (fila) {
       try {
         fila->recontar();
