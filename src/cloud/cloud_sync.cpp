@@ -36,6 +36,8 @@ constexpr const char* CHAVE_ENDPOINT = "access_token_endpoint_protected";
 std::atomic<int> workers_no_processo_{0};
 // How often the worker asks the secret storage again for a form it could not read.
 constexpr double REPETIR_COFRE_S = 30.0;
+// How often an outbox that could not be opened is tried again.
+constexpr double REABRIR_FILA_S = 5.0;
 
 std::string aparar(const std::string& s) {
   return QString::fromStdString(s).trimmed().toStdString();
@@ -90,7 +92,38 @@ struct KorvaCloudService::Nucleo {
   std::function<QString(const char*)> ambiente;
   long prazo_conexao_ms = http::PRAZO_CONEXAO_MS;
   long prazo_total_ms = http::PRAZO_TOTAL_MS;
-  std::unique_ptr<FilaCloud> fila;
+  // The outbox, opened once it can be (a folder that could not be written at start may be
+  // writable later); never replaced once open.
+  std::mutex m_fila;
+  std::unique_ptr<FilaCloud> dona_fila;
+  std::atomic<FilaCloud*> fila_aberta{nullptr};
+  double ultima_abertura = 0;
+  bool abriu_alguma_vez = false;
+
+  // The outbox, or nothing while it cannot be opened (tried again at most every few seconds;
+  // `erro` gets the cause of the last failure).
+  FilaCloud* fila(std::string* erro = nullptr) {
+    if (FilaCloud* f = fila_aberta.load()) return f;
+    std::lock_guard t(m_fila);
+    if (FilaCloud* f = fila_aberta.load()) return f;
+    const double agora = relogio();
+    if (abriu_alguma_vez && agora - ultima_abertura < REABRIR_FILA_S) {
+      if (erro) *erro = "A fila do Korva Cloud nao pode ser aberta.";
+      return nullptr;
+    }
+    abriu_alguma_vez = true;
+    ultima_abertura = agora;
+    try {
+      dona_fila = std::make_unique<FilaCloud>(arquivo_fila);
+      fila_aberta = dona_fila.get();
+      return dona_fila.get();
+    } catch (const std::exception& e) {
+      std::printf("Aviso Korva Cloud: fila local indisponivel: %s\n", e.what());
+      std::fflush(stdout);
+      if (erro) *erro = e.what();
+      return nullptr;
+    }
+  }
 
   // The settings, replaced whole; readers take a copy of the pointer.
   mutable std::mutex m_config;
@@ -250,7 +283,8 @@ struct KorvaCloudService::Nucleo {
       s.last_error = last_error;
     }
     s.authenticated = autenticado();
-    s.pending_events = fila ? fila->quantidade() : 0;
+    FilaCloud* f = fila_aberta.load();
+    s.pending_events = f ? f->quantidade() : 0;
     const auto c = cfg();
     s.user_email = texto(*c, "user_email");
     s.lab_id = texto(*c, "lab_id");
@@ -372,6 +406,7 @@ struct KorvaCloudService::Nucleo {
   }
 
   void enviar_fila() {
+    FilaCloud* fila = this->fila();
     if (!fila) return;
     const std::string lab = texto(*cfg(), "lab_id");
     std::vector<FilaCloud::Evento> eventos;
@@ -483,9 +518,9 @@ struct KorvaCloudService::Nucleo {
       cv.wait(t, [&] { return vivos == 1 || parar; });
     }
     id_worker = std::this_thread::get_id();
-    if (fila) {
+    if (FilaCloud* f = fila_aberta.load()) {
       try {
-        fila->recontar();
+        f->recontar();
       } catch (const std::exception& e) {
         aviso_fila(e);
       }
@@ -533,11 +568,7 @@ KorvaCloudService::KorvaCloudService(const QString& versao, Dependencias d)
   if (carregada.ilegivel)
     std::printf("Aviso Korva Cloud: %s\n", qUtf8Printable(carregada.ilegivel->mensagem()));
   n_->trocar_config(std::move(carregada.config));
-  try {
-    n_->fila = std::make_unique<FilaCloud>(n_->arquivo_fila);
-  } catch (const std::exception& e) {
-    std::printf("Aviso Korva Cloud: fila local indisponivel: %s\n", e.what());
-  }
+  n_->fila();
   if (n_->autenticado())
     n_->set_status("offline", "Aguardando sincronizacao");
   else
@@ -557,7 +588,7 @@ std::string KorvaCloudService::installation_id() const {
 }
 std::string KorvaCloudService::lab_id() const { return texto(*n_->cfg(), "lab_id"); }
 std::string KorvaCloudService::base_url() const { return n_->base_url(); }
-FilaCloud* KorvaCloudService::fila() const { return n_->fila.get(); }
+FilaCloud* KorvaCloudService::fila() const { return n_->fila_aberta.load(); }
 int KorvaCloudService::workers_no_processo() { return workers_no_processo_.load(); }
 StatusCloud KorvaCloudService::snapshot_status() const { return n_->snapshot(); }
 
@@ -704,7 +735,9 @@ std::optional<std::string> KorvaCloudService::enfileirar_evento(const std::strin
   const auto c = n_->cfg();
   const auto en = c->find("enabled");
   if (en == c->end() || !en->is_boolean() || !en->get<bool>()) return std::nullopt;
-  if (!n_->fila) throw FilaErro("A fila do Korva Cloud nao pode ser aberta.");
+  std::string erro;
+  FilaCloud* fila = n_->fila(&erro);
+  if (!fila) throw FilaErro(erro);
   Json corpo = payload.is_object() ? payload : Json::object();
   const std::string lab = texto(*c, "lab_id");
   if (!corpo.contains("lab_id")) corpo["lab_id"] = lab;
@@ -713,7 +746,7 @@ std::optional<std::string> KorvaCloudService::enfileirar_evento(const std::strin
   FilaCloud::Opcoes op;
   op.lab_id = lab;
   op.pdf_path = pdf_path.toStdString();
-  const std::string id = n_->fila->adicionar(event_type, corpo, event_id, op);
+  const std::string id = fila->adicionar(event_type, corpo, event_id, op);
   n_->acordar_worker();
   return id;
 }

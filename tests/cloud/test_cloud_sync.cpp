@@ -4,6 +4,7 @@
 // for, the end of a session that keeps the outbox, the worker's deliveries and its stop.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -26,6 +27,7 @@ class Nuvem : public ::testing::Test {
   std::map<std::string, QString> env_;
   std::mutex m_env_;
   std::unique_ptr<KorvaCloudService> servico_;
+  std::atomic<double> adiantar_s_{0};  // moves the service's monotonic clock forward
 
   KorvaCloudService::Dependencias deps() {
     KorvaCloudService::Dependencias d;
@@ -33,6 +35,11 @@ class Nuvem : public ::testing::Test {
     d.transporte = &transporte_;
     d.cofre = &cofre_;
     d.installation_id = [] { return std::string("inst_0123456789abcdef0123456789abcdef"); };
+    d.relogio = [this] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count() +
+             adiantar_s_.load();
+    };
     d.ambiente = [this](const char* nome) {
       std::lock_guard t(m_env_);
       auto it = env_.find(nome);
@@ -489,6 +496,29 @@ TEST_F(Nuvem, AoVivoQueFalhaTentaDeNovoComOUltimoEUm401EncerraASessao) {
   servico().parar(1.5);
   EXPECT_EQ(servico().snapshot_status().message, MSG_ENCERRADO_ADMIN);
   EXPECT_EQ(transporte_.para("/live").size(), 3u);
+}
+
+TEST_F(Nuvem, FilaQueNaoAbreNaoDerrubaOServicoNemOAoVivo) {
+  entrar();
+  servico_.reset();
+  // Something that is not a database where the outbox should be.
+  for (const char* f :
+       {"korva_cloud_queue.db", "korva_cloud_queue.db-wal", "korva_cloud_queue.db-shm"})
+    QFile::remove(pasta_.filePath(f));
+  ASSERT_TRUE(QDir(pasta_.path()).mkpath("korva_cloud_queue.db/x"));
+  EXPECT_TRUE(servico().autenticado());
+  EXPECT_THROW(servico().enfileirar_evento("test.started", Json::object()), FilaErro);
+  EXPECT_EQ(servico().snapshot_status().pending_events, 0);
+  servico().publicar_live(Json{{"carga_tf", 7}});
+  servico().iniciar();
+  EXPECT_TRUE(teste::esperar_ate([&] { return !transporte_.para("/live").empty(); }));
+  servico().parar(1.5);
+  EXPECT_EQ(servico().snapshot_status().message, "Monitoramento ao vivo");
+  // Once the folder is mended, the outbox opens on a later try.
+  ASSERT_TRUE(QDir(pasta_.filePath("korva_cloud_queue.db")).removeRecursively());
+  adiantar_s_ = 10;
+  EXPECT_TRUE(servico().enfileirar_evento("test.started", Json::object()));
+  EXPECT_EQ(servico().snapshot_status().pending_events, 1);
 }
 
 TEST_F(Nuvem, PararNaoEsperaUmPedidoPresoAlemDoPrazo) {
