@@ -648,7 +648,19 @@ StatusCloud KorvaCloudService::entrar(const std::string& email, const std::strin
   const std::string base = n_->base_url();
   const Json resposta =
       n_->http_json("/api/v1/session", "POST", corpo, std::string(), &n_->destruido);
-  return configurar_sessao(resposta, base);
+  try {
+    return configurar_sessao(resposta, base);
+  } catch (const CloudErro&) {
+    // The session the server opened cannot be kept here: it is closed there too.
+    const std::string token = texto(resposta, "access_token");
+    if (!token.empty()) {
+      try {
+        n_->http_json("/api/v1/session", "DELETE", Json::object(), token, &n_->destruido);
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
 }
 
 StatusCloud KorvaCloudService::configurar_sessao(const Json& resposta,

@@ -249,6 +249,10 @@ TEST_F(Nuvem, EntrarSemCofreOuComSessaoInvalidaNaoGuardaNada) {
     return TransporteRoteiro::responder(200, teste::resposta_sessao().dump());
   });
   EXPECT_EQ(erro_de([&] { servico().entrar("a@b.c", "x"); }), MSG_SEM_COFRE);
+  // The session the server opened is closed there again.
+  ASSERT_EQ(transporte_.pedidos().size(), 2u);
+  EXPECT_EQ(transporte_.pedidos()[1].metodo, "DELETE");
+  EXPECT_EQ(cabecalho(transporte_.pedidos()[1], "Authorization"), "Bearer tok-1");
   cofre_.recusar = false;
   for (Json r : {Json{{"access_token", "t"}}, Json{{"access_token", " "}, {"lab", {{"id", "l"}}}},
                  Json::array()}) {
