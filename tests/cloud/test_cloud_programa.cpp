@@ -1,6 +1,7 @@
-// The program itself, signed in from the environment with a backlog in its outbox, against a fake
-// cloud that never answers an event: it starts its cloud worker with the acquisition, and closing
-// the window ends the process at once, the worker's request cut, the outbox kept.
+// The program itself, signed in from the environment with an event left in its outbox: it starts
+// its cloud worker with the acquisition and delivers it; against a fake cloud that never answers
+// an event, closing the window ends the process at once, the worker's request cut, the outbox
+// kept.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
