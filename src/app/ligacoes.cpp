@@ -1,6 +1,7 @@
 #include "app/ligacoes.h"
 
 #include "app/janela_principal.h"
+#include "cloud/cloud_sync.h"
 #include "reports/laudo_individual.h"
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
@@ -76,6 +77,10 @@ void ligar_sessao(JanelaPrincipal& janela) {
   };
   janela.controlador_ensaio().definir_ganchos(std::move(ganchos));
   ligar_efeitos_salvar(sessao);
+}
+
+void ligar_cloud(JanelaPrincipal& janela, KorvaCloudService& cloud) {
+  janela.definir_parada_cloud([&cloud] { cloud.parar(PARADA_CLOUD_S); });
 }
 
 }  // namespace korva

@@ -10,6 +10,7 @@
 namespace korva {
 
 class JanelaPrincipal;
+class KorvaCloudService;
 
 // The services a save reaches. Defaults: the real ones; tests replace them.
 struct ServicosSalvar {
@@ -33,5 +34,9 @@ GanchosNovoEnsaio ganchos_equipamento_novo_ensaio(Sessao& sessao);
 // Called once by the window, after its screens exist: the screens and the top bars follow the
 // session, "SALVAR" reaches the session, and the save's effects are connected.
 void ligar_sessao(JanelaPrincipal& janela);
+
+// The cloud service joins the window's shutdown (after the acquisition, joined for at most
+// PARADA_CLOUD_S). The service must outlive the window.
+void ligar_cloud(JanelaPrincipal& janela, KorvaCloudService& cloud);
 
 }  // namespace korva

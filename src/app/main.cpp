@@ -1,6 +1,7 @@
 // KDX Korva: start-up in order — data folder, settings, window, services, loops.
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <optional>
 
 #include "app/janela_principal.h"
+#include "app/ligacoes.h"
 #include "base/caminhos.h"
+#include "cloud/cloud_sync.h"
 #include "platform/plataforma.h"
 #include "press/hardware_n1500.h"
 #include "screens/assistente_calibracao.h"
@@ -43,6 +46,12 @@ int main(int argc, char** argv) {
   app.setApplicationName(korva::APP_NOME);
   app.setApplicationVersion(korva::APP_VERSAO);
   const bool medir_inicio = app.arguments().contains("--medir-inicio");
+  // "--fechar-apos-ms=N": the window closes itself N ms after it is shown, as the operator would
+  // close it (tests of the shutdown with the services under way).
+  int fechar_apos_ms = -1;
+  for (const QString& a : app.arguments())
+    if (a.startsWith(QLatin1String("--fechar-apos-ms=")))
+      fechar_apos_ms = std::max(0, a.section('=', 1).toInt());
 
   korva::caminhos::garantir_estrutura_dados();
   korva::caminhos::migrar_dados_legados();
@@ -56,9 +65,20 @@ int main(int argc, char** argv) {
 
   int codigo = 0;
   {
+    // Declared first so it outlives the window, whose shutdown stops it.
+    std::unique_ptr<korva::KorvaCloudService> cloud;
     auto servico = std::make_unique<korva::N1500HardwareService>();
     korva::JanelaPrincipal janela(std::move(servico));
-    janela.iniciar();
+    // After the profiles (read by the window's session), before the window is shown.
+    try {
+      cloud = std::make_unique<korva::KorvaCloudService>(QString::fromLatin1(korva::APP_VERSAO));
+      korva::ligar_cloud(janela, *cloud);
+    } catch (const std::exception& e) {
+      std::printf("Aviso Korva Cloud: servico indisponivel: %s\n", e.what());
+    }
+    janela.iniciar();  // the acquisition starts here
+    if (cloud) cloud->iniciar();
+    if (fechar_apos_ms >= 0) QTimer::singleShot(fechar_apos_ms, &janela, [&] { janela.close(); });
     if (medir_inicio) {
       // After the first paint has gone through the event loop.
       QTimer::singleShot(0, &janela, [&] {
@@ -68,10 +88,11 @@ int main(int argc, char** argv) {
     }
     codigo = app.exec();
   }
-  if (korva::N1500HardwareService::workers_no_processo() > 0) {
-    // The acquisition worker is still blocked in a serial request with a long time-out. It ends
-    // with the process; leaving without static destructors keeps it from touching anything torn
-    // down, and the exit does not wait for the indicator.
+  if (korva::N1500HardwareService::workers_no_processo() > 0 ||
+      korva::KorvaCloudService::workers_no_processo() > 0) {
+    // A worker is still blocked (a serial request with a long time-out, a cloud request the
+    // server holds). It ends with the process; leaving without static destructors keeps it from
+    // touching anything torn down, and the exit waits neither for the indicator nor the server.
     std::fflush(nullptr);
     std::_Exit(codigo);
   }
