@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -30,6 +31,8 @@ namespace korva {
 namespace {
 
 constexpr int LARGURA_LADO_A_LADO = 920;
+// What the cards keep below the top bar in a short window.
+constexpr int ALTURA_UTIL = 300;
 const QString TITULO_SUPORTE = QStringLiteral("Suporte KDX Korva");
 
 QString txt(const Json& j, const char* chave) {
@@ -65,8 +68,8 @@ QVBoxLayout* miolo_card(QFrame* card, const QString& titulo, const QString& subt
   v->setContentsMargins(22, 18, 22, 20);
   v->setSpacing(8);
   v->addWidget(texto(miolo, titulo, fonte(9, true), COR_AMARELO));
-  v->addWidget(texto(miolo, subtitulo, fonte(pontos_subtitulo), COR_TEXTO_SECUNDARIO,
-                     largura_subtitulo));
+  v->addWidget(
+      texto(miolo, subtitulo, fonte(pontos_subtitulo), COR_TEXTO_SECUNDARIO, largura_subtitulo));
   grade->addWidget(miolo, 0, 0);
   return v;
 }
@@ -102,12 +105,12 @@ QDialog* criar_detalhes(QWidget* pai, const Json& r) {
   v->setSpacing(10);
   v->addWidget(texto(d, id, fonte(18, true), COR_TEXTO));
   const QString prioridade = ou(txt(r, "prioridade"), "-");
-  v->addWidget(texto(d,
-                     (enviado ? QStringLiteral("✓ ENVIADO · ") : QStringLiteral("● PENDENTE · ")) +
-                         prioridade,
-                     fonte(9, true), enviado ? COR_VERDE : COR_LARANJA));
+  v->addWidget(texto(
+      d, (enviado ? QStringLiteral("✓ ENVIADO · ") : QStringLiteral("● PENDENTE · ")) + prioridade,
+      fonte(9, true), enviado ? COR_VERDE : COR_LARANJA));
   QStringList fotos;
-  for (const Json& a : r.value("anexos", Json::array())) fotos << QStringLiteral("• ") + txt(a, "nome");
+  for (const Json& a : r.value("anexos", Json::array()))
+    fotos << QStringLiteral("• ") + txt(a, "nome");
   const QString modelo = txt(eq, "modelo"), serie = txt(eq, "numero_serie");
   const QString equipamento =
       (modelo.isEmpty() && serie.isEmpty())
@@ -137,7 +140,8 @@ QDialog* criar_detalhes(QWidget* pai, const Json& r) {
                                       "solid %3; border-radius: 6px; padding: 8px; }")
                            .arg(COR_INPUT, COR_TEXTO, COR_INPUT_BORDA));
   v->addWidget(caixa, 1);
-  auto* fechar = botao_korva(d, QStringLiteral("FECHAR"), [d] { d->close(); }, false, 12);
+  auto* fechar = botao_korva(
+      d, QStringLiteral("FECHAR"), [d] { d->close(); }, false, 12);
   v->addWidget(fechar, 0, Qt::AlignRight);
   fechar->setFocus();
   return d;
@@ -155,8 +159,11 @@ TelaSuporte::TelaSuporte(QWidget* parent, GanchosSuporte ganchos)
                          QStringLiteral("Abra chamados, anexe fotos e acompanhe o histórico. "
                                         "Chamados sem internet entram automaticamente na fila."),
                          true, g_.abrir_inicio, g_.registrar_status);
+  topbar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   v->addWidget(topbar_);
   rolagem_ = criar_area_rolagem(this, Qt::ScrollBarAsNeeded);
+  // The cards scroll in whatever the top bar leaves; the bar is never squeezed under its text.
+  rolagem_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   v->addWidget(rolagem_, 1);
   auto* corpo = new QWidget;
   rolagem_->setWidget(corpo);
@@ -210,14 +217,15 @@ TelaSuporte::TelaSuporte(QWidget* parent, GanchosSuporte ganchos)
 
   auto* linha_fotos = new QHBoxLayout;
   linha_fotos->setSpacing(10);
-  anexar_ = botao_korva(chamado, QStringLiteral("ANEXAR FOTO"), [this] { escolher_fotos(); },
-                        false, 15);
+  anexar_ = botao_korva(
+      chamado, QStringLiteral("ANEXAR FOTO"), [this] { escolher_fotos(); }, false, 15);
   fotos_ = texto(chamado, {}, fonte(8), COR_TEXTO_SECUNDARIO, 500);
-  auto* limpar = botao_korva(chamado, QStringLiteral("LIMPAR"), [this] { limpar_fotos(); },
-                             false, 9);
+  auto* limpar = botao_korva(
+      chamado, QStringLiteral("LIMPAR"), [this] { limpar_fotos(); }, false, 9);
   linha_fotos->addWidget(anexar_, 0, Qt::AlignTop);
   linha_fotos->addWidget(fotos_, 1);
   linha_fotos->addWidget(limpar, 0, Qt::AlignTop);
+  linha_fotos->addStretch(0);  // the buttons keep their width when the line stops growing
   c->addLayout(linha_fotos);
   c->addWidget(texto(chamado,
                      QStringLiteral("Até %1 fotos · PNG/JPG/WEBP · máximo %2 MB por foto.")
@@ -226,13 +234,14 @@ TelaSuporte::TelaSuporte(QWidget* parent, GanchosSuporte ganchos)
                      fonte(7), COR_TEXTO_SECUNDARIO));
   auto* linha_envio = new QHBoxLayout;
   linha_envio->setSpacing(12);
-  enviar_ = botao_korva(chamado, QStringLiteral("ENVIAR RELATO  →"), [this] { enviar_relato(); },
-                        true, 21);
-  status_ = texto(chamado, QStringLiteral("Pronto para enviar."), fonte(8), COR_TEXTO_SECUNDARIO,
-                  500);
+  enviar_ = botao_korva(
+      chamado, QStringLiteral("ENVIAR RELATO  →"), [this] { enviar_relato(); }, true, 21);
+  status_ =
+      texto(chamado, QStringLiteral("Pronto para enviar."), fonte(8), COR_TEXTO_SECUNDARIO, 500);
   status_->setObjectName(QStringLiteral("status_suporte"));
   linha_envio->addWidget(enviar_, 0, Qt::AlignTop);
   linha_envio->addWidget(status_, 1);
+  linha_envio->addStretch(0);
   c->addLayout(linha_envio);
   c->addStretch(1);
   atualizar_linha_fotos();
@@ -260,8 +269,8 @@ TelaSuporte::TelaSuporte(QWidget* parent, GanchosSuporte ganchos)
   d->addWidget(fila_);
   d->addWidget(texto(dados, QStringLiteral("ENVIO AUTOMÁTICO HTTPS · CLOUDFLARE + RESEND"),
                      fonte(8, true), COR_VERDE));
-  d->addWidget(texto(dados, QStringLiteral("ATUALIZAÇÕES DO SOFTWARE"), fonte(8, true),
-                     COR_AMARELO));
+  d->addWidget(
+      texto(dados, QStringLiteral("ATUALIZAÇÕES DO SOFTWARE"), fonte(8, true), COR_AMARELO));
   atualizacao_ = texto(dados, QStringLiteral("Versão instalada: ") + g_.versao_app, fonte(8),
                        COR_TEXTO_SECUNDARIO, 360);
   atualizacao_->setObjectName(QStringLiteral("label_suporte_atualizacao"));
@@ -308,12 +317,13 @@ TelaSuporte::TelaSuporte(QWidget* parent, GanchosSuporte ganchos)
   auto* botoes = new QHBoxLayout;
   botoes->setSpacing(10);
   botoes->addStretch(1);
-  auto* atualizar = botao_korva(historico, QStringLiteral("ATUALIZAR"),
-                                [this] { carregar_historico_suporte(); }, false, 12);
-  auto* detalhes = botao_korva(historico, QStringLiteral("VER DETALHES"),
-                               [this] { ver_detalhes(); }, false, 15);
-  reenviar_ = botao_korva(historico, QStringLiteral("REENVIAR PENDENTES"),
-                          [this] { processar_fila_suporte_background(false); }, true, 20);
+  auto* atualizar = botao_korva(
+      historico, QStringLiteral("ATUALIZAR"), [this] { carregar_historico_suporte(); }, false, 12);
+  auto* detalhes = botao_korva(
+      historico, QStringLiteral("VER DETALHES"), [this] { ver_detalhes(); }, false, 15);
+  reenviar_ = botao_korva(
+      historico, QStringLiteral("REENVIAR PENDENTES"),
+      [this] { processar_fila_suporte_background(false); }, true, 20);
   botoes->addWidget(atualizar);
   botoes->addWidget(detalhes);
   botoes->addWidget(reenviar_);
@@ -334,6 +344,21 @@ bool TelaSuporte::eventFilter(QObject* alvo, QEvent* evento) {
   if (alvo == rolagem_->viewport() && evento->type() == QEvent::Resize)
     arranjar(rolagem_->viewport()->width());
   return QWidget::eventFilter(alvo, evento);
+}
+
+void TelaSuporte::resizeEvent(QResizeEvent* evento) {
+  QWidget::resizeEvent(evento);
+  // A short window gives the cards the top bar's room: the first density that leaves them
+  // ALTURA_UTIL px, or the most compact one.
+  const int largura = evento->size().width(), altura = evento->size().height();
+  int densidade = 0;
+  for (; densidade < 3; ++densidade) {
+    topbar_->definir_densidade(densidade);
+    const int topo = topbar_->hasHeightForWidth() ? topbar_->heightForWidth(largura)
+                                                  : topbar_->sizeHint().height();
+    if (altura - topo >= ALTURA_UTIL) break;
+  }
+  topbar_->definir_densidade(densidade);
 }
 
 void TelaSuporte::arranjar(int largura) {
@@ -374,9 +399,10 @@ void TelaSuporte::atualizar_linha_fotos() {
   QStringList partes;
   for (const QString& c : anexos_) {
     const QFileInfo info(c);
-    partes << (info.exists() ? QStringLiteral("%1 (%2 MB)").arg(
-                                   info.fileName(), formatar_virgula(info.size() / 1048576.0, 1))
-                             : info.fileName());
+    partes << (info.exists()
+                   ? QStringLiteral("%1 (%2 MB)")
+                         .arg(info.fileName(), formatar_virgula(info.size() / 1048576.0, 1))
+                   : info.fileName());
   }
   pintar(fotos_, partes.join(QStringLiteral(" • ")), COR_TEXTO);
 }
@@ -423,10 +449,13 @@ void TelaSuporte::atualizar_resumo_suporte() {
                               .arg(ou(txt(emp, "nome_fantasia"), "Empresa não cadastrada"),
                                    ou(txt(emp, "cnpj"), "CNPJ não cadastrado"),
                                    ou(txt(emp, "email"), "E-mail não cadastrado")));
+  const QString serie = txt(eq, "numero_serie");
+  // "Série Série não cadastrada" would read twice: the missing serial stands alone.
   bloco_equipamento_->setText(
-      QStringLiteral("EQUIPAMENTO\n%1 · Série %2\nCertificado: %3")
+      QStringLiteral("EQUIPAMENTO\n%1 · %2\nCertificado: %3")
           .arg(ou(txt(eq, "modelo"), "Prensa não cadastrada"),
-               ou(txt(eq, "numero_serie"), "Série não cadastrada"),
+               serie.isEmpty() ? QStringLiteral("Série não cadastrada")
+                               : QStringLiteral("Série ") + serie,
                ou(txt(eq, "certificado_calibracao_numero"), "Sem certificado informado")));
   const bool online = g_.equipamento_online && g_.equipamento_online();
   bloco_software_->setText(QStringLiteral("SOFTWARE\nKDX Korva v%1\nStatus: %2\nComunicação: %3")
@@ -454,10 +483,11 @@ void TelaSuporte::carregar_historico_suporte() {
     const bool enviado = txt(s, "status") == QLatin1String("enviado");
     if (!enviado) ++pendentes;
     auto* item = new QTreeWidgetItem(
-        tabela_, {enviado ? QStringLiteral("ENVIADO") : QStringLiteral("PENDENTE"),
-                  data_tabela(txt(s, "criado_em")), ou(txt(s, "prioridade"), "-"),
-                  ou(txt(s, "categoria"), "-"), equipamento_linha(txt(s, "modelo"), txt(s, "serie")),
-                  txt(s, "anexos"), txt(s, "id_relato")});
+        tabela_,
+        {enviado ? QStringLiteral("ENVIADO") : QStringLiteral("PENDENTE"),
+         data_tabela(txt(s, "criado_em")), ou(txt(s, "prioridade"), "-"),
+         ou(txt(s, "categoria"), "-"), equipamento_linha(txt(s, "modelo"), txt(s, "serie")),
+         txt(s, "anexos"), txt(s, "id_relato")});
     item->setForeground(0, QColor(enviado ? COR_VERDE : COR_LARANJA));
     item->setData(0, Qt::UserRole, txt(s, "caminho"));  // mapa_historico_suporte
     centrar(item);
@@ -471,7 +501,8 @@ void TelaSuporte::carregar_historico_suporte() {
     centrar(item);
   }
   for (int i = 0; i < tabela_->topLevelItemCount(); ++i)
-    if (tabela_->topLevelItem(i)->data(0, Qt::UserRole).toString() == selecionado && !selecionado.isEmpty())
+    if (tabela_->topLevelItem(i)->data(0, Qt::UserRole).toString() == selecionado &&
+        !selecionado.isEmpty())
       tabela_->setCurrentItem(tabela_->topLevelItem(i));
   QString resumo = QStringLiteral("%1 chamado(s) · %2 pendente(s) na fila automática")
                        .arg(lista.resumos.size())
@@ -592,8 +623,7 @@ void TelaSuporte::processar_fila_suporte_background(bool silencioso) {
     if (silencioso) return;
     int enviados = 0;
     for (const Json& r : rs)
-      if (txt(r, "status") == QLatin1String("enviado") && !r.value("ja_enviado", false))
-        ++enviados;
+      if (txt(r, "status") == QLatin1String("enviado") && !r.value("ja_enviado", false)) ++enviados;
     if (enviados > 0)
       eu->status(QStringLiteral("%1 chamado(s) pendente(s) enviado(s) agora.").arg(enviados),
                  COR_VERDE);
@@ -602,10 +632,10 @@ void TelaSuporte::processar_fila_suporte_background(bool silencioso) {
                                 "novamente."),
                  COR_LARANJA);
   };
-  const bool aceito =
-      g_.fila->reenviar_pendentes(20, [terminar](const std::vector<Json>& rs) {
-        QMetaObject::invokeMethod(qApp, [terminar, rs] { terminar(rs); }, Qt::QueuedConnection);
-      });
+  const bool aceito = g_.fila->reenviar_pendentes(20, [terminar](const std::vector<Json>& rs) {
+    QMetaObject::invokeMethod(
+        qApp, [terminar, rs] { terminar(rs); }, Qt::QueuedConnection);
+  });
   if (!aceito) em_processamento_ = false;  // a pass of the queue's own is already under way
 }
 

@@ -33,10 +33,10 @@ struct GanchosSuporte {
   suporte::ServicoSuporte* servico = nullptr;
   suporte::FilaSuporte* fila = nullptr;
   QString versao_app;
-  std::function<Json()> perfil_empresa;       // the company profile as its file holds it
-  std::function<Json()> perfil_equipamento;   // the equipment profile as its file holds it
-  std::function<bool()> equipamento_online;   // the press's connection state
-  std::function<QString()> dispositivo;       // the communication device's name
+  std::function<Json()> perfil_empresa;          // the company profile as its file holds it
+  std::function<Json()> perfil_equipamento;      // the equipment profile as its file holds it
+  std::function<bool()> equipamento_online;      // the press's connection state
+  std::function<QString()> dispositivo;          // the communication device's name
   std::function<void()> verificar_atualizacoes;  // the updater's check, not silent
   // The photo dialog (title, filters) → the chosen files; empty: the system's file dialog.
   std::function<QStringList(QWidget* pai, const QString& titulo, const QString& filtros)>
@@ -89,6 +89,7 @@ class TelaSuporte : public QWidget {
 
  protected:
   bool eventFilter(QObject* alvo, QEvent* evento) override;
+  void resizeEvent(QResizeEvent* evento) override;
 
  private:
   void arranjar(int largura);
@@ -119,9 +120,9 @@ class TelaSuporte : public QWidget {
   BotaoArredondado* enviar_ = nullptr;
   BotaoArredondado* reenviar_ = nullptr;
   QPointer<QDialog> detalhes_;
-  QStringList anexos_;                // anexos_suporte_selecionados
-  bool em_processamento_ = false;     // fila_suporte_em_processamento
-  int lado_a_lado_ = -1;              // the arrangement in place (-1: none yet)
+  QStringList anexos_;             // anexos_suporte_selecionados
+  bool em_processamento_ = false;  // fila_suporte_em_processamento
+  int lado_a_lado_ = -1;           // the arrangement in place (-1: none yet)
 };
 
 }  // namespace korva

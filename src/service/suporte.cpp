@@ -85,8 +85,9 @@ std::vector<AnexoValidado> validar_anexos(const QStringList& caminhos) {
   for (const QString& c : caminhos)
     if (!c.trimmed().isEmpty()) validos << c;
   if (validos.size() > MAX_ANEXOS)
-    throw ErroSuporte(
-        QStringLiteral("É possível anexar no máximo %1 fotos por chamado.").arg(MAX_ANEXOS).toStdString());
+    throw ErroSuporte(QStringLiteral("É possível anexar no máximo %1 fotos por chamado.")
+                          .arg(MAX_ANEXOS)
+                          .toStdString());
   std::vector<AnexoValidado> r;
   for (const QString& c : validos) {
     const QFileInfo info(c);
@@ -128,9 +129,7 @@ QString ServicoSuporte::pasta_anexos() const {
 QString ServicoSuporte::caminho_config() const {
   return pasta_dados_ + QLatin1Char('/') + QLatin1String(ARQUIVO_CONFIG);
 }
-QDateTime ServicoSuporte::agora() const {
-  return agora_ ? agora_() : QDateTime::currentDateTime();
-}
+QDateTime ServicoSuporte::agora() const { return agora_ ? agora_() : QDateTime::currentDateTime(); }
 
 ConfigSuporte ServicoSuporte::carregar_configuracao() {
   QDir().mkpath(pasta_anexos());
@@ -168,8 +167,9 @@ ConfigSuporte ServicoSuporte::carregar_configuracao() {
       r.config["token_api_protegido"] = *forma;
     } else {
       r.aviso = QStringLiteral(
-          "Este computador não consegue proteger o token do suporte; ele foi usado nesta sessão e "
-          "não foi guardado. Informe-o de novo em %1.")
+                    "Este computador não consegue proteger o token do suporte; ele foi usado nesta "
+                    "sessão e "
+                    "não foi guardado. Informe-o de novo em %1.")
                     .arg(QLatin1String(ARQUIVO_CONFIG));
     }
   } else if (const QString forma = texto(r.config, "token_api_protegido"); !forma.isEmpty()) {
@@ -386,8 +386,8 @@ Json detalhes_envio(const std::string& endpoint, long status, const std::string&
 
 Json resultado_enviado(long status, const std::string& resposta, const std::string& protocolo,
                        const std::string& email_id, const QString& caminho) {
-  Json r = {{"status", "enviado"},      {"canal", "api"},           {"http_status", status},
-            {"resposta", resposta},     {"protocolo", protocolo},   {"email_id", email_id},
+  Json r = {{"status", "enviado"},           {"canal", "api"},         {"http_status", status},
+            {"resposta", resposta},          {"protocolo", protocolo}, {"email_id", email_id},
             {"caminho_local", utf8(caminho)}};
   return r;
 }
@@ -406,10 +406,9 @@ Json ServicoSuporte::enviar_relato(const Json& relato) {
                     detalhes_envio(p.endpoint, p.http_status, p.email_id, p.protocolo));
     return resultado_enviado(p.http_status, p.resposta, p.protocolo, p.email_id, caminho);
   }
-  registrar_envio(caminho, QStringLiteral("pendente"),
-                  {{"endpoint", p.endpoint},
-                   {"ultimo_erro", p.erro},
-                   {"motivo", MOTIVO_PRIMEIRO_ENVIO}});
+  registrar_envio(
+      caminho, QStringLiteral("pendente"),
+      {{"endpoint", p.endpoint}, {"ultimo_erro", p.erro}, {"motivo", MOTIVO_PRIMEIRO_ENVIO}});
   return {{"status", "pendente"},
           {"canal", "fila_local"},
           {"caminho_local", utf8(caminho)},
@@ -467,7 +466,8 @@ ListaRelatos ServicoSuporte::listar_relatos() const {
 Json ServicoSuporte::reenviar_relato_arquivo(const QString& caminho) {
   QString erro;
   const std::optional<Json> relato = carregar_relato(caminho, &erro);
-  if (!relato) return {{"status", "pendente"}, {"caminho_local", utf8(caminho)}, {"erro_api", utf8(erro)}};
+  if (!relato)
+    return {{"status", "pendente"}, {"caminho_local", utf8(caminho)}, {"erro_api", utf8(erro)}};
   // Read again just now: a ticket sent since the listing is not posted a second time.
   if (texto(relato->value("envio", Json::object()), "status") == QLatin1String("enviado"))
     return {{"status", "enviado"}, {"ja_enviado", true}, {"caminho_local", utf8(caminho)}};

@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -120,13 +120,15 @@ TEST_F(Suporte, FotosRecusadasComAMensagemDoOperador) {
   const std::vector<Caso> casos = {
       {"quatro fotos", {a, b, c, d}, "É possível anexar no máximo 3 fotos por chamado."},
       {"brancos não contam", {a, " ", b, "", c}, ""},
-      {"um byte a mais", {foto("grande.jpg", MAX_BYTES_POR_ANEXO + 1)},
+      {"um byte a mais",
+       {foto("grande.jpg", MAX_BYTES_POR_ANEXO + 1)},
        "Cada foto pode ter no máximo 4 MB."},
       {"exatamente 4 MiB", {foto("limite.jpg", MAX_BYTES_POR_ANEXO)}, ""},
       {"extensão em maiúsculas", {foto("TELA.PNG")}, ""},
       {"GIF", {foto("anim.gif")}, "Os anexos devem ser imagens PNG, JPG, JPEG ou WEBP."},
       {"sem extensão", {foto("foto")}, "Os anexos devem ser imagens PNG, JPG, JPEG ou WEBP."},
-      {"inexistente", {fontes.filePath("sumiu.jpg")},
+      {"inexistente",
+       {fontes.filePath("sumiu.jpg")},
        ("Anexo não encontrado: " + fontes.filePath("sumiu.jpg")).toStdString()},
   };
   for (const Caso& caso : casos) {
@@ -151,7 +153,8 @@ TEST_F(Suporte, NomesSegurosDasFotos) {
       {"/tmp/a<b>|c.jpg", "a_b__c.jpg"},
       {"/tmp/  ", "anexo"},
   };
-  for (const auto& [entrada, esperado] : casos) EXPECT_EQ(nome_seguro(entrada), esperado) << qPrintable(entrada);
+  for (const auto& [entrada, esperado] : casos)
+    EXPECT_EQ(nome_seguro(entrada), esperado) << qPrintable(entrada);
 }
 
 TEST_F(Suporte, DescricaoCurtaNaoCriaNada) {
@@ -179,7 +182,8 @@ TEST_F(Suporte, RelatoCompletoComFotosCopiadasESemArquivoAinda) {
                                               "problema", "empresa", "equipamento", "software",
                                               "diagnostico", "anexos", "envio"}));
   const QString id = QString::fromStdString(r["id_relato"]);
-  EXPECT_TRUE(QRegularExpression("^SUP-\\d{8}-\\d{6}-[0-9A-F]{5}$").match(id).hasMatch()) << qPrintable(id);
+  EXPECT_TRUE(QRegularExpression("^SUP-\\d{8}-\\d{6}-[0-9A-F]{5}$").match(id).hasMatch())
+      << qPrintable(id);
   EXPECT_EQ(r["problema"], "A prensa não zera a carga depois do ensaio.");
   EXPECT_EQ(r["empresa"]["nome_fantasia"], "Laboratório Ação");
   EXPECT_EQ(r["empresa"]["razao_social"], "");
@@ -335,15 +339,21 @@ TEST_F(SuporteRede, RespostasHostisDeixamOChamadoPendente) {
   };
   const std::string rota = "/suporte/v1/chamados";
   const std::vector<Caso> casos = {
-      {"500", {{"comportamento", "500_texto"}}, "pendente",
+      {"500",
+       {{"comportamento", "500_texto"}},
+       "pendente",
        "O servidor de suporte retornou HTTP 500."},
       {"401", {{"comportamento", "401"}}, "pendente", "O servidor de suporte retornou HTTP 401."},
-      {"gotejando além do prazo", {{"comportamento", "gotejar"}, {"intervalo", 0.5}}, "pendente",
+      {"gotejando além do prazo",
+       {{"comportamento", "gotejar"}, {"intervalo", 0.5}},
+       "pendente",
        ""},
       {"64 KiB + 1", {{"comportamento", "grande"}, {"bytes", 64 * 1024 + 1}}, "pendente", ""},
       {"64 KiB", {{"comportamento", "grande"}, {"bytes", 64 * 1024}}, "enviado", ""},
-      {"200 que não é JSON", {{"comportamento", "status"}, {"status", 200}, {"corpo", "ok!"}},
-       "enviado", ""},
+      {"200 que não é JSON",
+       {{"comportamento", "status"}, {"status", 200}, {"corpo", "ok!"}},
+       "enviado",
+       ""},
   };
   usar_endpoint(nuvem.url_base() + QString::fromStdString(rota), 2);
   for (const Caso& c : casos) {
