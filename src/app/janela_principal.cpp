@@ -17,6 +17,8 @@
 #include "base/caminhos.h"
 #include "base/formato.h"
 #include "base/paleta.h"
+#include "cloud/cliente_http.h"
+#include "cloud/cofre_segredos.h"
 #include "press/hardware_n1500.h"
 #include "reports/etiquetas.h"
 #include "reports/laudo_conjunto.h"
@@ -37,14 +39,12 @@
 #include "screens/tela_novo_ensaio.h"
 #include "screens/tela_suporte.h"
 #include "screens/telas_basicas.h"
+#include "service/fila_suporte.h"
+#include "service/suporte.h"
 #include "settings/configuracao_equipamento.h"
 #include "settings/equipamento.h"
 #include "settings/perfil_empresa.h"
 #include "settings/perfil_equipamento.h"
-#include "cloud/cliente_http.h"
-#include "cloud/cofre_segredos.h"
-#include "service/fila_suporte.h"
-#include "service/suporte.h"
 #include "storage/agenda_amostras.h"
 #include "storage/banco.h"
 #include "widgets/barra_rolagem_arredondada.h"
@@ -292,7 +292,8 @@ void JanelaPrincipal::agendar_tarefas() {
   tarefa("status da conexão", 300, 350, [this] { sincronizar_status_hardware_n1500(); });
   // Hooks of the services that come with their own screens: support outbox, update check, cloud
   // status, home schedule summary and schedule sync.
-  tarefa("fila de suporte", 3500, 60000, [this] { suporte_->processar_fila_suporte_background(true); });
+  tarefa("fila de suporte", 3500, 60000,
+         [this] { suporte_->processar_fila_suporte_background(true); });
   tarefa("verificação de atualização", 5000, 0, [] {});
   tarefa("status da nuvem", 1200, 2500, [] {});
   tarefa("resumo da agenda", 15000, 15000, [] {});
