@@ -587,6 +587,7 @@ void TelaSuporte::ao_enviar(const Json& r, const QString& erro, const QString& i
   descricao_->clear();
   limpar_fotos();
   carregar_historico_suporte();
+  avisar_token();
   if (txt(r, "status") == QLatin1String("enviado")) {
     status(QStringLiteral("✓ %1 enviado para a KDX.").arg(id), COR_VERDE);
     avisar(this, TITULO_SUPORTE, QStringLiteral("Chamado enviado com sucesso.\n\nProtocolo: ") + id,
@@ -600,6 +601,12 @@ void TelaSuporte::ao_enviar(const Json& r, const QString& erro, const QString& i
                           "conexão com a internet, o Korva tentará enviá-lo automaticamente."),
            TipoDialogo::Informacao);
   }
+}
+
+void TelaSuporte::avisar_token() {
+  if (!g_.servico) return;
+  if (const QString aviso = g_.servico->tomar_aviso(); !aviso.isEmpty())
+    avisar(this, TITULO_SUPORTE, aviso);
 }
 
 void TelaSuporte::processar_fila_suporte_background(bool silencioso) {
@@ -621,6 +628,7 @@ void TelaSuporte::processar_fila_suporte_background(bool silencioso) {
     eu->em_processamento_ = false;
     eu->carregar_historico_suporte();
     if (silencioso) return;
+    eu->avisar_token();
     int enviados = 0;
     for (const Json& r : rs)
       if (txt(r, "status") == QLatin1String("enviado") && !r.value("ja_enviado", false)) ++enviados;

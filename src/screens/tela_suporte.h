@@ -96,6 +96,8 @@ class TelaSuporte : public QWidget {
   void atualizar_linha_fotos();
   void status(const QString& texto, const char* cor);
   void ao_enviar(const Json& resultado, const QString& erro, const QString& id);
+  // What the queue learnt about the token (it could not be protected or read), once.
+  void avisar_token();
 
   GanchosSuporte g_;
   TopBar* topbar_ = nullptr;

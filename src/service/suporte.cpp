@@ -8,6 +8,7 @@
 #include <QSysInfo>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 #include "cloud/cliente_http.h"
 #include "cloud/cofre_segredos.h"
@@ -161,15 +162,17 @@ ConfigSuporte ServicoSuporte::carregar_configuracao() {
       gravar = true;
     }
   }
+  std::lock_guard<std::mutex> l(trava_);
   if (token_claro) {
     r.token = *token_claro;
     if (const std::optional<std::string> forma = cofre_.proteger(*token_claro)) {
       r.config["token_api_protegido"] = *forma;
+      token_sessao_.clear();
     } else {
+      token_sessao_ = *token_claro;
       r.aviso = QStringLiteral(
-                    "Este computador não consegue proteger o token do suporte; ele foi usado nesta "
-                    "sessão e "
-                    "não foi guardado. Informe-o de novo em %1.")
+                    "Este computador não consegue proteger o token do suporte: ele será usado "
+                    "até o KDX Korva ser fechado e não foi guardado. Informe-o de novo em %1.")
                     .arg(QLatin1String(ARQUIVO_CONFIG));
     }
   } else if (const QString forma = texto(r.config, "token_api_protegido"); !forma.isEmpty()) {
@@ -179,9 +182,17 @@ ConfigSuporte ServicoSuporte::carregar_configuracao() {
       r.aviso = QStringLiteral(
           "O token do suporte guardado não pôde ser lido neste computador; os chamados seguem "
           "sem ele.");
+  } else {
+    r.token = token_sessao_;
   }
+  if (!r.aviso.isEmpty()) aviso_ = r.aviso;
   if (gravar) gravar_so_dono(caminho_config(), r.config);  // a failure here is not the ticket's
   return r;
+}
+
+QString ServicoSuporte::tomar_aviso() {
+  std::lock_guard<std::mutex> l(trava_);
+  return std::exchange(aviso_, QString());
 }
 
 Json ServicoSuporte::criar_relato(const DadosRelato& d) {

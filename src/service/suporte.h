@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -101,7 +102,10 @@ class ServicoSuporte {
   QString pasta_anexos() const;
   QString caminho_config() const;
 
+  // Reads the settings over the defaults; moves a token found in clear into the secret storage.
   ConfigSuporte carregar_configuracao();
+  // What the operator should be told about the token since the last call (then forgotten).
+  QString tomar_aviso();
   // A new record, photos already copied into its folder; no ticket file yet.
   Json criar_relato(const DadosRelato& dados);
   // Writes the ticket file (throws ErroSuporte when it cannot), then posts it.
@@ -138,6 +142,10 @@ class ServicoSuporte {
   CofreSegredos& cofre_;
   const std::atomic<bool>* cancelar_ = nullptr;
   std::function<QDateTime()> agora_;
+  std::mutex trava_;
+  // A token this computer could not protect: used until the program closes, kept nowhere.
+  std::string token_sessao_;
+  QString aviso_;
 };
 
 }  // namespace korva::suporte

@@ -240,6 +240,12 @@ TEST_F(Suporte, SemComoProtegerNadaFicaEmClaroEOOperadorESabe) {
   const ConfigSuporte c = servico.carregar_configuracao();
   EXPECT_FALSE(c.aviso.isEmpty());
   EXPECT_FALSE(ler(servico.caminho_config()).contains("tok-antigo"));
+  EXPECT_EQ(servico.tomar_aviso(), c.aviso);
+  EXPECT_TRUE(servico.tomar_aviso().isEmpty());  // told once
+  // The posts of this session still carry it; nothing is on disk.
+  EXPECT_EQ(servico.carregar_configuracao().token, "tok-antigo");
+  ServicoSuporte outra_sessao(pasta(), http::transporte_padrao(), cofre);
+  EXPECT_TRUE(outra_sessao.carregar_configuracao().token.empty());
 }
 
 TEST_F(Suporte, ArquivoDeConfiguracaoIlegivelNaoESobrescrito) {
