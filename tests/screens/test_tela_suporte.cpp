@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -242,7 +243,15 @@ TEST_F(TelaSuporteTeste, DetalhesEArquivoDanificado) {
   EXPECT_TRUE(corpo.contains("FOTOS ANEXADAS\nNenhuma")) << qPrintable(corpo);
   EXPECT_TRUE(corpo.contains("Tentativas: 1")) << qPrintable(corpo);
   for (QLabel* l : d->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
-  d->close();
+  teste::capturar(d, "suporte_detalhes", {QSize(760, 560), QSize(560, 420)});
+  // Escape closes it; the keyboard gets back to the table, where Return opens it again.
+  const QPointer<QDialog> aberto(d);
+  QTest::keyClick(d, Qt::Key_Escape);
+  ASSERT_TRUE(esperar([&] { return aberto.isNull(); }, 2000));
+  tela->tabela()->setFocus();
+  QTest::keyClick(tela->tabela(), Qt::Key_Return);
+  ASSERT_NE(tela->dialogo_detalhes(), nullptr);
+  tela->dialogo_detalhes()->close();
 }
 
 TEST_F(TelaSuporteTeste, DadosAnexadosComoTextoSimples) {
