@@ -336,8 +336,8 @@ TelaSuporte::TelaSuporte(QWidget* parent, GanchosSuporte ganchos)
 
   rolagem_->viewport()->installEventFilter(this);
   arranjar(rolagem_->viewport()->width());
-  atualizar_resumo_suporte();
   carregar_historico_suporte();
+  if (!g_.servico) atualizar_resumo_suporte();
 }
 
 bool TelaSuporte::eventFilter(QObject* alvo, QEvent* evento) {
@@ -385,8 +385,7 @@ void TelaSuporte::arranjar(int largura) {
 void TelaSuporte::status(const QString& t, const char* cor) { pintar(status_, t, cor); }
 
 void TelaSuporte::ao_abrir() {
-  atualizar_resumo_suporte();
-  carregar_historico_suporte();
+  carregar_historico_suporte();  // the data card with it
   processar_fila_suporte_background(true);
   rolagem_->verticalScrollBar()->setValue(0);
 }
@@ -442,7 +441,9 @@ void TelaSuporte::limpar_fotos() {
   atualizar_linha_fotos();
 }
 
-void TelaSuporte::atualizar_resumo_suporte() {
+void TelaSuporte::atualizar_resumo_suporte() { atualizar_resumo_suporte(std::nullopt); }
+
+void TelaSuporte::atualizar_resumo_suporte(std::optional<int> pendentes_contados) {
   const Json emp = g_.perfil_empresa ? g_.perfil_empresa() : Json::object();
   const Json eq = g_.perfil_equipamento ? g_.perfil_equipamento() : Json::object();
   bloco_empresa_->setText(QStringLiteral("EMPRESA\n%1\n%2\n%3")
@@ -461,8 +462,8 @@ void TelaSuporte::atualizar_resumo_suporte() {
   bloco_software_->setText(QStringLiteral("SOFTWARE\nKDX Korva v%1\nStatus: %2\nComunicação: %3")
                                .arg(g_.versao_app, online ? "ONLINE" : "OFFLINE",
                                     g_.dispositivo ? g_.dispositivo() : QString()));
-  int pendentes = 0;
-  if (g_.servico)
+  int pendentes = pendentes_contados.value_or(0);
+  if (!pendentes_contados && g_.servico)
     for (const Json& s : g_.servico->listar_relatos().resumos)
       if (txt(s, "status") != QLatin1String("enviado")) ++pendentes;
   pintar(fila_, QStringLiteral("FILA DE ENVIO\n%1 pendente(s)").arg(pendentes),
@@ -510,7 +511,7 @@ void TelaSuporte::carregar_historico_suporte() {
   if (!lista.danificados.empty())
     resumo += QStringLiteral(" · %1 arquivo(s) ilegível(is)").arg(lista.danificados.size());
   resumo_historico_->setText(resumo);
-  atualizar_resumo_suporte();
+  atualizar_resumo_suporte(pendentes);
 }
 
 void TelaSuporte::ver_detalhes() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "base/arquivo_json.h"
 
@@ -95,6 +96,8 @@ class TelaSuporte : public QWidget {
   void arranjar(int largura);
   void atualizar_linha_fotos();
   void status(const QString& texto, const char* cor);
+  // With the pending count when the caller has just listed the tickets.
+  void atualizar_resumo_suporte(std::optional<int> pendentes_contados);
   void ao_enviar(const Json& resultado, const QString& erro, const QString& id);
   // What the queue learnt about the token (it could not be protected or read), once.
   void avisar_token();
