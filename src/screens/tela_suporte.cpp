@@ -8,10 +8,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,6 +75,50 @@ QVBoxLayout* miolo_card(QFrame* card, const QString& titulo, const QString& subt
   grade->addWidget(miolo, 0, 0);
   return v;
 }
+
+// The description field: its caret in the accent colour (the text edit draws its own in the text
+// colour), blinking at the system's rate.
+class CampoDescricao final : public QPlainTextEdit {
+ public:
+  explicit CampoDescricao(QWidget* pai) : QPlainTextEdit(pai) {
+    setCursorWidth(0);
+    const int intervalo = QApplication::cursorFlashTime() / 2;
+    piscar_.setInterval(intervalo > 0 ? intervalo : 0);
+    connect(&piscar_, &QTimer::timeout, this, [this] {
+      visivel_ = !visivel_;
+      viewport()->update();
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+      visivel_ = true;  // a moved caret shows at once
+      viewport()->update();
+      if (piscar_.isActive()) piscar_.start();
+    });
+  }
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QPlainTextEdit::focusInEvent(e);
+    visivel_ = true;
+    if (piscar_.interval() > 0) piscar_.start();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QPlainTextEdit::focusOutEvent(e);
+    piscar_.stop();
+    viewport()->update();
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QPlainTextEdit::paintEvent(e);
+    if (!hasFocus() || !visivel_ || isReadOnly()) return;
+    QPainter p(viewport());
+    QRect r = cursorRect();
+    r.setWidth(2);
+    p.fillRect(r, QColor(COR_AMARELO));
+  }
+
+ private:
+  QTimer piscar_;
+  bool visivel_ = true;
+};
 
 QString data_tabela(const QString& criado) {
   const QDateTime t = QDateTime::fromString(criado, Qt::ISODate);
@@ -198,13 +244,12 @@ TelaSuporte::TelaSuporte(QWidget* parent, GanchosSuporte ganchos)
   listas->setColumnStretch(1, 1);
   c->addLayout(listas);
   c->addWidget(legenda(chamado, QStringLiteral("DESCREVA O PROBLEMA")));
-  descricao_ = new QPlainTextEdit(chamado);
+  descricao_ = new CampoDescricao(chamado);
   descricao_->setObjectName(QStringLiteral("descricao_suporte"));
   descricao_->setFont(fonte(10));
   descricao_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   descricao_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   descricao_->setTabChangesFocus(true);  // the keyboard goes on to the photo buttons
-  descricao_->setCursorWidth(2);
   descricao_->setVerticalScrollBar(new BarraRolagemArredondada(Qt::Vertical));
   descricao_->setStyleSheet(
       QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "

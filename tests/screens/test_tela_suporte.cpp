@@ -266,6 +266,24 @@ TEST_F(TelaSuporteTeste, DadosAnexadosComoTextoSimples) {
   EXPECT_EQ(tela->label_fila()->text(), "FILA DE ENVIO\n0 pendente(s)");
 }
 
+TEST_F(TelaSuporteTeste, CursorDaDescricaoEmAmareloComFoco) {
+  auto amarelos = [this] {
+    const QImage img = tela->descricao()->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) == QColor(COR_AMARELO)) ++n;
+    return n;
+  };
+  tela->activateWindow();
+  tela->categoria()->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(amarelos(), 0);
+  tela->descricao()->setFocus();
+  QTest::keyClicks(tela->descricao(), "abc");
+  EXPECT_GT(amarelos(), 10);
+}
+
 TEST_F(TelaSuporteTeste, LadoALadoSoComAoMenos920DeLargura) {
   const int margem = tela->width() - tela->rolagem()->viewport()->width();
   for (const auto& [largura, lado] : {std::pair{919, false}, std::pair{920, true}}) {
