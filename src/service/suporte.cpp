@@ -198,6 +198,10 @@ QString ServicoSuporte::tomar_aviso() {
 Json ServicoSuporte::criar_relato(const DadosRelato& d) {
   const QString problema = d.problema.trimmed();
   if (problema.size() < 10) throw ErroSuporte("Descreva o problema com um pouco mais de detalhes.");
+  if (problema.size() > MAX_CARACTERES_PROBLEMA)
+    throw ErroSuporte(QStringLiteral("A descrição pode ter no máximo %1 caracteres.")
+                          .arg(MAX_CARACTERES_PROBLEMA)
+                          .toStdString());
   QDir().mkpath(pasta_anexos());
   const QDateTime t = agora();
   const QString id = novo_id_relato(t);

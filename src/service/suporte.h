@@ -36,6 +36,9 @@ inline constexpr qint64 MAX_BYTES_POR_ANEXO = 4194304;
 // The support API answers a few hundred bytes; nothing larger is read.
 inline constexpr std::size_t MAX_RESPOSTA = 64u * 1024u;
 inline constexpr int TIMEOUT_PADRAO_S = 12;
+// A ticket file must stay well within what the settings reader accepts, or it could be written
+// and never read back (and never sent).
+inline constexpr int MAX_CARACTERES_PROBLEMA = 100000;
 inline constexpr const char* ENDPOINT_OFICIAL = "https://suporte.kdxkorva.com.br/api/v1/chamados";
 inline constexpr const char* EMAIL_PADRAO = "suporte@kdxkorva.com.br";
 inline constexpr const char* USER_AGENT = "KDX-Korva-Support";

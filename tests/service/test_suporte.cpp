@@ -168,6 +168,15 @@ TEST_F(Suporte, DescricaoCurtaNaoCriaNada) {
   }
   d.problema = " 1234567890 ";
   EXPECT_EQ(servico.criar_relato(d)["problema"], "1234567890");
+  // The longest description still makes a file the listing reads back.
+  configurar({{"endpoint_api",
+               QStringLiteral("https://127.0.0.1:%1/x").arg(porta_fechada()).toStdString()}});
+  d.problema = QString(MAX_CARACTERES_PROBLEMA, QChar(u'ç'));
+  servico.enviar_relato(servico.criar_relato(d));
+  EXPECT_EQ(servico.listar_relatos().resumos.size(), 1u);
+  EXPECT_TRUE(servico.listar_relatos().danificados.empty());
+  d.problema += u'ç';
+  EXPECT_THROW(servico.criar_relato(d), ErroSuporte);
 }
 
 TEST_F(Suporte, RelatoCompletoComFotosCopiadasESemArquivoAinda) {
