@@ -157,7 +157,7 @@ TEST_F(Suporte, NomesSegurosDasFotos) {
     EXPECT_EQ(nome_seguro(entrada), esperado) << qPrintable(entrada);
 }
 
-TEST_F(Suporte, DescricaoCurtaNaoCriaNada) {
+TEST_F(Suporte, DescricaoCurtaOuLongaDemaisERecusada) {
   DadosRelato d = dados_relato();
   d.problema = "  123456789  ";
   try {
