@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/caminhos.h"
 #include "cloud/cloud_config.h"
 #include "press/hardware_n1500.h"
 #include "run/automacao_ensaio.h"
+#include "service/suporte.h"
 #include "settings/admin_seguranca.h"
 #include "settings/calibracao_n1500.h"
 #include "settings/configuracao_equipamento.h"
@@ -28,6 +30,8 @@ std::vector<ArquivoIlegivel> arquivos_configuracao_ilegiveis() {
   juntar(calibracao_n1500::registros_ilegiveis());
   juntar(admin_seguranca::arquivo_ilegivel());
   juntar(cloud::arquivo_ilegivel());
+  juntar(arquivo_json_ilegivel(caminhos::PASTA_DADOS() + QLatin1Char('/') +
+                               QLatin1String(suporte::ARQUIVO_CONFIG)));
   return r;
 }
 

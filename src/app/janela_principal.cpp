@@ -17,6 +17,8 @@
 #include "base/caminhos.h"
 #include "base/formato.h"
 #include "base/paleta.h"
+#include "cloud/cliente_http.h"
+#include "cloud/cofre_segredos.h"
 #include "press/hardware_n1500.h"
 #include "reports/etiquetas.h"
 #include "reports/laudo_conjunto.h"
@@ -35,7 +37,10 @@
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
+#include "screens/tela_suporte.h"
 #include "screens/telas_basicas.h"
+#include "service/fila_suporte.h"
+#include "service/suporte.h"
 #include "settings/configuracao_equipamento.h"
 #include "settings/equipamento.h"
 #include "settings/perfil_empresa.h"
@@ -86,11 +91,20 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   };
   ganchos_agenda.gerar_etiqueta = gerador_etiqueta_agenda(this, etiquetas::abrir_etiqueta);
   agenda_ = new TelaAgenda(telas_, std::move(ganchos_agenda));
-  suporte_ = new TelaEmPreparo(
-      telas_, nav, "Central de Suporte",
-      "Abra chamados, anexe fotos e acompanhe o histórico. Chamados sem internet entram "
-      "automaticamente na fila.",
-      "A central de suporte estará disponível em uma próxima versão do KDX Korva.");
+  servico_suporte_ = std::make_unique<suporte::ServicoSuporte>(
+      caminhos::PASTA_DADOS(), http::transporte_padrao(), cofre_do_sistema());
+  fila_suporte_ = std::make_unique<suporte::FilaSuporte>(*servico_suporte_);
+  GanchosSuporte ganchos_suporte;
+  ganchos_suporte.abrir_inicio = nav.abrir_inicio;
+  ganchos_suporte.registrar_status = nav.registrar_status;
+  ganchos_suporte.servico = servico_suporte_.get();
+  ganchos_suporte.fila = fila_suporte_.get();
+  ganchos_suporte.versao_app = APP_VERSAO;
+  ganchos_suporte.perfil_empresa = [] { return perfil_empresa::carregar_perfil(); };
+  ganchos_suporte.perfil_equipamento = [] { return carregar_perfil(); };
+  ganchos_suporte.equipamento_online = [this] { return status_.online(); };
+  ganchos_suporte.dispositivo = [this] { return status_.dispositivo(); };
+  suporte_ = new TelaSuporte(telas_, std::move(ganchos_suporte));
   GanchosNovoEnsaio ganchos = ganchos_equipamento_novo_ensaio(sessao_);
   ganchos.abrir_historico = [this] { abrir_historico(); };
   ganchos.abrir_perfil_equipamento = nav.abrir_perfil_equipamento;
@@ -278,7 +292,8 @@ void JanelaPrincipal::agendar_tarefas() {
   tarefa("status da conexão", 300, 350, [this] { sincronizar_status_hardware_n1500(); });
   // Hooks of the services that come with their own screens: support outbox, update check, cloud
   // status, home schedule summary and schedule sync.
-  tarefa("fila de suporte", 3500, 60000, [] {});
+  tarefa("fila de suporte", 3500, 60000,
+         [this] { suporte_->processar_fila_suporte_background(true); });
   tarefa("verificação de atualização", 5000, 0, [] {});
   tarefa("status da nuvem", 1200, 2500, [] {});
   tarefa("resumo da agenda", 15000, 15000, [] {});
@@ -376,7 +391,9 @@ void JanelaPrincipal::abrir_historico() {
     historico_->recarregar_se_mudou();
 }
 void JanelaPrincipal::abrir_suporte() {
-  if (pode_deixar_tela()) mostrar_tela(suporte_);
+  if (!pode_deixar_tela()) return;
+  mostrar_tela(suporte_, suporte_->rolagem());
+  suporte_->ao_abrir();
 }
 
 void JanelaPrincipal::abrir_perfil_equipamento() {
@@ -496,6 +513,8 @@ void JanelaPrincipal::closeEvent(QCloseEvent* evento) {
          if (parar_cloud_) parar_cloud_();
        }},
   });
+  // A support post in progress is cancelled, not waited for: its ticket stays pending on disk.
+  if (fila_suporte_) fila_suporte_->parar();
   etapas_executadas_ << "janela";
   evento->accept();
 }

@@ -33,6 +33,11 @@ class TelaNovoEnsaio;
 class TelaEmPreparo;
 class TelaAgenda;
 class TelaHistorico;
+class TelaSuporte;
+namespace suporte {
+class ServicoSuporte;
+class FilaSuporte;
+}  // namespace suporte
 
 inline constexpr const char* APP_NOME = "KDX Korva";
 inline constexpr const char* APP_VERSAO = "1.2.3";
@@ -106,6 +111,7 @@ class JanelaPrincipal : public QWidget {
   TelaEnsaio* tela_ensaio() const { return ensaio_; }
   TelaAgenda* tela_agenda() const { return agenda_; }
   TelaHistorico* tela_historico() const { return historico_; }
+  TelaSuporte* tela_suporte() const { return suporte_; }
   ControleInicioAutomatico* inicio_automatico() const { return inicio_auto_; }
   // The current test: its run, rate monitor, automatic start and hooks.
   ControladorEnsaio& controlador_ensaio() const { return sessao_.controlador(); }
@@ -159,7 +165,10 @@ class JanelaPrincipal : public QWidget {
   QStackedWidget* telas_ = nullptr;
   TelaInicio* inicio_ = nullptr;
   TelaAgenda* agenda_ = nullptr;
-  TelaEmPreparo* suporte_ = nullptr;
+  // The support queue goes before the service it posts through.
+  std::unique_ptr<suporte::ServicoSuporte> servico_suporte_;
+  std::unique_ptr<suporte::FilaSuporte> fila_suporte_;
+  TelaSuporte* suporte_ = nullptr;
   TelaNovoEnsaio* novo_ = nullptr;
   TelaEnsaio* ensaio_ = nullptr;
   ControleInicioAutomatico* inicio_auto_ = nullptr;

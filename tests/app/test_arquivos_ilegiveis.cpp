@@ -59,6 +59,7 @@ const struct {
     {"ajustes_calibracao_n1500.json", R"({"registros": []})", "o conteúdo não é uma lista JSON"},
     {"admin_seguranca.json", R"({"salt": "abc", "hash": )", "o conteúdo não é JSON válido"},
     {"korva_cloud.json", R"({"enabled": true, "lab_id": )", "o conteúdo não é JSON válido"},
+    {"suporte_config.json", R"({"endpoint_api": "https://)", "o conteúdo não é JSON válido"},
 };
 
 TEST(ArquivosIlegiveis, AvisadosUmaVezNoInicioEDeixadosComoEstavam) {
@@ -84,7 +85,7 @@ TEST(ArquivosIlegiveis, AvisadosUmaVezNoInicioEDeixadosComoEstavam) {
   for (const auto& q : QUEBRADOS)
     linhas += QStringLiteral("\n• %1: %2").arg(q.arquivo, QString::fromUtf8(q.causa));
   EXPECT_EQ(p.texto,
-            QStringLiteral("8 arquivos de configuração da pasta %1 existem, mas não puderam ser "
+            QStringLiteral("9 arquivos de configuração da pasta %1 existem, mas não puderam ser "
                            "lidos:\n%2\n\nO KDX Korva está usando os valores padrão no lugar "
                            "deles e não os sobrescreve por conta própria. Corrija cada arquivo ou "
                            "restaure-o a partir de uma cópia de segurança.")

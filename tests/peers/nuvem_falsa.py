@@ -34,6 +34,8 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
+import rotas_suporte
+
 CONTA_PADRAO = {
     "email": "operador@laboratorio.test",
     "password": "senha-de-teste",
@@ -237,6 +239,8 @@ class Manipulador(BaseHTTPRequestHandler):
             if conta.get("provisioning") is not None:
                 resposta["provisioning"] = conta["provisioning"]
             self.responder(200, resposta)
+            return
+        if rotas_suporte.tratar(self, caminho, metodo, dados, anexar):
             return
         if not caminho.startswith("/api/v1/"):
             self.responder(404, {"error": "Rota desconhecida."})
