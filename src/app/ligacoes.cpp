@@ -1,6 +1,7 @@
 #include "app/ligacoes.h"
 
 #include "app/janela_principal.h"
+#include "app/publicacao_cloud.h"
 #include "cloud/cloud_sync.h"
 #include "reports/laudo_individual.h"
 #include "run/controlador_ensaio.h"
@@ -81,6 +82,7 @@ void ligar_sessao(JanelaPrincipal& janela) {
 
 void ligar_cloud(JanelaPrincipal& janela, KorvaCloudService& cloud) {
   janela.definir_parada_cloud([&cloud] { cloud.parar(PARADA_CLOUD_S); });
+  ligar_publicacoes_cloud(janela, cloud);
 }
 
 }  // namespace korva
