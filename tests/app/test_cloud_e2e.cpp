@@ -19,6 +19,7 @@
 #include "run/tela_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "storage/banco.h"
+#include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "support/nuvem_falsa.h"
 #include "support/pty_par.h"
@@ -217,6 +218,9 @@ TEST_F(CloudContraSimulador, OEnsaioChegaANuvemComoAconteceu) {
   EXPECT_TRUE(esperar([&] { return inicio->label_status_cloud()->text() == "CONECTADO"; }, 4000))
       << inicio->label_status_cloud()->text().toStdString();
   EXPECT_EQ(inicio->botao_cloud()->text(), "KORVA CLOUD · CONECTADO");
+  janela_->abrir_inicio();
+  ASSERT_EQ(janela_->tela_atual(), inicio);
+  teste::capturar(janela_.get(), "inicio_cloud_conectado");
   EXPECT_TRUE(dialogos_.isEmpty()) << qPrintable(dialogos_.join("\n---\n"));
 }
 
@@ -252,6 +256,8 @@ TEST_F(CloudContraSimulador, ComANuvemForaTudoEsperaNaFilaEChegaUmaVezEmOrdem) {
       [&] { return inicio->botao_cloud()->text() == "KORVA CLOUD · SINCRONIZANDO (3)"; }, 4000))
       << inicio->botao_cloud()->text().toStdString();
   EXPECT_EQ(inicio->label_status_cloud()->text(), "SINCRONIZANDO");
+  janela_->abrir_inicio();
+  teste::capturar(janela_.get(), "inicio_cloud_sincronizando");
 
   // The program is closed while the cloud is away; when it opens again with the cloud back,
   // after the waits the failures earned, the outbox goes out once, oldest first.
