@@ -19,6 +19,12 @@ ServicosSalvar ServicosSalvar::reais() {
   return s;
 }
 
+void ouvir_resultado_cloud(Sessao& sessao, std::function<void(const EnsaioSalvo&)> enfileirar) {
+  sessao.ouvir_ensaio_salvo(
+      QStringLiteral("Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: %1"),
+      [enfileirar = std::move(enfileirar)](EnsaioSalvo& e) { enfileirar(e); });
+}
+
 void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos) {
   if (servicos.marcar_realizada) {
     sessao.ouvir_ensaio_salvo(
@@ -41,11 +47,8 @@ void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos) {
           e.caminho_pdf = gerar(e.id);
         });
   }
-  if (servicos.enfileirar_resultado) {
-    sessao.ouvir_ensaio_salvo(
-        QStringLiteral("Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: %1"),
-        [enfileirar = std::move(servicos.enfileirar_resultado)](EnsaioSalvo& e) { enfileirar(e); });
-  }
+  if (servicos.enfileirar_resultado)
+    ouvir_resultado_cloud(sessao, std::move(servicos.enfileirar_resultado));
   sessao.ouvir_ensaio_salvo({},
                             [&sessao](EnsaioSalvo&) { sessao.marcar_historico_desatualizado(); });
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/janela_principal.h"
+#include "app/ligacoes.h"
 #include "app/tarefas.h"
 #include "cloud/cloud_sync.h"
 #include "cloud/cloud_util.h"
@@ -94,29 +95,32 @@ std::shared_ptr<PublicadorEnsaio> criar_publicador_cloud(KorvaCloudService& clou
   return std::make_shared<PublicadorCloud>(cloud, std::move(fontes));
 }
 
+std::function<void(const EnsaioSalvo&)> enfileirador_resultado_cloud(KorvaCloudService& cloud,
+                                                                     FontesPublicacaoCloud fontes) {
+  return [&cloud, fontes = std::move(fontes)](const EnsaioSalvo& e) {
+    cloud::ResultadoCloud r;
+    r.cloud_test_id = e.id_ensaio_cloud.value_or(QString());
+    r.local_test_id = e.id;
+    r.ensaio = e.ensaio;
+    r.especificos = e.especificos;
+    r.pontos = e.pontos;
+    // The snapshot the test was stored with, so the cloud and the local record agree.
+    r.equipamento = e.equipamento.is_object() && !e.equipamento.empty()
+                        ? e.equipamento
+                        : (fontes.equipamento ? fontes.equipamento() : Json::object());
+    r.empresa = fontes.empresa ? fontes.empresa() : Json::object();
+    try {
+      r.controle = controle_cp::buscar_dados_cp(e.id);
+    } catch (const std::exception&) {
+      // Without its control data the result still goes; the row is the test.
+    }
+    cloud.enfileirar_evento("test.finished", cloud::payload_resultado(r, cloud::agora_iso()), {},
+                            e.caminho_pdf.value_or(QString()));
+  };
+}
+
 void ligar_resultado_cloud(Sessao& sessao, KorvaCloudService& cloud, FontesPublicacaoCloud fontes) {
-  sessao.ouvir_ensaio_salvo(
-      QStringLiteral("Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: %1"),
-      [&cloud, fontes](EnsaioSalvo& e) {
-        cloud::ResultadoCloud r;
-        r.cloud_test_id = e.id_ensaio_cloud.value_or(QString());
-        r.local_test_id = e.id;
-        r.ensaio = e.ensaio;
-        r.especificos = e.especificos;
-        r.pontos = e.pontos;
-        // The snapshot the test was stored with, so the cloud and the local record agree.
-        r.equipamento = e.equipamento.is_object() && !e.equipamento.empty()
-                            ? e.equipamento
-                            : (fontes.equipamento ? fontes.equipamento() : Json::object());
-        r.empresa = fontes.empresa ? fontes.empresa() : Json::object();
-        try {
-          r.controle = controle_cp::buscar_dados_cp(e.id);
-        } catch (const std::exception&) {
-          // Without its control data the result still goes; the row is the test.
-        }
-        cloud.enfileirar_evento("test.finished", cloud::payload_resultado(r, cloud::agora_iso()),
-                                {}, e.caminho_pdf.value_or(QString()));
-      });
+  ouvir_resultado_cloud(sessao, enfileirador_resultado_cloud(cloud, fontes));
   sessao.ouvir_ensaio_salvo(
       QStringLiteral("Aviso Korva Cloud: não foi possível limpar o painel ao vivo: %1"),
       [&cloud, fontes](EnsaioSalvo&) {

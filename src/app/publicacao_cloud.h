@@ -6,6 +6,7 @@
 
 #include "base/arquivo_json.h"
 #include "run/execucao_ensaio.h"
+#include "run/gravar_resultado.h"
 
 namespace korva {
 
@@ -24,6 +25,11 @@ struct FontesPublicacaoCloud {
 // The run's publisher: test events into the outbox, the test's state into the live slot.
 std::shared_ptr<PublicadorEnsaio> criar_publicador_cloud(KorvaCloudService& cloud,
                                                          FontesPublicacaoCloud fontes);
+
+// Queues a saved test's result with its PDF (what ServicosSalvar::enfileirar_resultado does);
+// throws when the outbox cannot take it.
+std::function<void(const EnsaioSalvo&)> enfileirador_resultado_cloud(KorvaCloudService& cloud,
+                                                                     FontesPublicacaoCloud fontes);
 
 // After every save: the result queued with its PDF, then the live board cleared (also when the
 // queuing failed).
