@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -295,6 +296,67 @@ TEST_F(CloudContraSimulador, ComANuvemForaTudoEsperaNaFilaEChegaUmaVezEmOrdem) {
   EXPECT_EQ(de_novo.snapshot_status().pending_events, 0);
   const auto falhas = nuvem.falhas_esquema();
   EXPECT_TRUE(falhas.empty()) << (falhas.empty() ? "" : falhas[0].dump());
+}
+
+// The peer's schemas are a check of their own: payloads that break them are recorded, one line
+// each, with what failed.
+TEST(EsquemasDaNuvemFalsa, RegistramOQueNaoCabe) {
+  ASSERT_TRUE(teste::certificados_teste().ok);
+  teste::NuvemFalsa::Conta conta;
+  conta.token = TOKEN;
+  teste::NuvemFalsa nuvem(teste::NuvemFalsa::Certificado::Valido, conta);
+  ASSERT_TRUE(nuvem.ok());
+  teste::VariavelAmbiente ca(http::VARIAVEL_CA, teste::certificados_teste().ca);
+  QTemporaryDir pasta;
+  Json c = Json::object();
+  c["enabled"] = true;
+  c["lab_id"] = "lab-1";
+  c["installation_id"] = "inst_teste";
+  ASSERT_TRUE(gravar_json_atomico(pasta.filePath("korva_cloud.json"), c));
+  KorvaCloudService::Dependencias d;
+  d.pasta_dados = pasta.path();
+  d.installation_id = [] { return std::string("inst_teste"); };
+  const QString url = nuvem.url_base();
+  d.ambiente = [url](const char* nome) {
+    if (std::string(nome) == VARIAVEL_URL) return url;
+    if (std::string(nome) == VARIAVEL_TOKEN) return QString(TOKEN);
+    return QString();
+  };
+  KorvaCloudService cloud("1.2.3", d);
+  const Json comum{{"lab_id", "lab-1"}, {"installation_id", "inst_teste"}, {"app_version", "1"}};
+  const auto envelope = [&](const char* tipo, Json payload) {
+    payload.update(comum);
+    return Json{{"event_id", std::string("evt_") + tipo},
+                {"event_type", tipo},
+                {"occurred_at", "2026-12-15T10:00:00Z"},
+                {"payload", payload}};
+  };
+  Json curva = Json::array();
+  for (int i = 0; i < 401; ++i) curva.push_back({{"tempo_s", i}, {"resistencia_mpa", 1.0}});
+  struct Caso {
+    const char* metodo;
+    const char* rota;
+    Json corpo;
+    const char* falha;  // a piece of what the peer says failed
+  };
+  const Caso casos[] = {
+      {"POST", "/api/v1/events",
+       envelope("profile.company.updated", {{"company", {{"logo_path", "x"}}}}), "company"},
+      {"POST", "/api/v1/events", envelope("test.finished", {{"curve", curva}}), "curve"},
+      {"POST", "/api/v1/events", envelope("test.sample", Json::object()),
+       "tipo de evento desconhecido"},
+      {"PUT", "/api/v1/labs/lab-1/live", Json{{"status", "idle"}, {"invoice_number", ""}},
+       "invoice_number"},
+  };
+  for (const Caso& caso : casos) cloud.http_json(caso.rota, caso.metodo, caso.corpo);
+  // A payload that fits leaves no line.
+  cloud.http_json("/api/v1/events", "POST",
+                  envelope("profile.equipment.updated", {{"equipment", Json::object()}}));
+  const auto falhas = nuvem.falhas_esquema();
+  ASSERT_EQ(falhas.size(), std::size(casos));
+  for (std::size_t i = 0; i < falhas.size(); ++i)
+    EXPECT_NE(falhas[i]["falhas"].dump().find(casos[i].falha), std::string::npos)
+        << falhas[i].dump();
 }
 
 }  // namespace
