@@ -1,6 +1,7 @@
 #include "app/ligacoes.h"
 
 #include "app/janela_principal.h"
+#include "app/publicacao_cloud.h"
 #include "cloud/cloud_sync.h"
 #include "reports/laudo_individual.h"
 #include "run/controlador_ensaio.h"
@@ -16,6 +17,12 @@ ServicosSalvar ServicosSalvar::reais() {
   s.marcar_realizada = agenda_amostras::marcar_realizada;
   s.gerar_laudo_individual = [](long long id) { return laudo::gerar_laudo_individual(id); };
   return s;
+}
+
+void ouvir_resultado_cloud(Sessao& sessao, std::function<void(const EnsaioSalvo&)> enfileirar) {
+  sessao.ouvir_ensaio_salvo(
+      QStringLiteral("Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: %1"),
+      [enfileirar = std::move(enfileirar)](EnsaioSalvo& e) { enfileirar(e); });
 }
 
 void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos) {
@@ -40,11 +47,8 @@ void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos) {
           e.caminho_pdf = gerar(e.id);
         });
   }
-  if (servicos.enfileirar_resultado) {
-    sessao.ouvir_ensaio_salvo(
-        QStringLiteral("Aviso: ensaio salvo localmente; sincronizacao Cloud pendente: %1"),
-        [enfileirar = std::move(servicos.enfileirar_resultado)](EnsaioSalvo& e) { enfileirar(e); });
-  }
+  if (servicos.enfileirar_resultado)
+    ouvir_resultado_cloud(sessao, std::move(servicos.enfileirar_resultado));
   sessao.ouvir_ensaio_salvo({},
                             [&sessao](EnsaioSalvo&) { sessao.marcar_historico_desatualizado(); });
 }
@@ -81,6 +85,7 @@ void ligar_sessao(JanelaPrincipal& janela) {
 
 void ligar_cloud(JanelaPrincipal& janela, KorvaCloudService& cloud) {
   janela.definir_parada_cloud([&cloud] { cloud.parar(PARADA_CLOUD_S); });
+  ligar_publicacoes_cloud(janela, cloud);
 }
 
 }  // namespace korva

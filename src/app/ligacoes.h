@@ -24,6 +24,10 @@ struct ServicosSalvar {
   static ServicosSalvar reais();
 };
 
+// The cloud's listener of a save: `enfileirar` queues the result; a failure is one warning line
+// and the save goes on.
+void ouvir_resultado_cloud(Sessao& sessao, std::function<void(const EnsaioSalvo&)> enfileirar);
+
 // What follows every save, in order: the scheduled sample marked done, the individual PDF, the
 // cloud queue, the history marked stale. Needs no window.
 void ligar_efeitos_salvar(Sessao& sessao, ServicosSalvar servicos = ServicosSalvar::reais());

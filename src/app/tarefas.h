@@ -18,6 +18,8 @@ class TarefaPeriodica : public QObject {
                   std::function<void()> trabalho);
   void iniciar();
   void parar();
+  // The work of a task whose service is wired after the window made it.
+  void definir_trabalho(std::function<void()> trabalho) { trabalho_ = std::move(trabalho); }
   const QString& nome() const { return nome_; }
   int periodo_ms() const { return periodo_ms_; }
   int primeira_ms() const { return primeira_ms_; }

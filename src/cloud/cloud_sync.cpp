@@ -763,10 +763,10 @@ std::optional<std::string> KorvaCloudService::enfileirar_evento(const std::strin
   return id;
 }
 
-void KorvaCloudService::publicar_live(const Json& payload) {
+void KorvaCloudService::publicar_live(Json payload) {
   if (!n_->autenticado()) return;
   const auto c = n_->cfg();
-  Json corpo = payload.is_object() ? payload : Json::object();
+  Json corpo = payload.is_object() ? std::move(payload) : Json::object();
   corpo["lab_id"] = texto(*c, "lab_id");
   corpo["installation_id"] = texto(*c, "installation_id");
   corpo["app_version"] = n_->versao;

@@ -125,8 +125,9 @@ class KorvaCloudService {
   std::optional<std::string> enfileirar_evento(const std::string& event_type, const Json& payload,
                                                const std::string& event_id = {},
                                                const QString& pdf_path = {});
-  // Replaces the live slot (the worker sends only the latest); nothing when not signed in.
-  void publicar_live(const Json& payload);
+  // Replaces the live slot (the worker sends only the latest); nothing when not signed in. Taken
+  // by value: a payload built for it is moved in, not copied, on every sample.
+  void publicar_live(Json payload);
 
   // One JSON request to the cloud by its rules: `token` absent = the token in use, empty = none.
   // Throws CloudErro (CloudSessaoEncerrada when a 401 ended the session in use).

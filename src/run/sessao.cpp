@@ -45,6 +45,7 @@ void Sessao::aplicar_perfil_equipamento(const Json& novo, OrigemAlteracao origem
   configuracao_ = config;
   resumir();
   Q_EMIT equipamento_alterado(origem);
+  Q_EMIT perfil_equipamento_alterado(origem);
 }
 
 void Sessao::aplicar_configuracao_equipamento(const Json& nova, OrigemAlteracao origem) {

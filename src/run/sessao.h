@@ -81,6 +81,8 @@ class Sessao : public QObject {
   void equipamento_alterado(korva::OrigemAlteracao origem);
   // The equipment configuration was applied (after equipamento_alterado).
   void configuracao_alterada(korva::OrigemAlteracao origem);
+  // The equipment profile was applied (after equipamento_alterado).
+  void perfil_equipamento_alterado(korva::OrigemAlteracao origem);
   void empresa_alterada(korva::OrigemAlteracao origem);
   void agenda_alterada();
 

@@ -91,7 +91,34 @@ TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) 
   grade_config->setContentsMargins(0, 0, 22, 0);
   grade_config->setColumnStretch(0, 1);
   conteudo->addWidget(card_config);
+
+  auto* card_cloud = criar_card(corpo_rolagem);
+  auto* grade_cloud = qobject_cast<QGridLayout*>(card_cloud->layout());
+  criar_titulo_card(card_cloud, "KORVA CLOUD", {}, 0, 2);
+  status_cloud_ = new QLabel(QStringLiteral("VERIFICANDO"), card_cloud);
+  status_cloud_->setTextFormat(Qt::PlainText);
+  status_cloud_->setFont(QFont("Arial", 9, QFont::Bold));
+  definir_cor_label(status_cloud_, COR_LARANJA);
+  status_cloud_->setContentsMargins(22, 0, 12, 22);
+  grade_cloud->addWidget(status_cloud_, 1, 0);
+  botao_cloud_ = botao_korva(
+      card_cloud, "CONTA KORVA CLOUD",
+      [abrir = nav.abrir_korva_cloud] {
+        if (abrir) abrir();
+      },
+      false, 14);
+  grade_cloud->addWidget(botao_cloud_, 1, 1, Qt::AlignRight | Qt::AlignTop);
+  grade_cloud->setContentsMargins(0, 0, 22, 0);
+  grade_cloud->setColumnStretch(0, 1);
+  conteudo->addWidget(card_cloud);
   conteudo->addStretch(1);
+}
+
+void TelaInicio::mostrar_status_cloud(const QString& botao, const QString& status,
+                                      const QString& cor) {
+  botao_cloud_->setText(botao);
+  status_cloud_->setText(status);
+  definir_cor_label(status_cloud_, cor);
 }
 
 void TelaInicio::atualizar_card_configuracao(const Json& config) {

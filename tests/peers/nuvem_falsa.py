@@ -20,6 +20,8 @@ and, written by the peer:
                      "corpo", "porta"}, one JSON line each, logged before any behaviour
   eventos.jsonl      every event received, as sent (duplicates too, with "duplicado")
   ao_vivo.jsonl      every live payload: {"lab_id", "payload"}
+  esquema_falhas.jsonl  every event or live payload whose fields do not fit its schema
+                     (esquemas_eventos.py): {"rota", "tipo", "falhas"}
 """
 
 import argparse
@@ -34,7 +36,9 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
-import rotas_suporte
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import esquemas_eventos  # noqa: E402
+import rotas_suporte  # noqa: E402
 
 CONTA_PADRAO = {
     "email": "operador@laboratorio.test",
@@ -117,6 +121,11 @@ class Manipulador(BaseHTTPRequestHandler):
                 usos_regras[chave] = usos + 1
             return r
         return None
+
+    def conferir_esquema(self, rota, tipo, falhas):
+        if falhas:
+            anexar(os.path.join(self.estado, "esquema_falhas.jsonl"),
+                   {"rota": rota, "tipo": tipo, "falhas": falhas})
 
     def autorizado(self):
         cab = self.headers.get("Authorization", "")
@@ -264,10 +273,14 @@ class Manipulador(BaseHTTPRequestHandler):
                 duplicado = True
             anexar(os.path.join(self.estado, "eventos.jsonl"),
                    dict(dados, duplicado=duplicado))
+            self.conferir_esquema(caminho, dados.get("event_type"),
+                                  esquemas_eventos.falhas_evento(dados))
             self.responder(200, {"ok": True, "duplicate": duplicado})
         elif caminho.startswith("/api/v1/labs/") and caminho.endswith("/live") and metodo == "PUT":
             lab_id = caminho[len("/api/v1/labs/"):-len("/live")]
             anexar(os.path.join(self.estado, "ao_vivo.jsonl"), {"lab_id": lab_id, "payload": dados})
+            self.conferir_esquema(caminho, dados.get("status") if isinstance(dados, dict) else None,
+                                  esquemas_eventos.falhas_ao_vivo(dados))
             self.responder(200, {"ok": True})
         elif caminho == "/api/v1/samples" and metodo == "GET":
             limite = int(consulta.get("limit", ["100"])[0])

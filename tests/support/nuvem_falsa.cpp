@@ -194,6 +194,10 @@ std::vector<nlohmann::json> NuvemFalsa::ao_vivo() const {
   return ler_linhas(QDir(estado_.path()).filePath("ao_vivo.jsonl"));
 }
 
+std::vector<nlohmann::json> NuvemFalsa::falhas_esquema() const {
+  return ler_linhas(QDir(estado_.path()).filePath("esquema_falhas.jsonl"));
+}
+
 std::string NuvemFalsa::cabecalho(const nlohmann::json& pedido, const std::string& nome) {
   const auto c = pedido.find("cabecalhos");
   if (c == pedido.end() || !c->is_object()) return {};

@@ -80,6 +80,8 @@ class NuvemFalsa {
   std::vector<nlohmann::json> pedidos() const;
   std::vector<nlohmann::json> eventos() const;  // the events received (with "duplicado")
   std::vector<nlohmann::json> ao_vivo() const;  // {"lab_id", "payload"}
+  // The events and live payloads whose fields did not fit their schema: {"rota", "tipo", "falhas"}.
+  std::vector<nlohmann::json> falhas_esquema() const;
   // The value of a header of a logged request ("" when absent); names in lower case.
   static std::string cabecalho(const nlohmann::json& pedido, const std::string& nome);
 
