@@ -20,6 +20,7 @@ and, written by the peer:
                      "corpo", "porta"}, one JSON line each, logged before any behaviour
   eventos.jsonl      every event received, as sent (duplicates too, with "duplicado")
   ao_vivo.jsonl      every live payload: {"lab_id", "payload"}
+The update server's routes and files are described in rotas_atualizacao.py.
 """
 
 import argparse
@@ -33,6 +34,8 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
+
+import rotas_atualizacao
 
 CONTA_PADRAO = {
     "email": "operador@laboratorio.test",
@@ -218,6 +221,8 @@ class Manipulador(BaseHTTPRequestHandler):
 
     def rota(self, caminho, consulta, dados, r):
         metodo = self.command
+        if metodo == "GET" and rotas_atualizacao.tratar(self, caminho, r):
+            return
         if caminho == "/api/v1/session" and metodo == "POST":
             conta = self.conta()
             if not isinstance(dados, dict) or dados.get("email") != conta["email"] or \
