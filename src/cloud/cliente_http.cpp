@@ -191,7 +191,7 @@ struct Transferencia {
   bool excedeu_cabecalhos = false;
   bool destino_recusou = false;
   std::size_t recebidos = 0;  // body bytes, kept or streamed
-  std::string erro;  // libcurl's own text: read to tell causes apart, never shown
+  std::string erro;           // libcurl's own text: read to tell causes apart, never shown
 };
 
 std::size_t ao_receber(char* dados, std::size_t tam, std::size_t n, void* ctx) {
@@ -262,17 +262,20 @@ bool metodo_valido(const std::string& m) {
     case CURLE_ABORTED_BY_CALLBACK:
       throw ErroHttp(FalhaHttp::Cancelado, "o pedido foi cancelado");
     case CURLE_OPERATION_TIMEDOUT: {
+      // Before the total deadline, only the silence limit ends a transfer.
+      curl_off_t decorrido_us = 0;
+      curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &decorrido_us);
+      const curl_off_t decorrido_ms = decorrido_us / 1000;
+      if (pedido.prazo_silencio_ms > 0 && decorrido_ms < pedido.prazo_total_ms &&
+          decorrido_ms + 1000 >= pedido.prazo_silencio_ms)
+        throw ErroHttp(FalhaHttp::Prazo, "o servidor ficou " + segundos(pedido.prazo_silencio_ms) +
+                                             " sem enviar dados");
       curl_off_t conectado = 0;
       curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &conectado);
       if (conectado == 0)
         throw ErroHttp(FalhaHttp::Prazo,
                        "o servidor não atendeu em " +
                            segundos(std::min(pedido.prazo_conexao_ms, pedido.prazo_total_ms)));
-      curl_off_t decorrido_us = 0;
-      curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &decorrido_us);
-      if (pedido.prazo_silencio_ms > 0 && decorrido_us / 1000 < pedido.prazo_total_ms)
-        throw ErroHttp(FalhaHttp::Prazo, "o servidor ficou " + segundos(pedido.prazo_silencio_ms) +
-                                             " sem enviar dados");
       throw ErroHttp(FalhaHttp::Prazo, "tempo esgotado após " + segundos(pedido.prazo_total_ms));
     }
     case CURLE_COULDNT_RESOLVE_HOST:
