@@ -45,6 +45,13 @@ const QString& pasta_app() {
   return p;
 }
 
+// The folder goes when the program ends, however the tests went.
+class ApagarPastaApp : public ::testing::Environment {
+ public:
+  void TearDown() override { QDir(pasta_app()).removeRecursively(); }
+};
+const auto* const apagar_pasta_app = ::testing::AddGlobalTestEnvironment(new ApagarPastaApp);
+
 QString mensagem_de(const std::function<void()>& f) {
   try {
     f();
