@@ -649,7 +649,8 @@ std::string roteiro_instalacao(const QString& instalador, const QString& aplicat
                      "/CLOSEAPPLICATIONS /SKIPCP210X=1 /LOG=\"%LOG_INSTALACAO%\""),
       QStringLiteral("set \"CODIGO_INSTALACAO=%ERRORLEVEL%\""),
       QStringLiteral("start \"\" \"%APLICATIVO%\""),
-      QStringLiteral("exit /b %CODIGO_INSTALACAO%"),
+      // "exit" and not "exit /b": started by "start", the script's own console closes too.
+      QStringLiteral("exit %CODIGO_INSTALACAO%"),
   };
   return linhas.join(QStringLiteral("\r\n")).toStdString() + "\r\n";
 }

@@ -92,8 +92,9 @@ int main() {
     const std::string marca = pasta + "\\rodou.txt";
     DeleteFileA(marca.c_str());
     if (FILE* f = std::fopen(roteiro.c_str(), "wb")) {
-      std::fprintf(f, "@echo off\r\nsetlocal EnableExtensions DisableDelayedExpansion\r\n"
-                      "set \"MARCA=%s\"\r\necho rodou> \"%%MARCA%%\"\r\n",
+      std::fprintf(f,
+                   "@echo off\r\nsetlocal EnableExtensions DisableDelayedExpansion\r\n"
+                   "set \"MARCA=%s\"\r\necho rodou> \"%%MARCA%%\"\r\n",
                    marca.c_str());
       std::fclose(f);
     }

@@ -684,7 +684,7 @@ TEST(RoteiroInstalacao, SoAsciiSemBomComCrLfECaminhosEntreAspas) {
         "/FI \"PID eq %PID_APLICATIVO%\" /FI \"IMAGENAME eq %IMAGEM_APLICATIVO%\"",
         "\"%INSTALADOR%\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS "
         "/SKIPCP210X=1 /LOG=\"%LOG_INSTALACAO%\"",
-        "start \"\" \"%APLICATIVO%\"", "exit /b %CODIGO_INSTALACAO%"}) {
+        "start \"\" \"%APLICATIVO%\"", "\r\nexit %CODIGO_INSTALACAO%\r\n"}) {
     EXPECT_NE(r.find(trecho), std::string::npos) << trecho;
   }
   for (const char* caminho : {"C:\\a%PATH%\\x.exe", "C:\\instalação\\x.exe", "C:\\a\r\nb\\x.exe",
