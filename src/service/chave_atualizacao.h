@@ -1,7 +1,7 @@
 #pragma once
 // The maker's Ed25519 public key that every update manifest must be signed with (32 raw bytes).
-// The program defines it in one source linked into the program alone; no setting replaces it.
-// Test programs link their own key instead, generated when they start.
+// Compiled in (chave_atualizacao_produto.cpp); no setting replaces it. Test programs link their
+// own definition, made when they start, in its place.
 #include <string_view>
 
 namespace korva::atualizador {
