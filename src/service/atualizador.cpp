@@ -184,10 +184,11 @@ QString mib(std::uintmax_t bytes) {
   return QString::number((bytes + 1024u * 1024u - 1) / (1024u * 1024u)) + QStringLiteral(" MiB");
 }
 
-// The online backup of one database into `destino`, in steps under one read transaction: the copy
-// is one consistent moment of the file even while another process writes it, and memory stays
-// bounded whatever its size. Throws std::runtime_error with SQLite's text.
-void copiar_banco(const QString& origem, const QString& destino) {
+}  // namespace
+
+// In steps under one read transaction: no writer can make the backup start over (or mix two
+// moments), and memory stays bounded whatever the size.
+void copiar_banco_consistente(const QString& origem, const QString& destino) {
   sqlite3* src = nullptr;
   sqlite3* dst = nullptr;
   struct Fechar {
@@ -233,6 +234,8 @@ void copiar_banco(const QString& origem, const QString& destino) {
   if (sqlite3_errcode(dst) != SQLITE_OK && sqlite3_errcode(dst) != SQLITE_DONE)
     throw std::runtime_error(sqlite3_errmsg(dst));
 }
+
+namespace {
 
 struct Arquivo {
   QString relativo;  // "/" separators
@@ -589,7 +592,7 @@ QString criar_backup_dados(const QString& versao_instalada, const QString& proxi
         const QString copia = junto(copias.path(), a.relativo);
         QDir().mkpath(QFileInfo(copia).absolutePath());
         try {
-          copiar_banco(a.caminho, copia);
+          copiar_banco_consistente(a.caminho, copia);
           origem = copia;
         } catch (const std::runtime_error&) {
           // Not a database after all (or unreadable as one): its bytes as they are.

@@ -93,6 +93,11 @@ using ConsultaEspacoLivre = std::function<std::uintmax_t(const std::filesystem::
 QString criar_backup_dados(const QString& versao_instalada, const QString& proxima_versao,
                            const ConsultaEspacoLivre& espaco_livre = {});
 
+// The online backup of the database `origem` into the new file `destino`, in bounded steps under
+// one read transaction: one consistent moment of it even while other processes write. Throws
+// std::runtime_error with SQLite's text.
+void copiar_banco_consistente(const QString& origem, const QString& destino);
+
 // The command script (ASCII, CR LF): waits while the process `pid` with the image name of
 // `aplicativo` is listed, runs the installer silently with its log, starts the program again and
 // exits with the installer's code. Throws "Um dos caminhos contém caracteres incompatíveis com o
