@@ -752,6 +752,41 @@ TEST_F(Atualizador, AgendamentoFazBackupEscreveOScriptEOInicia) {
       "Não foi possível iniciar o instalador: acesso negado");
 }
 
+// A signed update from the server's answer to the started script: the query, the download, the
+// backup of the data folder and the script that names the downloaded installer.
+TEST_F(Atualizador, AtualizacaoAssinadaDePontaAPontaAteOScript) {
+  gravar(caminhos::PASTA_DADOS() + "/perfil_empresa.json", "{}");
+  const QByteArray bytes = bytes_instalador(MIB + 1);
+  publicar_assinado(manifesto("1.3.0", bytes));
+  {
+    teste::VariavelAmbiente url(at::VARIAVEL_URL, url_manifesto());
+    const auto m = at::consultar_atualizacao("1.2.3");
+    ASSERT_TRUE(m.has_value());
+    const QString instalador = at::baixar_instalador(*m);
+    std::vector<QString> iniciados;
+    at::AmbienteInstalacao ambiente;
+    ambiente.windows = true;
+    ambiente.iniciar_roteiro = [&](const QString& r) -> std::optional<QString> {
+      iniciados.push_back(r);
+      return std::nullopt;
+    };
+    const auto a = at::agendar_instalacao(instalador, "1.2.3", m->versao, 4242,
+                                          pasta_app() + "/kdx-korva.exe", ambiente);
+    EXPECT_EQ(iniciados, std::vector<QString>{a.roteiro});
+    const auto membros = ler_zip(a.backup);
+    ASSERT_EQ(membros.size(), 2u);
+    EXPECT_EQ(membros[1].nome, "perfil_empresa.json");
+    QFile f(a.roteiro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(
+        ("set \"INSTALADOR=" + QDir::toNativeSeparators(instalador) + "\"").toUtf8()));
+  }
+  const auto pedidos = nuvem.pedidos();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[0]["caminho"], "/updates/stable?current=1.2.3&channel=stable");
+  EXPECT_EQ(pedidos[1]["caminho"], "/updates/instaladores/KDX_Korva_Setup_1.3.0.exe");
+}
+
 // A path cmd.exe cannot carry stops the scheduling after the backup and before any script.
 TEST_F(Atualizador, CaminhoComPorcentoParaAntesDoScript) {
   at::AmbienteInstalacao ambiente;
