@@ -72,7 +72,7 @@ const QString& banco() {
                        "INSERT INTO pontos_ensaio(ensaio_id, t, carga_tf, mpa, obs) "
                        "VALUES(?, ?, ?, ?, ?)",
                        -1, &s, nullptr);
-    const long long linhas = static_cast<long long>(banco_mb()) * MIB / 100;
+    const long long linhas = static_cast<long long>(banco_mb()) * MIB / 62;
     for (long long i = 0; i < linhas; ++i) {
       sqlite3_bind_int64(s, 1, i / 3000);
       sqlite3_bind_double(s, 2, (i % 3000) * 0.2);
