@@ -17,6 +17,16 @@ namespace {
 
 namespace at = atualizador;
 
+// With KORVA_CAPTURAS set, the dialog as the operator sees it.
+void capturar_dialogo(const PedidoDialogo& p, const char* nome) {
+  const QString pasta = qEnvironmentVariable("KORVA_CAPTURAS");
+  if (pasta.isEmpty()) return;
+  DialogoKorva dialogo(nullptr, p);
+  dialogo.show();
+  QCoreApplication::processEvents();
+  dialogo.grab().save(pasta + "/" + nome + ".png");
+}
+
 bool esperar(const std::function<bool()>& f, int ms = 5000) {
   QElapsedTimer t;
   t.start();
@@ -130,14 +140,16 @@ TEST(FluxoAtualizacao, SegundaVerificacaoDuranteAPrimeiraERecusada) {
 TEST(FluxoAtualizacao, NovaVersaoRecusadaOuBloqueadaPorEnsaioNaoBaixaNada) {
   teste::RoteiroDialogos dialogos({0});  // "Não"
   Bancada b;
+  b.oferta = manifesto(8);
   b.fluxo->verificar_atualizacoes_ui(true);  // the silent check asks too
   ASSERT_TRUE(b.ocioso());
   ASSERT_EQ(dialogos.pedidos().size(), 1u);
   EXPECT_EQ(dialogos.pedidos()[0].titulo, "Atualização disponível");
   EXPECT_EQ(dialogos.pedidos()[0].texto,
-            "KDX Korva v1.3.0 está disponível.\n\n• Nota 1\n• Nota 2\n\nDeseja baixar e instalar "
-            "agora?");
+            "KDX Korva v1.3.0 está disponível.\n\n• Nota 1\n• Nota 2\n• Nota 3\n• Nota 4\n• Nota "
+            "5\n• Nota 6\n• Nota 7\n• Nota 8\n\nDeseja baixar e instalar agora?");
   EXPECT_EQ(b.linha.text(), "Versão 1.3.0 disponível para instalar depois.");
+  capturar_dialogo(dialogos.pedidos()[0], "atualizacao_disponivel");
 
   b.oferta = manifesto(0);
   b.ativo = true;
@@ -174,6 +186,7 @@ TEST(FluxoAtualizacao, AceitaBaixaComProgressoFazBackupIniciaEFecha) {
             "\n\nO KDX Korva será fechado, atualizado e aberto novamente. O Windows poderá pedir "
             "confirmação de administrador.");
   EXPECT_NE(std::find(vistos.begin(), vistos.end(), "Baixando a versão 1.3.0: 0%"), vistos.end());
+  capturar_dialogo(dialogos.pedidos()[1], "atualizacao_pronta");
 }
 
 TEST(FluxoAtualizacao, FalhaDoDownloadOuDoInicioEAvisadaMesmoNaVerificacaoSilenciosa) {
