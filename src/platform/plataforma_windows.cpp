@@ -216,8 +216,8 @@ std::optional<std::string> iniciar_roteiro_comandos(const std::string& roteiro) 
   if (n == 0 || n >= MAX_PATH) return "a pasta do sistema do Windows não foi encontrada";
   // The interpreter by its full path: a cmd.exe planted in the working folder is never run.
   const std::wstring interpretador = std::wstring(sistema) + L"\\cmd.exe";
-  std::wstring linha = L"\"" + interpretador + L"\" /d /c start \"\" /min \"" +
-                       de_utf8(roteiro) + L"\"";
+  std::wstring linha =
+      L"\"" + interpretador + L"\" /d /c start \"\" /min \"" + de_utf8(roteiro) + L"\"";
   std::vector<wchar_t> mutavel(linha.begin(), linha.end());
   mutavel.push_back(L'\0');
   STARTUPINFOW si{};
