@@ -23,8 +23,8 @@ FluxoAtualizacao::FluxoAtualizacao(QWidget* janela, Ganchos ganchos)
   const QString instalada = g_.versao_instalada;
   if (!g_.consultar) g_.consultar = [instalada] { return at::consultar_atualizacao(instalada); };
   if (!g_.baixar)
-    g_.baixar = [](const at::ManifestoAtualizacao& m, const at::Progresso& p) {
-      return at::baixar_instalador(m, p);
+    g_.baixar = [parar = parar_](const at::ManifestoAtualizacao& m, const at::Progresso& p) {
+      return at::baixar_instalador(m, p, at::PRAZO_DOWNLOAD_MS, parar.get());
     };
   if (!g_.preparar)
     g_.preparar = [instalada](const QString& instalador, const QString& versao) {
@@ -33,6 +33,8 @@ FluxoAtualizacao::FluxoAtualizacao(QWidget* janela, Ganchos ganchos)
   if (!g_.iniciar) g_.iniciar = [](const at::Agendamento& a) { at::iniciar_instalacao(a); };
   if (!g_.ensaio_ativo) g_.ensaio_ativo = [] { return false; };
 }
+
+FluxoAtualizacao::~FluxoAtualizacao() { parar_->store(true); }
 
 void FluxoAtualizacao::definir_linha_status(QLabel* linha) {
   linha_ = linha;

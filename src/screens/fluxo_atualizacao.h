@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "service/atualizador.h"
@@ -35,6 +37,8 @@ class FluxoAtualizacao : public QObject {
   };
 
   FluxoAtualizacao(QWidget* janela, Ganchos ganchos);
+  // A download in progress stops (its ".part" goes) when the window goes.
+  ~FluxoAtualizacao() override;
 
   // The update line ("label_suporte_atualizacao") of the support screen, when it exists.
   void definir_linha_status(QLabel* linha);
@@ -70,6 +74,7 @@ class FluxoAtualizacao : public QObject {
   QString cor_;
   std::optional<atualizador::ManifestoAtualizacao> adiada_;
   int ultimo_percentual_ = -1;
+  std::shared_ptr<std::atomic<bool>> parar_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace korva

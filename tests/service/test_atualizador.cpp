@@ -13,8 +13,10 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "base/caminhos.h"
 #include "cloud/cliente_http.h"
@@ -473,6 +475,24 @@ TEST_F(Atualizador, DownloadRecusadoNaoDeixaArquivo) {
         << arquivos(at::pasta_atualizacoes()).join(", ").toStdString();
   }
   EXPECT_TRUE(simples.pedidos().empty());
+}
+
+// Shutdown stops a download that waits on a silent server, and nothing of it stays.
+TEST_F(Atualizador, DownloadCanceladoNoEncerramentoNaoDeixaArquivo) {
+  const auto m = ler(manifesto("1.3.0", bytes_instalador(MIB)));
+  nuvem.definir_modo({{"rota", "*"}, {"comportamento", "silencio"}, {"segundos", 60}});
+  std::atomic<bool> cancelar{false};
+  QString msg;
+  std::thread t(
+      [&] { msg = mensagem_de([&] { at::baixar_instalador(m, {}, 30000, &cancelar); }); });
+  const QString parcial = at::pasta_atualizacoes() + "/KDX_Korva_Setup_1.3.0.exe.part";
+  for (int i = 0; i < 100 && !QFile::exists(parcial); ++i) QThread::msleep(50);
+  EXPECT_TRUE(QFile::exists(parcial));
+  QThread::msleep(200);  // the request is out, the server silent
+  cancelar = true;
+  t.join();
+  EXPECT_EQ(msg, "Não foi possível baixar o instalador: o pedido foi cancelado");
+  EXPECT_TRUE(arquivos(at::pasta_atualizacoes()).isEmpty());
 }
 
 // --- backup ---------------------------------------------------------------------------------
