@@ -61,6 +61,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   preencher_fundo(this, COR_FUNDO);
   sessao_.recarregar();
   atualizar_prensa_status();
+  criar_fluxo_atualizacao();
 
   auto* grade = new QGridLayout(this);
   grade->setContentsMargins(0, 0, 0, 0);
@@ -285,6 +286,19 @@ void JanelaPrincipal::abrir_configuracao_equipamento() {
   suspender_rolagem_enquanto_aberta(janela_configuracao_equipamento_);
 }
 
+void JanelaPrincipal::criar_fluxo_atualizacao() {
+  FluxoAtualizacao::Ganchos g;
+  g.versao_instalada = QString::fromLatin1(APP_VERSAO);
+  // A finished run not yet saved counts too: closing for the installer would lose it.
+  g.ensaio_ativo = [this] {
+    const EstadoEnsaio& e = sessao_.controlador().execucao().estado();
+    return e.ensaio_ativo || (e.ruptura_detectada && !e.ensaio_salvo && !e.ensaio_invalidado);
+  };
+  g.fechar_aplicativo = [this] { close(); };
+  atualizacao_ = new FluxoAtualizacao(this, std::move(g));
+  sessao_.ouvir_ensaio_salvo({}, [this](EnsaioSalvo&) { atualizacao_->ensaio_salvo(); });
+}
+
 void JanelaPrincipal::agendar_tarefas() {
   auto tarefa = [this](const char* nome, int primeira, int periodo, std::function<void()> f) {
     tarefas_.push_back(new TarefaPeriodica(this, nome, primeira, periodo, std::move(f)));
@@ -294,7 +308,7 @@ void JanelaPrincipal::agendar_tarefas() {
   // status, home schedule summary and schedule sync.
   tarefa("fila de suporte", 3500, 60000,
          [this] { suporte_->processar_fila_suporte_background(true); });
-  tarefa("verificação de atualização", 5000, 0, [] {});
+  tarefa("verificação de atualização", 5000, 0, [this] { verificar_atualizacoes_ui(true); });
   tarefa("status da nuvem", 1200, 2500, [] {});
   tarefa("resumo da agenda", 15000, 15000, [] {});
   tarefa("sincronização da agenda", 15000, 120000, [] {});

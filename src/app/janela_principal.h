@@ -18,6 +18,7 @@
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
 #include "run/sessao.h"
+#include "screens/fluxo_atualizacao.h"
 #include "screens/janela_configuracao_equipamento.h"
 #include "screens/janela_perfil_empresa.h"
 #include "screens/janela_perfil_equipamento.h"
@@ -126,6 +127,11 @@ class JanelaPrincipal : public QWidget {
   void atualizar_card_conexao();
   const StatusConexao& status_conexao() const { return status_; }
   const std::vector<TarefaPeriodica*>& tarefas() const { return tarefas_; }
+  // The updater's flow: silently 5 s after start, and from the support screen's button.
+  void verificar_atualizacoes_ui(bool silencioso = false) {
+    atualizacao_->verificar_atualizacoes_ui(silencioso);
+  }
+  FluxoAtualizacao* fluxo_atualizacao() const { return atualizacao_; }
 
   // The scroll area the mouse wheel scrolls wherever the pointer is in the window (none: the
   // wheel only scrolls what it is over). Screens set it while shown.
@@ -149,6 +155,7 @@ class JanelaPrincipal : public QWidget {
   void mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem = nullptr);
   bool pode_deixar_tela(AcaoDescarte acao = AcaoDescarte::Sair);
   std::unique_ptr<ControladorEnsaio> criar_controlador_ensaio();
+  void criar_fluxo_atualizacao();
   void agendar_tarefas();
 
   // Clears the wheel target while `janela` is open; it comes back when the window goes, unless the
@@ -176,6 +183,7 @@ class JanelaPrincipal : public QWidget {
   QPointer<QAbstractScrollArea> canvas_rolagem_ativo_;
   QPointer<JanelaPerfilEmpresa> janela_perfil_empresa_;
   std::vector<TarefaPeriodica*> tarefas_;
+  FluxoAtualizacao* atualizacao_ = nullptr;
   std::function<void()> parar_cloud_;
   QStringList etapas_executadas_;
   bool encerrado_ = false;

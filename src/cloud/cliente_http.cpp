@@ -184,19 +184,34 @@ struct Alca {
 
 struct Transferencia {
   const Pedido* pedido = nullptr;
+  CURL* easy = nullptr;
   Resposta* resposta = nullptr;
   std::size_t bytes_cabecalhos = 0;
   bool excedeu_corpo = false;
   bool excedeu_cabecalhos = false;
-  std::string erro;  // libcurl's own text: read to tell causes apart, never shown
+  bool destino_recusou = false;
+  std::size_t recebidos = 0;  // body bytes, kept or streamed
+  std::string erro;           // libcurl's own text: read to tell causes apart, never shown
 };
 
 std::size_t ao_receber(char* dados, std::size_t tam, std::size_t n, void* ctx) {
   auto* t = static_cast<Transferencia*>(ctx);
   const std::size_t total = tam * n;
-  if (t->resposta->corpo.size() + total > t->pedido->max_resposta) {
+  if (t->recebidos + total > t->pedido->max_resposta) {
     t->excedeu_corpo = true;
     return 0;  // aborts with CURLE_WRITE_ERROR
+  }
+  t->recebidos += total;
+  if (t->pedido->receber) {
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status < 300) {
+      if (!t->pedido->receber(dados, total)) {
+        t->destino_recusou = true;
+        return 0;
+      }
+      return total;
+    }
   }
   t->resposta->corpo.append(dados, total);
   return total;
@@ -235,6 +250,8 @@ bool metodo_valido(const std::string& m) {
 [[noreturn]] void falhar(CURLcode codigo, CURL* h, const Pedido& pedido, const Transferencia& t) {
   switch (codigo) {
     case CURLE_WRITE_ERROR:
+      if (t.destino_recusou)
+        throw ErroHttp(FalhaHttp::Cancelado, "o recebimento foi interrompido pelo programa");
       if (t.excedeu_corpo || t.excedeu_cabecalhos)
         throw ErroHttp(FalhaHttp::Tamanho, "a resposta do servidor passou do limite de " +
                                                tamanho_legivel(pedido.max_resposta));
@@ -245,6 +262,14 @@ bool metodo_valido(const std::string& m) {
     case CURLE_ABORTED_BY_CALLBACK:
       throw ErroHttp(FalhaHttp::Cancelado, "o pedido foi cancelado");
     case CURLE_OPERATION_TIMEDOUT: {
+      // Before the total deadline, only the silence limit ends a transfer.
+      curl_off_t decorrido_us = 0;
+      curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &decorrido_us);
+      const curl_off_t decorrido_ms = decorrido_us / 1000;
+      if (pedido.prazo_silencio_ms > 0 && decorrido_ms < pedido.prazo_total_ms &&
+          decorrido_ms + 1000 >= pedido.prazo_silencio_ms)
+        throw ErroHttp(FalhaHttp::Prazo, "o servidor ficou " + segundos(pedido.prazo_silencio_ms) +
+                                             " sem enviar dados");
       curl_off_t conectado = 0;
       curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &conectado);
       if (conectado == 0)
@@ -341,6 +366,7 @@ Resposta TransporteCurl::enviar(const Pedido& pedido) {
   Transferencia t;
   t.pedido = &pedido;
   t.resposta = &resposta;
+  t.easy = h;
   const auto blob = bundle_ca().obter(h);
 
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> lista(nullptr, curl_slist_free_all);
@@ -379,6 +405,12 @@ Resposta TransporteCurl::enviar(const Pedido& pedido) {
   const long total_ms = pedido.prazo_total_ms > 0 ? pedido.prazo_total_ms : PRAZO_TOTAL_MS;
   definir(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, conexao_ms));
   definir(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, total_ms));
+  if (pedido.prazo_silencio_ms > 0) {
+    // libcurl measures silence in whole seconds: below 1 byte/s for that long.
+    definir(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    definir(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                             std::max(1L, (pedido.prazo_silencio_ms + 999) / 1000)));
+  }
   definir(
       curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(pedido.max_resposta)));
   if (pedido.seguir_redirecionamentos) {

@@ -5,6 +5,7 @@
 // on a worker, never on the UI thread.
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,14 @@ struct Pedido {
   int max_redirecionamentos = 5;
   // Read during the transfer; true aborts it at once (shutdown).
   const std::atomic<bool>* cancelar = nullptr;
+  // Streaming: when set, a 2xx answer's body is handed over here piece by piece as it arrives
+  // and never kept (Resposta::corpo stays empty); `max_resposta` still caps the total, counted
+  // as the bytes arrive. Returning false stops the transfer at once (FalhaHttp::Cancelado). The
+  // body of a non-2xx answer is kept in Resposta::corpo as usual.
+  std::function<bool(const char* dados, std::size_t n)> receber;
+  // Fails the transfer when no byte of the answer arrives for this long (0: only the total
+  // deadline counts). Meant for big downloads, whose total deadline must be generous.
+  long prazo_silencio_ms = 0;
 };
 
 struct Resposta {

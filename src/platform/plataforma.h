@@ -64,4 +64,12 @@ void apagar_segredo(const std::string& forma);
 // knows its proxies' CAs); elsewhere the CA bundle of the TLS library is used.
 bool usar_certificados_do_sistema();
 
+// True where the program installs its own updates (Windows).
+bool instalacao_automatica_disponivel();
+
+// Starts the command script `roteiro` (a full path, UTF-8) through the system's command
+// interpreter, in a minimised window, with no console of its own for the launch, and returns
+// without waiting. The cause in Portuguese when it could not start it.
+std::optional<std::string> iniciar_roteiro_comandos(const std::string& roteiro);
+
 }  // namespace korva::plataforma

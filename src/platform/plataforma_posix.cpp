@@ -135,6 +135,12 @@ std::optional<MedidaProcesso> medir_processo() {
 
 bool usar_certificados_do_sistema() { return false; }
 
+bool instalacao_automatica_disponivel() { return false; }
+
+std::optional<std::string> iniciar_roteiro_comandos(const std::string&) {
+  return "o interpretador de comandos do Windows não existe neste sistema";
+}
+
 std::string identificador_maquina() {
   // systemd writes the first; older systems keep only D-Bus's copy.
   for (const char* caminho : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {

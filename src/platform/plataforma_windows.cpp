@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base64_url.h"
 
@@ -114,6 +115,8 @@ std::optional<MedidaProcesso> medir_processo() {
 
 bool usar_certificados_do_sistema() { return true; }
 
+bool instalacao_automatica_disponivel() { return true; }
+
 namespace {
 
 std::string para_utf8(const std::wstring& largo) {
@@ -202,5 +205,31 @@ std::optional<std::string> ler_segredo(const std::string& forma_lida) {
 
 // The protected bytes live in the stored form itself: nothing is kept apart to forget.
 void apagar_segredo(const std::string&) {}
+
+}  // namespace korva::plataforma
+
+namespace korva::plataforma {
+
+std::optional<std::string> iniciar_roteiro_comandos(const std::string& roteiro) {
+  wchar_t sistema[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(sistema, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "a pasta do sistema do Windows não foi encontrada";
+  // The interpreter by its full path: a cmd.exe planted in the working folder is never run.
+  const std::wstring interpretador = std::wstring(sistema) + L"\\cmd.exe";
+  std::wstring linha =
+      L"\"" + interpretador + L"\" /d /c start \"\" /min \"" + de_utf8(roteiro) + L"\"";
+  std::vector<wchar_t> mutavel(linha.begin(), linha.end());
+  mutavel.push_back(L'\0');
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(interpretador.c_str(), mutavel.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return "o Windows recusou iniciar o interpretador de comandos (erro " +
+           std::to_string(GetLastError()) + ")";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return std::nullopt;
+}
 
 }  // namespace korva::plataforma

@@ -222,6 +222,67 @@ TEST_F(ClienteHttp, RespostaDeExatamenteOitoMiBPassa) {
   EXPECT_EQ(r.corpo.back(), '"');
 }
 
+// A streamed answer reaches the sink piece by piece and is never kept; the same cap counts the
+// bytes as they come, the sink can stop it, and a silent peer is given up after its limit.
+TEST_F(ClienteHttp, RespostaEmFluxoVaiAoDestinoComOMesmoLimite) {
+  auto em_fluxo = [&](std::size_t& recebidos, std::size_t parar_em = 0) {
+    auto p = pedido(nuvem.url_base() + "/api/v1/samples");
+    p.receber = [&recebidos, parar_em](const char*, std::size_t n) {
+      recebidos += n;
+      return parar_em == 0 || recebidos < parar_em;
+    };
+    return p;
+  };
+  nuvem.definir_modo({{"rota", "*"}, {"comportamento", "grande"}, {"bytes", 20 * MIB}});
+  std::size_t recebidos = 0;
+  auto p = em_fluxo(recebidos);
+  p.max_resposta = 20 * MIB;
+  const auto r = cliente.enviar(p);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.corpo.empty());
+  EXPECT_EQ(recebidos, 20 * MIB);
+
+  struct Caso {
+    const char* nome;
+    std::size_t max_resposta, parar_em;
+    FalhaHttp falha;
+  };
+  for (const Caso& c : {Caso{"um byte além do limite", 20 * MIB - 1, 0, FalhaHttp::Tamanho},
+                        Caso{"o destino para", 20 * MIB, 3 * MIB, FalhaHttp::Cancelado}}) {
+    SCOPED_TRACE(c.nome);
+    recebidos = 0;
+    auto q = em_fluxo(recebidos, c.parar_em);
+    q.max_resposta = c.max_resposta;
+    try {
+      cliente.enviar(q);
+      ADD_FAILURE() << "sem falha";
+    } catch (const ErroHttp& e) {
+      EXPECT_EQ(e.tipo(), c.falha) << e.what();
+    }
+    EXPECT_LE(recebidos, c.max_resposta);
+  }
+
+  // The body of an answer that is no success is kept for the caller, not streamed.
+  nuvem.limpar_modo();
+  recebidos = 0;
+  const auto negado = cliente.enviar(em_fluxo(recebidos));
+  EXPECT_EQ(negado.status, 401);
+  EXPECT_NE(negado.corpo.find("Sessão inválida."), std::string::npos);
+  EXPECT_EQ(recebidos, 0u);
+
+  nuvem.definir_modo({{"rota", "*"}, {"comportamento", "silencio"}, {"segundos", 30}});
+  auto mudo = em_fluxo(recebidos);
+  mudo.prazo_silencio_ms = 1000;
+  mudo.prazo_total_ms = 60000;
+  try {
+    cliente.enviar(mudo);
+    ADD_FAILURE() << "sem falha";
+  } catch (const ErroHttp& e) {
+    EXPECT_EQ(e.tipo(), FalhaHttp::Prazo);
+    EXPECT_STREQ(e.what(), "o servidor ficou 1 s sem enviar dados");
+  }
+}
+
 // Only the test CA (through KDX_KORVA_CA_FILE) makes the peer trusted, and only when its
 // certificate names the host asked for.
 TEST_F(ClienteHttp, CertificadosQueNaoServemSaoRecusadosAntesDeQualquerPedido) {

@@ -22,6 +22,7 @@ and, written by the peer:
   ao_vivo.jsonl      every live payload: {"lab_id", "payload"}
   esquema_falhas.jsonl  every event or live payload whose fields do not fit its schema
                      (esquemas_eventos.py): {"rota", "tipo", "falhas"}
+The update server's routes and files are described in rotas_atualizacao.py.
 """
 
 import argparse
@@ -39,6 +40,7 @@ from urllib.parse import parse_qs, urlsplit
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import esquemas_eventos  # noqa: E402
 import rotas_suporte  # noqa: E402
+import rotas_atualizacao  # noqa: E402
 
 CONTA_PADRAO = {
     "email": "operador@laboratorio.test",
@@ -229,6 +231,8 @@ class Manipulador(BaseHTTPRequestHandler):
 
     def rota(self, caminho, consulta, dados, r):
         metodo = self.command
+        if metodo == "GET" and rotas_atualizacao.tratar(self, caminho, r):
+            return
         if caminho == "/api/v1/session" and metodo == "POST":
             conta = self.conta()
             if not isinstance(dados, dict) or dados.get("email") != conta["email"] or \

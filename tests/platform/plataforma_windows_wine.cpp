@@ -79,6 +79,41 @@ int main() {
     ++falhas;
   }
 
+  // A command script started through the interpreter runs on its own, from a folder whose name
+  // has spaces and cmd's special characters, and the call does not wait for it.
+  {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    char temp8[MAX_PATH * 3] = {};
+    WideCharToMultiByte(CP_UTF8, 0, temp, -1, temp8, sizeof temp8, nullptr, nullptr);
+    const std::string pasta = std::string(temp8) + "KDX & Cia (roteiro)!";
+    CreateDirectoryA(pasta.c_str(), nullptr);
+    const std::string roteiro = pasta + "\\aplicar_teste.cmd";
+    const std::string marca = pasta + "\\rodou.txt";
+    DeleteFileA(marca.c_str());
+    if (FILE* f = std::fopen(roteiro.c_str(), "wb")) {
+      std::fprintf(f,
+                   "@echo off\r\nsetlocal EnableExtensions DisableDelayedExpansion\r\n"
+                   "set \"MARCA=%s\"\r\necho rodou> \"%%MARCA%%\"\r\n",
+                   marca.c_str());
+      std::fclose(f);
+    }
+    if (const auto erro = pl::iniciar_roteiro_comandos(roteiro)) {
+      std::printf("o roteiro não foi iniciado: %s\n", erro->c_str());
+      ++falhas;
+    } else {
+      bool rodou = false;
+      for (int i = 0; i < 200 && !rodou; ++i) {
+        rodou = GetFileAttributesA(marca.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!rodou) Sleep(100);
+      }
+      if (!rodou) {
+        std::puts("o roteiro iniciado não rodou em 20 s");
+        ++falhas;
+      }
+    }
+  }
+
   std::puts(falhas ? "falhou" : "plataforma_windows: OK sob wine");
   return falhas ? 1 : 0;
 }

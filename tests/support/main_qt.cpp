@@ -9,6 +9,10 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The silent update check of a window under test asks a closed local port, never the maker's
+  // server.
+  if (qEnvironmentVariableIsEmpty("KDX_KORVA_UPDATE_URL"))
+    qputenv("KDX_KORVA_UPDATE_URL", "https://127.0.0.1:9/updates/stable");
   QApplication app(argc, argv);
   korva::teste::instalar_dialogos_de_teste();
   ::testing::InitGoogleTest(&argc, argv);
