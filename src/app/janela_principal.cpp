@@ -105,7 +105,9 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   ganchos_suporte.perfil_equipamento = [] { return carregar_perfil(); };
   ganchos_suporte.equipamento_online = [this] { return status_.online(); };
   ganchos_suporte.dispositivo = [this] { return status_.dispositivo(); };
+  ganchos_suporte.verificar_atualizacoes = [this] { verificar_atualizacoes_ui(false); };
   suporte_ = new TelaSuporte(telas_, std::move(ganchos_suporte));
+  atualizacao_->definir_linha_status(suporte_->label_suporte_atualizacao());
   GanchosNovoEnsaio ganchos = ganchos_equipamento_novo_ensaio(sessao_);
   ganchos.abrir_historico = [this] { abrir_historico(); };
   ganchos.abrir_perfil_equipamento = nav.abrir_perfil_equipamento;

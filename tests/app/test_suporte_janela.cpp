@@ -166,5 +166,22 @@ TEST_F(SuporteNaJanela, OTimerDeInicioReenviaOQueFicouPendente) {
   QFile::remove(pasta + "/SUP-20260102-080000-ABCDE.json");
 }
 
+TEST_F(SuporteNaJanela, VerificarAtualizacoesConsultaOServidorEMostraNaLinhaDaTela) {
+  // The window tests point the update address at a closed port: the check fails, and says so on
+  // the support screen's own line and in a dialog (the operator asked).
+  teste::RoteiroDialogos roteiro;
+  botao(janela->tela_inicio(), "SUPORTE KDX")->click();
+  TelaSuporte* tela = janela->tela_suporte();
+  QLabel* linha = tela->label_suporte_atualizacao();
+  ASSERT_NE(linha, nullptr);
+  botao(tela, "VERIFICAR ATUALIZAÇÕES")->click();
+  EXPECT_EQ(linha->text(), "Verificando atualizações...");
+  ASSERT_TRUE(esperar([&] { return linha->text() == "Servidor de atualizações indisponível."; }));
+  EXPECT_EQ(linha->textFormat(), Qt::PlainText);
+  ASSERT_TRUE(esperar([&] { return !roteiro.pedidos().empty(); }, 2000));
+  EXPECT_TRUE(
+      roteiro.pedidos().back().texto.startsWith("Não foi possível verificar atualizações agora."));
+}
+
 }  // namespace
 }  // namespace korva
