@@ -71,6 +71,7 @@ TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) 
   linha->addWidget(
       botao_korva(botoes, "CONFIGURAÇÃO N1500", nav.abrir_configuracao_equipamento, false, 22), 3,
       0);
+  linha->addWidget(botao_korva(botoes, "KORVA CLOUD", nav.abrir_korva_cloud, false, 22), 3, 1);
   linha->setColumnStretch(2, 1);
   grade->addWidget(botoes, 1, 0, 1, 2);
   conteudo->addWidget(card);

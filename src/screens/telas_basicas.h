@@ -18,6 +18,7 @@ struct Navegacao {
   std::function<void()> abrir_perfil_equipamento;
   std::function<void()> abrir_perfil_empresa;
   std::function<void()> abrir_configuracao_equipamento;  // behind the administrative password
+  std::function<void()> abrir_korva_cloud;               // the cloud account window
   std::function<void(QLabel*)> registrar_status;
 };
 
