@@ -144,6 +144,15 @@ TEST_F(ContaCloud, EntraAplicaOCadastroMostraAContaESai) {
   EXPECT_EQ(j->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(j->painel(), 0);
   EXPECT_EQ(j->status()->text(), QString::fromUtf8("AINDA NÃO CONECTADO"));
+  // The status line in each of its colours stays readable on its card.
+  auto legivel = [&] {
+    j->status()->ensurePolished();
+    EXPECT_GE(
+        razao_contraste(j->status()->palette().color(QPalette::WindowText), QColor("#171C22")),
+        CONTRASTE_MINIMO_TEXTO)
+        << j->status()->text().toStdString();
+  };
+  legivel();
   // The e-mail field takes the focus shortly after opening.
   QApplication::setActiveWindow(j);
   ASSERT_TRUE(esperar([&] { return j->campo_email()->hasFocus(); }, 5));
@@ -158,6 +167,7 @@ TEST_F(ContaCloud, EntraAplicaOCadastroMostraAContaESai) {
     j->campo_senha()->setText(senha);
     EXPECT_FALSE(j->entrar());
     EXPECT_EQ(j->status()->text(), "Informe um e-mail e uma senha validos.");
+    legivel();
   }
   // A wrong password: the server's message, the typed values kept.
   j->campo_email()->setText(EMAIL);
@@ -173,6 +183,9 @@ TEST_F(ContaCloud, EntraAplicaOCadastroMostraAContaESai) {
   j->campo_email()->setFocus();
   QTest::keyClick(j->campo_email(), Qt::Key_Tab);
   ASSERT_TRUE(j->campo_senha()->hasFocus());
+  QTest::keyClick(j->campo_senha(), Qt::Key_Tab);
+  EXPECT_TRUE(j->botao_entrar()->hasFocus());
+  j->campo_senha()->setFocus();
   j->campo_senha()->setText(SENHA);
   QTest::keyClick(j->campo_senha(), Qt::Key_Return);
   EXPECT_TRUE(j->ocupada());
@@ -195,8 +208,7 @@ TEST_F(ContaCloud, EntraAplicaOCadastroMostraAContaESai) {
   EXPECT_TRUE(conta.contains(QString("Laboratorio: ") + LAB_HTML)) << conta.toStdString();
   EXPECT_TRUE(conta.contains("Eventos aguardando envio: 0"));
   for (QLabel* l : j->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
-  EXPECT_GE(razao_contraste(j->status()->palette().color(QPalette::WindowText), QColor("#171C22")),
-            CONTRASTE_MINIMO_TEXTO);
+  legivel();
   teste::capturar(j, "cloud_conta_conectado");
 
   // The provisioning went through the session: the company's name as text, no path of this
