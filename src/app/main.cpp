@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
       korva::KorvaCloudService::workers_no_processo() > 0 ||
       korva::cloud_conta::operacoes_no_processo() > 0) {
     // A worker is still blocked (a serial request with a long time-out, a cloud request the
-    // server holds, a sign-in under way). It ends with the process; leaving without static destructors keeps it from
-    // touching anything torn down, and the exit waits neither for the indicator nor the server.
+    // server holds, a sign-in under way). It ends with the process; leaving without static
+    // destructors keeps it from touching anything torn down, and the exit waits neither for the
+    // indicator nor the server.
     std::fflush(nullptr);
     std::_Exit(codigo);
   }
