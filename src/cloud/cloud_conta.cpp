@@ -122,18 +122,24 @@ JanelaConta::JanelaConta(QWidget* pai, KorvaCloudService& servico,
   corpo->setObjectName(QStringLiteral("corpo"));
   corpo->setStyleSheet(QStringLiteral("QWidget#corpo { background: %1; }").arg(FUNDO));
   rolagem->setWidget(corpo);
-  auto* v = new QVBoxLayout(corpo);
+  // A maximised window keeps the column at the window's own width, centred.
+  auto* centro = new QHBoxLayout(corpo);
+  centro->setContentsMargins(0, 0, 0, 0);
+  auto* coluna = new QWidget(corpo);
+  coluna->setMaximumWidth(820);
+  centro->addWidget(coluna);
+  auto* v = new QVBoxLayout(coluna);
   v->setContentsMargins(28, 22, 28, 22);
   v->setSpacing(12);
 
-  v->addWidget(rotulo(corpo, QStringLiteral("KDX KORVA CLOUD"), 20, true, TEXTO));
+  v->addWidget(rotulo(coluna, QStringLiteral("KDX KORVA CLOUD"), 20, true, TEXTO));
   auto* sub =
-      rotulo(corpo, QStringLiteral("Acompanhe seu laboratorio com seguranca, de onde estiver."), 9,
+      rotulo(coluna, QStringLiteral("Acompanhe seu laboratorio com seguranca, de onde estiver."), 9,
              false, TEXTO_2);
   sub->setWordWrap(true);
   v->addWidget(sub);
 
-  auto* faixa = cartao(corpo);
+  auto* faixa = cartao(coluna);
   auto* hf = new QHBoxLayout(faixa);
   hf->setContentsMargins(14, 10, 14, 10);
   status_ = rotulo(faixa, {}, 9, true, AMARELO);
@@ -141,7 +147,7 @@ JanelaConta::JanelaConta(QWidget* pai, KorvaCloudService& servico,
   hf->addWidget(status_);
   v->addWidget(faixa);
 
-  auto* conteudo = cartao(corpo);
+  auto* conteudo = cartao(coluna);
   auto* hc = new QVBoxLayout(conteudo);
   hc->setContentsMargins(22, 18, 22, 18);
   paineis_ = new QStackedWidget(conteudo);
