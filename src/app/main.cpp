@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
       });
     }
     codigo = app.exec();
+    // A sign-in still under way calls the service itself: the service is left to the end of the
+    // process (which then leaves at once, below) rather than destroyed under it.
+    if (korva::cloud_conta::operacoes_no_processo() > 0) (void)cloud.release();
   }
   if (korva::N1500HardwareService::workers_no_processo() > 0 ||
       korva::KorvaCloudService::workers_no_processo() > 0 ||
