@@ -281,5 +281,35 @@ TEST_F(ContaCloud, FecharDuranteOAcessoNaoPerdeNada) {
   outra->close();
 }
 
+// A file the program cannot read: the account stays signed in, the file is not written over, the
+// rest of the record is applied, and one warning says what was not and why.
+TEST_F(ContaCloud, CadastroQueNaoPodeSerAplicadoAvisaEMantemAConta) {
+  QFile f(ce::caminho_configuracao());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("{ corrompido");
+  f.close();
+  const QByteArray antes = conteudo(ce::caminho_configuracao());
+  nuvem_.escrever_estado("conta.json",
+                         Json{{"provisioning",
+                               {{"equipment_config", {{"in_kil", 220.0}}},
+                                {"company", {{"nome_fantasia", "Concreteira Boa Obra"}}}}}});
+  teste::RoteiroDialogos dialogos;
+  QPointer<JanelaConta> j = abrir();
+  ASSERT_TRUE(j);
+  j->campo_email()->setText(EMAIL);
+  j->campo_senha()->setText(SENHA);
+  ASSERT_TRUE(j->entrar());
+  ASSERT_TRUE(esperar([&] { return !dialogos.pedidos().empty(); }));
+  EXPECT_EQ(dialogos.pedidos()[0].titulo, "Cadastro conectado");
+  EXPECT_TRUE(dialogos.pedidos()[0].texto.contains("Detalhes: "));
+  EXPECT_TRUE(dialogos.pedidos()[0].texto.contains("configuracao_equipamento.json"));
+  EXPECT_TRUE(servico_->autenticado());
+  EXPECT_EQ(j->painel(), 1);
+  EXPECT_EQ(conteudo(ce::caminho_configuracao()), antes);
+  EXPECT_EQ(pe::texto_campo(janela_->sessao().perfil_empresa(), "nome_fantasia"),
+            "Concreteira Boa Obra");
+  j->close();
+}
+
 }  // namespace
 }  // namespace korva
