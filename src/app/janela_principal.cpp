@@ -79,6 +79,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   nav.abrir_perfil_equipamento = [this] { abrir_perfil_equipamento(); };
   nav.abrir_perfil_empresa = [this] { abrir_perfil_empresa(); };
   nav.abrir_configuracao_equipamento = [this] { abrir_configuracao_equipamento(); };
+  nav.abrir_korva_cloud = [this] { abrir_korva_cloud(); };
   nav.registrar_status = [this](QLabel* l) { registrar_status_compacto(l); };
 
   // Built in this order; home is shown, the others wait hidden.
@@ -433,6 +434,15 @@ void JanelaPrincipal::suspender_rolagem_enquanto_aberta(QWidget* janela) {
     // A screen switched to meanwhile has set its own wheel target: that one stays.
     if (!canvas_rolagem_ativo_ && tela_atual() == tela) canvas_rolagem_ativo_ = anterior;
   });
+}
+
+void JanelaPrincipal::abrir_korva_cloud() {
+  if (abrir_cloud_) {
+    abrir_cloud_();
+    return;
+  }
+  avisar(this, QStringLiteral("KDX Korva Cloud"),
+         QStringLiteral("O Korva Cloud não está disponível neste computador agora."));
 }
 
 void JanelaPrincipal::abrir_perfil_empresa() {

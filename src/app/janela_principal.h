@@ -138,6 +138,10 @@ class JanelaPrincipal : public QWidget {
   void definir_canvas_rolagem(QAbstractScrollArea* area) { canvas_rolagem_ativo_ = area; }
   QAbstractScrollArea* canvas_rolagem_ativo() const { return canvas_rolagem_ativo_; }
 
+  // The home's "KORVA CLOUD": the account window, given by the cloud's wiring (until then the
+  // operator is told the service is not available).
+  void definir_abrir_korva_cloud(std::function<void()> abrir) { abrir_cloud_ = std::move(abrir); }
+  void abrir_korva_cloud();
   // Replaces the cloud service's stop (runs second at shutdown; nothing to stop until the cloud
   // service exists).
   void definir_parada_cloud(std::function<void()> parar) { parar_cloud_ = std::move(parar); }
@@ -185,6 +189,7 @@ class JanelaPrincipal : public QWidget {
   std::vector<TarefaPeriodica*> tarefas_;
   FluxoAtualizacao* atualizacao_ = nullptr;
   std::function<void()> parar_cloud_;
+  std::function<void()> abrir_cloud_;
   QStringList etapas_executadas_;
   bool encerrado_ = false;
 };

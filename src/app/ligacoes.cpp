@@ -1,14 +1,22 @@
 #include "app/ligacoes.h"
 
+#include <QPointer>
+#include <cstdio>
+#include <memory>
+
 #include "app/janela_principal.h"
 #include "app/publicacao_cloud.h"
+#include "cloud/cloud_conta.h"
 #include "cloud/cloud_sync.h"
+#include "cloud/provisionamento_cloud.h"
 #include "reports/laudo_individual.h"
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
+#include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
+#include "widgets/dialogos.h"
 
 namespace korva {
 
@@ -83,9 +91,41 @@ void ligar_sessao(JanelaPrincipal& janela) {
   ligar_efeitos_salvar(sessao);
 }
 
+void aplicar_provisionamento_cloud(JanelaPrincipal& janela, const StatusCloud& resultado) {
+  if (!resultado.provisioning || !resultado.provisioning->is_object()) return;
+  namespace pc = provisionamento_cloud;
+  const pc::Resultado r = pc::aplicar_na_sessao(janela.sessao(), *resultado.provisioning);
+  QStringList linhas = r.avisos;
+  for (const QString& a : r.avisos) std::printf("%s\n", qUtf8Printable(a));
+  if (!r.erro.isEmpty()) {
+    std::printf("Aviso Korva Cloud: cadastro não aplicado: %s\n", qUtf8Printable(r.erro));
+    linhas << QString::fromUtf8(pc::TEXTO_FALHA).arg(r.erro);
+  }
+  std::fflush(stdout);
+  if (!linhas.isEmpty())
+    avisar(&janela, QString::fromUtf8(pc::TITULO_FALHA), linhas.join(QStringLiteral("\n\n")));
+}
+
 void ligar_cloud(JanelaPrincipal& janela, KorvaCloudService& cloud) {
   janela.definir_parada_cloud([&cloud] { cloud.parar(PARADA_CLOUD_S); });
   ligar_publicacoes_cloud(janela, cloud);
+  auto aberta = std::make_shared<QPointer<cloud_conta::JanelaConta>>();
+  janela.definir_abrir_korva_cloud([&janela, &cloud, aberta] {
+    if (*aberta) {
+      (*aberta)->raise();
+      (*aberta)->activateWindow();
+      return;
+    }
+    cloud_conta::Ganchos ganchos;
+    ganchos.ao_entrar = [j = QPointer<JanelaPrincipal>(&janela)](const StatusCloud& r) {
+      if (j) aplicar_provisionamento_cloud(*j, r);
+    };
+    // The home's cloud line follows a sign-in or sign-out at once, not at its next refresh.
+    ganchos.ao_mudar = [j = QPointer<JanelaPrincipal>(&janela), &cloud] {
+      if (j) atualizar_status_cloud_home(j->tela_inicio(), cloud);
+    };
+    *aberta = cloud_conta::abrir_janela(&janela, cloud, carregar_perfil(), std::move(ganchos));
+  });
 }
 
 }  // namespace korva

@@ -11,6 +11,7 @@ namespace korva {
 
 class JanelaPrincipal;
 class KorvaCloudService;
+struct StatusCloud;
 
 // The services a save reaches. Defaults: the real ones; tests replace them.
 struct ServicosSalvar {
@@ -39,8 +40,14 @@ GanchosNovoEnsaio ganchos_equipamento_novo_ensaio(Sessao& sessao);
 // session, "SALVAR" reaches the session, and the save's effects are connected.
 void ligar_sessao(JanelaPrincipal& janela);
 
+// After a sign-in (on the UI thread, whether or not the account window is still open): the
+// provisioning it carried merged into the files and made current in the window's session as
+// coming from the cloud; what was kept local and any failure are told in one warning.
+void aplicar_provisionamento_cloud(JanelaPrincipal& janela, const StatusCloud& resultado);
+
 // The cloud service joins the window's shutdown (after the acquisition, joined for at most
-// PARADA_CLOUD_S). The service must outlive the window.
+// PARADA_CLOUD_S), and the home's "KORVA CLOUD" opens its account window. The service must
+// outlive the window.
 void ligar_cloud(JanelaPrincipal& janela, KorvaCloudService& cloud);
 
 }  // namespace korva
