@@ -141,6 +141,11 @@ struct KorvaCloudService::Nucleo {
   std::int64_t revisao = 0;
   std::int64_t revisao_enviada = 0;
   std::optional<double> ultimo_live;  // worker only
+  // While the cloud cannot be reached the whole outbox waits together (its oldest event first
+  // once it can), instead of each event on its own growing delay: the newer events, having failed
+  // fewer times, would otherwise come due first and reach the cloud before the older ones.
+  std::atomic<double> fila_pausada_ate{0};  // on `relogio`
+  int falhas_seguidas = 0;                  // worker only
 
   // Secrets read back from the cofre, by their stored form, and the forms it could not read. A
   // storage that does not answer costs seconds a lookup: the UI thread (a live publication every
@@ -372,6 +377,7 @@ struct KorvaCloudService::Nucleo {
         encerrar_sessao_local(MSG_ENCERRADO_ADMIN, tok);
         throw CloudSessaoEncerrada(detalhe);
       }
+      if (r.status >= 400 && r.status < 500 && r.status != 429) throw CloudRecusa(detalhe);
       throw CloudErro(detalhe);
     }
     if (r.corpo.empty()) return Json::object();
@@ -386,7 +392,7 @@ struct KorvaCloudService::Nucleo {
       auto ok = j.find("ok");
       if (ok != j.end() && ok->is_boolean() && !ok->get<bool>()) {
         const std::string erro = texto(j, "error");
-        throw CloudErro(erro.empty() ? std::string(MSG_RECUSADA) : erro);
+        throw CloudRecusa(erro.empty() ? std::string(MSG_RECUSADA) : erro);
       }
     }
     return j;
@@ -406,6 +412,7 @@ struct KorvaCloudService::Nucleo {
   }
 
   void enviar_fila() {
+    if (relogio() < fila_pausada_ate) return;
     FilaCloud* fila = this->fila();
     if (!fila) return;
     const std::string lab = texto(*cfg(), "lab_id");
@@ -419,6 +426,7 @@ struct KorvaCloudService::Nucleo {
     for (const auto& ev : eventos) {
       if (parada()) break;
       std::string erro;
+      bool fora_do_ar = false;
       try {
         Json envelope = Json::parse(ev.payload_json);
         if (!ev.pdf_path.empty() && envelope.is_object()) {
@@ -431,13 +439,17 @@ struct KorvaCloudService::Nucleo {
         }
         http_json("/api/v1/events", "POST", envelope, std::nullopt, &cancelar);
         fila->concluir(ev.event_id);
+        falhas_seguidas = 0;
         ultimo_aviso_fila.clear();
         set_status("online", "Dados sincronizados");
         continue;
       } catch (const CloudSessaoEncerrada&) {
         break;  // the row waits untouched; the status keeps the server's reason
+      } catch (const CloudRecusa& e) {
+        erro = e.what();
       } catch (const CloudErro& e) {
         erro = e.what();
+        fora_do_ar = true;
       } catch (const Json::exception&) {
         erro = MSG_INVALIDA;
       } catch (const std::exception& e) {
@@ -446,7 +458,16 @@ struct KorvaCloudService::Nucleo {
       }
       if (parada()) break;  // a transfer cut by the shutdown is not the row's failure
       try {
-        fila->falhar(ev.event_id, ev.attempts + 1, erro);
+        if (fora_do_ar) {
+          // The same growing delay, for the whole laboratory's outbox at once.
+          falhas_seguidas = std::min(falhas_seguidas + 1, 9);
+          const double atraso = std::ldexp(1.0, falhas_seguidas);
+          fila_pausada_ate = relogio() + atraso;
+          fila->falhar(ev.event_id, ev.attempts + 1, erro, atraso);
+          fila->adiar_lab(lab, atraso);
+        } else {
+          fila->falhar(ev.event_id, ev.attempts + 1, erro);
+        }
       } catch (const std::exception& e) {
         aviso_fila(e);
       }
@@ -720,6 +741,7 @@ StatusCloud KorvaCloudService::configurar_sessao(const Json& resposta,
     }
     n_->set_status("online", "Korva Cloud conectado");
   }
+  n_->fila_pausada_ate = 0;  // the cloud answered: what waits is tried at once
   n_->acordar_worker();
   StatusCloud s = n_->snapshot();
   if (resposta.is_object() && resposta.contains("provisioning") &&

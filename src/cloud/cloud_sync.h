@@ -35,6 +35,14 @@ class CloudSessaoEncerrada : public CloudErro {
   using CloudErro::CloudErro;
 };
 
+// The server answered and refused this one request (a 4xx other than 401 and 429, or `ok`
+// false): a fault of the event, not of the connection. Every other failure means the cloud cannot
+// be reached or cannot take anything now.
+class CloudRecusa : public CloudErro {
+ public:
+  using CloudErro::CloudErro;
+};
+
 inline constexpr double INTERVALO_LIVE_S = 0.75;
 inline constexpr double INTERVALO_IDLE_S = 0.35;
 inline constexpr int EVENTOS_POR_PASSADA = 8;

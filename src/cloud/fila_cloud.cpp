@@ -331,8 +331,27 @@ void FilaCloud::concluir(const std::string& event_id) {
 }
 
 void FilaCloud::falhar(const std::string& event_id, int attempts, const std::string& mensagem) {
+  falhar(event_id, attempts, mensagem, std::ldexp(1.0, std::min(std::max(1, attempts), 9)));
+}
+
+void FilaCloud::adiar_lab(const std::string& lab_id, double atraso_s) {
+  Estado& e = *estado_;
+  std::lock_guard trava(e.mutex_trabalho);
+  try {
+    sql::Comando c(*e.trabalho,
+                   "UPDATE cloud_outbox SET next_attempt_at = MAX(next_attempt_at, ?1) "
+                   "WHERE lab_id = ?2");
+    c.vincular_todos(agora_epoch() + std::max(0.0, atraso_s), q(lab_id));
+    c.executar();
+  } catch (const sql::ErroBanco& x) {
+    falha(ACAO_ATUALIZAR, x);
+  }
+}
+
+void FilaCloud::falhar(const std::string& event_id, int attempts, const std::string& mensagem,
+                       double atraso_s) {
   const int tentativas = std::max(1, attempts);
-  const double atraso = std::ldexp(1.0, std::min(tentativas, 9));
+  const double atraso = std::max(0.0, atraso_s);
   Estado& e = *estado_;
   std::lock_guard trava(e.mutex_trabalho);
   try {

@@ -59,6 +59,11 @@ class FilaCloud {
   void concluir(const std::string& event_id);
   // 2^min(attempts, 9) s before the next attempt; the message cut to 500 characters.
   void falhar(const std::string& event_id, int attempts, const std::string& mensagem);
+  // The same with a delay chosen by the caller (the cloud out of reach: one delay for all).
+  void falhar(const std::string& event_id, int attempts, const std::string& mensagem,
+              double atraso_s);
+  // None of `lab_id`'s rows is due before `atraso_s` from now (rows due later keep their time).
+  void adiar_lab(const std::string& lab_id, double atraso_s);
   // Rows, due or not, as last counted by the worker plus what was queued since: no query.
   std::int64_t quantidade() const;
   // Counts the rows again (worker thread).

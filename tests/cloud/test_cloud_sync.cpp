@@ -471,6 +471,56 @@ TEST_F(Nuvem, FalhaDeEntregaAdiaOEventoEMostraOMotivo) {
   EXPECT_EQ(servico().fila()->quantidade(), 1);
 }
 
+TEST_F(Nuvem, ComANuvemForaDoArAFilaEsperaInteiraEChegaNaOrdemQuandoVolta) {
+  // A fails twice while the cloud is out of reach; B is queued after that. Each on its own delay,
+  // B (one failure, 2 s) would come due before A (two failures, 4 s) and reach the cloud first.
+  entrar();
+  std::atomic<bool> fora{true};
+  std::atomic<int> tentativas{0};
+  std::mutex m;
+  std::vector<std::string> entregues;
+  transporte_.definir([&](const http::Pedido& p) -> http::Resposta {
+    if (!p.url.ends_with("/events")) return TransporteRoteiro::responder(200, "{}");
+    ++tentativas;
+    if (fora) throw http::ErroHttp(http::FalhaHttp::Conexao, "sem rota");
+    std::lock_guard t(m);
+    entregues.push_back(Json::parse(*p.corpo)["event_id"].get<std::string>());
+    return TransporteRoteiro::responder(200, R"({"ok":true})");
+  });
+  servico().enfileirar_evento("test.started", Json::object(), "evt_a");
+  servico().iniciar();
+  ASSERT_TRUE(teste::esperar_ate([&] { return tentativas >= 2; }));
+  servico().enfileirar_evento("test.rupture_detected", Json::object(), "evt_b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  fora = false;
+  ASSERT_TRUE(teste::esperar_ate([&] { return servico().fila()->quantidade() == 0; }, 15));
+  servico().parar(1.5);
+  std::lock_guard t(m);
+  EXPECT_EQ(entregues, (std::vector<std::string>{"evt_a", "evt_b"}));
+}
+
+TEST_F(Nuvem, UmEventoRecusadoEsperaSozinhoEOsSeguintesPassam) {
+  // A refusal is the event's own fault: it waits its delay, the later ones are delivered.
+  entrar();
+  std::mutex m;
+  std::vector<std::string> entregues;
+  transporte_.definir([&](const http::Pedido& p) -> http::Resposta {
+    if (!p.url.ends_with("/events")) return TransporteRoteiro::responder(200, "{}");
+    const std::string id = Json::parse(*p.corpo)["event_id"].get<std::string>();
+    if (id == "evt_ruim") return TransporteRoteiro::responder(422, R"({"error":"Campo ausente"})");
+    std::lock_guard t(m);
+    entregues.push_back(id);
+    return TransporteRoteiro::responder(200, R"({"ok":true})");
+  });
+  servico().enfileirar_evento("test.started", Json::object(), "evt_ruim");
+  servico().enfileirar_evento("test.finished", Json::object(), "evt_bom");
+  servico().iniciar();
+  ASSERT_TRUE(teste::esperar_ate([&] { return servico().fila()->quantidade() == 1; }));
+  servico().parar(1.5);
+  std::lock_guard t(m);
+  EXPECT_EQ(entregues, (std::vector<std::string>{"evt_bom"}));
+}
+
 TEST_F(Nuvem, AoVivoQueFalhaTentaDeNovoComOUltimoEUm401EncerraASessao) {
   entrar();
   std::atomic<int> modo{0};  // 0: no route; 1: answers; 2: the session is revoked
