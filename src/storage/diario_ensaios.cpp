@@ -234,9 +234,9 @@ void GravadorDiario::trabalhar() {
     const bool parando = parar_;
     urgente_ = false;
     if (!fila_.empty()) {
-      std::vector<Ordem> lote(std::make_move_iterator(fila_.begin()),
-                              std::make_move_iterator(fila_.end()));
-      fila_.clear();
+      // Taken in one swap: the run's thread never waits for a copy of the queue.
+      std::deque<Ordem> lote;
+      lote.swap(fila_);
       trava.unlock();
       std::optional<QString> erro;
       try {
@@ -275,7 +275,7 @@ void GravadorDiario::preparar() {
   preparado_ = true;
 }
 
-void GravadorDiario::gravar(std::vector<Ordem>& lote) {
+void GravadorDiario::gravar(const std::deque<Ordem>& lote) {
   preparar();
   sql::Conexao& c = *conexao_;
   const auto entrada_antes = entrada_atual_;

@@ -100,7 +100,7 @@ class GravadorDiario {
   void enfileirar(Ordem o);
   void trabalhar();
   void preparar();
-  void gravar(std::vector<Ordem>& lote);
+  void gravar(const std::deque<Ordem>& lote);
 
   QString caminho_;
   std::chrono::milliseconds intervalo_;
