@@ -207,16 +207,18 @@ TEST_F(DiarioExecucaoTeste, ResultadoDeixadoSemSalvarEOuReiniciadoFicaCancelado)
     rodar(rampa_ate_ruptura());
     ASSERT_FALSE(controlador_->execucao().estado().ensaio_ativo);
     caso.deixar(*this);
-    controlador_->voltar_novo_ensaio();
     esvaziar();
     const auto entradas = diario::listar_entradas();
     ASSERT_GT(entradas.size(), antes);
-    // The finished run, the first of this case: given up.
+    // The finished run, the first of this case: given up as soon as it was left.
     const auto& deixada = entradas[entradas.size() - antes - 1];
     EXPECT_EQ(deixada.identificacao.numero_amostra, "A");
     EXPECT_EQ(deixada.motivo, "CANCELADO");
-    for (const auto& e : entradas) EXPECT_FALSE(e.motivo.isNull()) << "entrada " << e.id;
+    controlador_->voltar_novo_ensaio();
   }
+  esvaziar();
+  for (const auto& e : diario::listar_entradas())
+    EXPECT_FALSE(e.motivo.isNull()) << "entrada " << e.id;
 }
 
 TEST_F(DiarioExecucaoTeste, ProgramaFechadoDuranteOEnsaioDeixaAEntradaAbandonada) {
