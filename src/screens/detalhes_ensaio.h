@@ -32,8 +32,8 @@ struct DadosDetalhes {
   // The statistical control of the test's lot, as its group report shows it.
   std::optional<controle_cp::ControleLote> controle_lote;
   std::optional<DadosPaver> paver;
-  std::vector<double> tempos;        // s, in time order
-  std::vector<double> resistencias;  // MPa
+  std::vector<double> tempos;                   // s, in time order
+  std::vector<double> resistencias;             // MPa
   std::optional<diario::EntradaDiario> diario;  // the run that produced the test, when journaled
 };
 
