@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <exception>
+#include <iostream>
 
 #include "platform/plataforma.h"
 #include "storage/banco.h"
@@ -11,6 +12,7 @@ namespace korva::diario {
 namespace {
 
 constexpr int ESPERA_DIARIO_MS = 2000;
+constexpr std::size_t LIMITE_FILA_FALHANDO = 100000;  // about five hours of samples
 
 // The entry's row. No column is called `ensaio_id`: deleting a test from the history cleans every
 // table that names it so, and the journal keeps the run of a test deleted later.
@@ -173,6 +175,9 @@ void GravadorDiario::enfileirar(Ordem o) {
   const bool urgente = o.tipo != Ordem::Tipo::Amostra;
   {
     std::lock_guard trava(mutex_);
+    // A file that keeps failing does not make the queue grow without end: past the limit, its
+    // samples are dropped (the run's start and end are still kept).
+    if (!urgente && erro_ && fila_.size() >= LIMITE_FILA_FALHANDO) return;
     fila_.push_back(std::move(o));
     ++enfileiradas_;
     if (urgente) urgente_ = true;
@@ -210,7 +215,8 @@ void GravadorDiario::esvaziar() {
   urgente_ = true;
   cv_.notify_one();
   // Bounded: a file that stays locked must not hold the caller for ever.
-  cv_gravado_.wait_for(trava, std::chrono::seconds(10), [&] { return gravadas_ >= alvo; });
+  cv_gravado_.wait_for(trava, std::chrono::seconds(10),
+                       [&] { return gravadas_ >= alvo || (erro_ && tentadas_ >= alvo); });
 }
 
 std::optional<QString> GravadorDiario::ultimo_erro() const {
@@ -224,6 +230,7 @@ void GravadorDiario::trabalhar() {
   try {
     preparar();
   } catch (const std::exception& e) {
+    std::cout << "Aviso: não foi possível abrir o diário de ensaios: " << e.what() << std::endl;
     std::lock_guard trava(mutex_);
     erro_ = QString::fromUtf8(e.what());
   }
@@ -245,14 +252,16 @@ void GravadorDiario::trabalhar() {
         erro = QString::fromUtf8(e.what());
       }
       trava.lock();
+      tentadas_ = gravadas_ + lote.size();
       if (erro) {
-        // Tried again at the next interval, before anything queued since.
+        // Tried again at the next interval, before anything queued since. Said once per failure.
+        if (!erro_)
+          std::cout << "Aviso: não foi possível gravar o diário de ensaios: " << erro->toStdString()
+                    << std::endl;
         erro_ = erro;
         for (auto it = lote.rbegin(); it != lote.rend(); ++it) fila_.push_front(std::move(*it));
-        if (parando) {
-          cv_gravado_.notify_all();
-          return;
-        }
+        cv_gravado_.notify_all();
+        if (parando) return;
         continue;
       }
       erro_.reset();

@@ -84,7 +84,7 @@ class GravadorDiario {
   void encerrar(FimExecucao fim, const QString& detalhe, std::optional<long long> ensaio_salvo_id,
                 const QString& quando);
   bool aberta() const { return aberta_; }
-  // Waits until everything queued so far is in the file (tests, the end of a run).
+  // Waits until everything queued so far is in the file, or a try to write it failed (tests).
   void esvaziar();
   std::optional<QString> ultimo_erro() const;
 
@@ -111,6 +111,7 @@ class GravadorDiario {
   std::condition_variable cv_gravado_;
   std::deque<Ordem> fila_;
   unsigned long long enfileiradas_ = 0, gravadas_ = 0;
+  unsigned long long tentadas_ = 0;  // orders the last batch reached, written or not
   bool urgente_ = false, parar_ = false;
   std::optional<QString> erro_;
   std::thread trabalhador_;

@@ -2,6 +2,7 @@
 // saved test can still be deleted from the history, and a new start closes the entry before it.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "base/registro_ensaio.h"
@@ -113,6 +114,31 @@ TEST_F(DiarioTeste, NovoInicioFechaAAnteriorEArquivoSemDiarioLeVazio) {
   EXPECT_TRUE(diario::listar_entradas().empty());
   EXPECT_FALSE(diario::buscar_entrada_do_ensaio(1));
   EXPECT_FALSE(banco::conectar().tabela_existe(QStringLiteral("diario_execucoes")));
+}
+
+// A test database that is not a database: the journal writes nothing into it, says why, and the
+// run it was given goes on.
+TEST_F(DiarioTeste, ArquivoIlegivelNaoEhSobrescrito) {
+  const QString estragado = dir_.filePath("estragado.db");
+  const QByteArray conteudo(8192, 'x');
+  {
+    QFile f(estragado);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+  }
+  {
+    GravadorDiario g(estragado, 20);
+    g.abrir({}, QStringLiteral("2027-01-03T10:00:00"));
+    g.amostra({0.2, 1, 0.01});
+    g.encerrar(FimExecucao::Salvo, {}, 1, QStringLiteral("2027-01-03T10:01:00"));
+    g.esvaziar();
+    ASSERT_TRUE(g.ultimo_erro());
+  }
+  QFile f(estragado);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), conteudo);
+  banco::definir_caminho_banco(estragado);
+  EXPECT_THROW(diario::listar_entradas(), sql::ErroBanco);
 }
 
 }  // namespace
