@@ -120,8 +120,8 @@ std::vector<LinhaDetalhe> linhas_detalhes(const DadosDetalhes& dados) {
   if (dados.diario) {
     const diario::EntradaDiario& d = *dados.diario;
     add("Diário: entrada", QString::number(d.id));
-    add("Diário: início", d.inicio);
-    add("Diário: fim", d.fim);
+    add("Diário: início", data_hora_diario(d.inicio));
+    add("Diário: fim", data_hora_diario(d.fim));
     add("Diário: encerramento", texto_fim_diario(d));
     add("Diário: leituras", QString::number(d.amostras));
   }

@@ -32,16 +32,15 @@ QLabel* texto_simples(QWidget* pai, const QString& texto, const QFont& f, const 
 
 QString ou_traco(const QString& s) { return s.trimmed().isEmpty() ? QStringLiteral("—") : s; }
 
-// "2027-01-03T20:41:05" as "03/01/2027 20:41:05".
-QString data_exibida(const QString& iso) {
+enum Coluna { Entrada, Inicio, Fim, Encerramento, Tipo, Amostra, Cliente, Operador, Amostras };
+
+}  // namespace
+
+QString data_hora_diario(const QString& iso) {
   if (iso.size() < 19) return ou_traco(iso);
   return iso.mid(8, 2) + QLatin1Char('/') + iso.mid(5, 2) + QLatin1Char('/') + iso.left(4) +
          QLatin1Char(' ') + iso.mid(11, 8);
 }
-
-enum Coluna { Entrada, Inicio, Fim, Encerramento, Tipo, Amostra, Cliente, Operador, Amostras };
-
-}  // namespace
 
 const char* cor_fim_diario(const QString& motivo) {
   if (motivo == QLatin1String("SALVO")) return COR_VERDE;
@@ -167,8 +166,8 @@ void DialogoDiarioEnsaios::recarregar() {
       return item;
     };
     celula(Entrada, QString::number(e.id));
-    celula(Inicio, data_exibida(e.inicio));
-    celula(Fim, data_exibida(e.fim));
+    celula(Inicio, data_hora_diario(e.inicio));
+    celula(Fim, data_hora_diario(e.fim));
     celula(Encerramento, texto_fim_diario(e))
         ->setForeground(QColor(QString::fromLatin1(cor_fim_diario(e.motivo))));
     celula(Tipo, ou_traco(e.identificacao.tipo_amostra));

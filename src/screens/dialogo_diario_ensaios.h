@@ -17,6 +17,8 @@ class BotaoArredondado;
 
 // The colour (a `COR_*` value) an end is shown in ("SALVO" green, "INVALIDADO" red, ...).
 const char* cor_fim_diario(const QString& motivo);
+// "2027-01-03T20:41:05" as "03/01/2027 20:41:05"; "—" for none.
+QString data_hora_diario(const QString& iso);
 // The end as the operator reads it: the reason, or "EM ANDAMENTO" for an entry still open.
 QString texto_fim_diario(const diario::EntradaDiario& e);
 

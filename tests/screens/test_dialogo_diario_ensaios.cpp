@@ -224,8 +224,8 @@ TEST_F(DiarioHistorico, DetalhesDoEnsaioSalvoMostramSuaEntradaEExportamNa) {
   janela->abrir();
   QCoreApplication::processEvents();
   EXPECT_EQ(janela->valor(QStringLiteral("Diário: encerramento")), "SALVO");
-  EXPECT_EQ(janela->valor(QStringLiteral("Diário: início")), "2027-01-03T10:00:00");
-  EXPECT_EQ(janela->valor(QStringLiteral("Diário: fim")), "2027-01-03T10:02:30");
+  EXPECT_EQ(janela->valor(QStringLiteral("Diário: início")), "03/01/2027 10:00:00");
+  EXPECT_EQ(janela->valor(QStringLiteral("Diário: fim")), "03/01/2027 10:02:30");
   EXPECT_EQ(janela->valor(QStringLiteral("Diário: leituras")), "3");
   escolha_ = banco_.pasta.filePath("salvo.csv");
   EXPECT_EQ(janela->exportar_diario([this](QWidget*, const QString&) { return escolha_; }),
