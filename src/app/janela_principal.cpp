@@ -47,6 +47,7 @@
 #include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
 #include "storage/banco.h"
+#include "storage/diario_ensaios.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
 #include "widgets/dialogos.h"
@@ -328,6 +329,9 @@ void JanelaPrincipal::iniciar() {
     std::fprintf(stderr, "Aviso: não foi possível preparar o banco de dados de ensaios: %s\n",
                  e.what());
   }
+  // Every run from here on is written to the journal of runs (its writer opens the file itself).
+  sessao_.controlador().ligar_diario(
+      std::make_unique<diario::GravadorDiario>(banco::caminho_banco()));
   if (servico_) servico_->start();
   sincronizar_status_hardware_n1500();
   sessao_.controlador().iniciar_loop();

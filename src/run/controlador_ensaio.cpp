@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/formato.h"
+#include "run/diario_execucao.h"
 #include "run/monitor_taxa.h"
 
 namespace korva {
@@ -71,7 +72,8 @@ void ControladorEnsaio::voltar_novo_ensaio() {
 void ControladorEnsaio::parar_silenciosamente() {
   descartou_ = true;
   id_descartado_ = execucao_.estado().id_ensaio_cloud;
-  if (execucao_.estado().ensaio_ativo) execucao_.parar_silenciosamente();
+  // Also a finished run: the result the operator leaves unsaved is given up.
+  execucao_.parar_silenciosamente();
 }
 
 void ControladorEnsaio::iniciar_ensaio() { execucao_.iniciar_ensaio(false); }
@@ -125,6 +127,11 @@ void ControladorEnsaio::marcar_salvo(long long id_ensaio) { execucao_.marcar_sal
 void ControladorEnsaio::definir_ganchos(GanchosEnsaio ganchos) {
   ganchos_ = std::move(ganchos);
   execucao_.definir_publicador(ganchos_.publicador);
+}
+
+void ControladorEnsaio::ligar_diario(std::unique_ptr<diario::GravadorDiario> gravador) {
+  diario_.reset();
+  if (gravador) diario_ = std::make_unique<DiarioExecucao>(execucao_, std::move(gravador));
 }
 
 // ---- automatic start ------------------------------------------------------------------------

@@ -17,6 +17,10 @@
 namespace korva {
 
 class ControladorEnsaio;
+class DiarioExecucao;
+namespace diario {
+class GravadorDiario;
+}
 
 // Where the controller plugs into the rest of the program. Every member may stay empty.
 struct GanchosEnsaio {
@@ -86,6 +90,9 @@ class ControladorEnsaio : public QObject, private ObservadorEnsaio {
   // After the save hook wrote the test: the run cannot be saved again, the reports open.
   void marcar_salvo(long long id_ensaio);
   void definir_ganchos(GanchosEnsaio ganchos);
+  // Every run from now on goes to the journal of runs through this writer.
+  void ligar_diario(std::unique_ptr<diario::GravadorDiario> gravador);
+  DiarioExecucao* diario() const { return diario_.get(); }
 
   // The automatic start.
   const ConfigAutomacaoEnsaio& configuracao_automacao() const { return gestor_->configuracao(); }
@@ -131,6 +138,7 @@ class ControladorEnsaio : public QObject, private ObservadorEnsaio {
   std::optional<QString> id_descartado_;
   QTimer loop_;
   bool loop_ligado_ = false;
+  std::unique_ptr<DiarioExecucao> diario_;  // after the run: it leaves the run first
 };
 
 }  // namespace korva

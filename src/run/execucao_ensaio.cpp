@@ -154,7 +154,9 @@ void ExecucaoEnsaio::passo() {
                     DT_MAXIMO_S);
   estado_.ultimo_seq_hardware = snap.seq;
   estado_.ultimo_tempo_amostra_hardware = snap.sample_time;
+  registro_amostra_ = snap.bruto_int16;  // the load is read from the signed register
   registrar_amostra_ensaio(*snap.valor_tf, dt);
+  registro_amostra_.reset();
 }
 
 bool ExecucaoEnsaio::registrar_amostra_ensaio(double carga_tf, double dt, bool monitorar_taxa) {
@@ -169,6 +171,9 @@ bool ExecucaoEnsaio::registrar_amostra_ensaio(double carga_tf, double dt, bool m
   estado_.historico_tempo.push_back(estado_.tempo_ensaio);
   estado_.historico_mpa.push_back(mpa);
   estado_.historico_mpa_taxa.push_back(mpa_base);
+  avisar_registro([&](ObservadorEnsaio& o) {
+    o.amostra_registrada(*this, estado_.tempo_ensaio, carga_tf, registro_amostra_);
+  });
 
   if (monitorar_taxa && !estado_.ruptura_detectada) {
     const double taxa = monitor_->calcular_taxa_mpa_s(*this);
@@ -249,6 +254,7 @@ void ExecucaoEnsaio::iniciar_ensaio(bool automatico) {
   resetar_valores();
   estado_.id_ensaio_cloud = novo_id_ensaio_cloud();
   estado_.ensaio_ativo = true;
+  avisar_registro([this](ObservadorEnsaio& o) { o.execucao_iniciada(*this); });
 
   mostrar_picos();
   vista_.status = {QStringLiteral("ENSAIO EM ANDAMENTO · N1500 ONLINE"), COR_VERDE};
@@ -321,6 +327,7 @@ void ExecucaoEnsaio::invalidar_ensaio_por_comunicacao(const QString& motivo) {
   estado_.ensaio_invalidado = true;
   estado_.motivo_invalidacao_ensaio = m;
   estado_.ensaio_ativo = false;
+  avisar_registro([this](ObservadorEnsaio& o) { o.execucao_invalidada(*this); });
   vista_.status = {QStringLiteral("ENSAIO INVALIDADO · COMUNICAÇÃO PERDIDA"), COR_VERMELHO};
   vista_.linha_resultado = QStringLiteral(
       "Aquisição interrompida. Este ensaio não pode ser salvo. Aguarde o N1500 voltar ONLINE e "
@@ -353,6 +360,7 @@ void ExecucaoEnsaio::voltar_novo_ensaio() {
     });
     publicar_estado(QStringLiteral("cancelled"));
   }
+  avisar_registro([this](ObservadorEnsaio& o) { o.execucao_descartada(*this); });
   estado_.ensaio_ativo = false;
   estado_.id_ensaio_cloud.reset();
   inicio_auto_->desarmar();
@@ -381,11 +389,15 @@ void ExecucaoEnsaio::zerar_painel_para_novo_ensaio(bool auto_ligado) {
   despachar();
 }
 
-void ExecucaoEnsaio::parar_silenciosamente() { estado_.ensaio_ativo = false; }
+void ExecucaoEnsaio::parar_silenciosamente() {
+  estado_.ensaio_ativo = false;
+  avisar_registro([this](ObservadorEnsaio& o) { o.execucao_descartada(*this); });
+}
 
 void ExecucaoEnsaio::marcar_salvo(long long id_ensaio) {
   estado_.ensaio_salvo = true;
   estado_.id_ensaio_salvo = id_ensaio;
+  avisar_registro([this](ObservadorEnsaio& o) { o.execucao_salva(*this); });
   vista_.salvar_habilitado = false;
   vista_.relatorios_habilitados = true;
   avisar_painel();

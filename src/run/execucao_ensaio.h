@@ -133,6 +133,15 @@ class ObservadorEnsaio {
   virtual void curva_alterada() {}
   virtual void status_conexao_solicitado() {}
   virtual void erro_ensaio(const QString& /*titulo*/, const QString& /*texto*/) {}
+  // The run's own record, called as things happen (not gathered): a run started, a sample was
+  // taken (with the indicator's raw register it came from; none when it did not come from the
+  // indicator), the run was invalidated, saved, or given up by the operator.
+  virtual void execucao_iniciada(const ExecucaoEnsaio&) {}
+  virtual void amostra_registrada(const ExecucaoEnsaio&, double /*tempo_s*/, double /*carga_tf*/,
+                                  std::optional<int> /*registro*/) {}
+  virtual void execucao_invalidada(const ExecucaoEnsaio&) {}
+  virtual void execucao_salva(const ExecucaoEnsaio&) {}
+  virtual void execucao_descartada(const ExecucaoEnsaio&) {}
 };
 
 struct FontesEnsaio {
@@ -219,6 +228,11 @@ class ExecucaoEnsaio {
   void avisar_curva();
   void avisar_status_conexao();
   void avisar_erro(const QString& titulo, const QString& texto);
+  template <typename F>
+  void avisar_registro(F&& f) {
+    const auto obs = observadores_;
+    for (auto* o : obs) f(*o);
+  }
   void despachar();
   Json dados_picos() const;
 
@@ -235,6 +249,7 @@ class ExecucaoEnsaio {
   DadosEnsaio dados_;
   EstadoEnsaio estado_;
   VistaEnsaio vista_;
+  std::optional<int> registro_amostra_;  // the raw register of the sample being taken
 };
 
 // A new cloud test id: "test_" and 32 lower-case hex digits of a random UUID.

@@ -16,10 +16,12 @@
 #include "reports/laudo_conjunto.h"
 #include "rules/resumo_controle_cp.h"
 #include "run/grafico_ensaio.h"
+#include "screens/dialogo_diario_ensaios.h"
 #include "storage/banco.h"
 #include "storage/controle_cp_banco.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/blocos.h"
+#include "widgets/botao_arredondado.h"
 #include "widgets/geometria_janela.h"
 #include "widgets/rotulos.h"
 
@@ -55,6 +57,11 @@ std::optional<DadosDetalhes> ler_detalhes_ensaio(long long id_ensaio) {
     if (!p.tempo_s || !p.resistencia_mpa) continue;
     d.tempos.push_back(*p.tempo_s);
     d.resistencias.push_back(*p.resistencia_mpa);
+  }
+  // The journal is an addition: a file whose journal cannot be read still shows its test.
+  try {
+    d.diario = diario::buscar_entrada_do_ensaio(id_ensaio);
+  } catch (const std::exception&) {
   }
   return d;
 }
@@ -110,6 +117,14 @@ std::vector<LinhaDetalhe> linhas_detalhes(const DadosDetalhes& dados) {
   add("Tempo na faixa", valor_tela(e.percentual_tempo_faixa, 1, "%"));
   add("Operador", e.operador);
   add("Observações", e.observacoes);
+  if (dados.diario) {
+    const diario::EntradaDiario& d = *dados.diario;
+    add("Diário: entrada", QString::number(d.id));
+    add("Diário: início", data_hora_diario(d.inicio));
+    add("Diário: fim", data_hora_diario(d.fim));
+    add("Diário: encerramento", texto_fim_diario(d));
+    add("Diário: leituras", QString::number(d.amostras));
+  }
   if (dados.controle_lote) {
     // Last, under its own heading: these are the lot's figures, not this test's.
     l.emplace_back(controle_cp::TITULO_CONTROLE_LOTE, QString());
@@ -153,6 +168,11 @@ DetalhesEnsaio::DetalhesEnsaio(QWidget* dono, DadosDetalhes dados)
   sub->setWordWrap(true);
   titulos->addWidget(sub);
   cab->addLayout(titulos, 1);
+  if (dados_.diario)
+    cab->addWidget(botao_korva(
+                       cabecalho_, QStringLiteral("EXPORTAR DIÁRIO"), [this] { exportar_diario(); },
+                       false, 15),
+                   0, Qt::AlignVCenter);
 
   // Data card: one label and value per row.
   QFrame* card = criar_card(pagina_);
@@ -222,6 +242,11 @@ void DetalhesEnsaio::abrir() {
   show();
   QTimer::singleShot(120, this, [this] { aplicar_responsivo(); });
   QTimer::singleShot(180, this, [this] { grafico_->redesenhar(); });
+}
+
+QString DetalhesEnsaio::exportar_diario(const EscolherArquivoCsv& escolher) {
+  if (!dados_.diario) return {};
+  return exportar_entrada_diario(this, dados_.diario->id, escolher);
 }
 
 std::optional<QString> DetalhesEnsaio::valor(const QString& rotulo_linha) const {

@@ -11,6 +11,8 @@
 #include "base/registro_ensaio.h"
 #include "rules/controle_cp.h"
 #include "rules/resumo_controle_cp.h"
+#include "screens/exportacao_historico.h"
+#include "storage/diario_ensaios.h"
 
 class QGridLayout;
 class QLabel;
@@ -30,8 +32,9 @@ struct DadosDetalhes {
   // The statistical control of the test's lot, as its group report shows it.
   std::optional<controle_cp::ControleLote> controle_lote;
   std::optional<DadosPaver> paver;
-  std::vector<double> tempos;        // s, in time order
-  std::vector<double> resistencias;  // MPa
+  std::vector<double> tempos;                   // s, in time order
+  std::vector<double> resistencias;             // MPa
+  std::optional<diario::EntradaDiario> diario;  // the run that produced the test, when journaled
 };
 
 // Reads the test, its control or paver record and its curve; nothing when the test is gone.
@@ -55,6 +58,9 @@ class DetalhesEnsaio : public QWidget {
   const DadosDetalhes& dados() const { return dados_; }
   // The value shown beside a row's label (as given to linhas_detalhes), or nothing.
   std::optional<QString> valor(const QString& rotulo) const;
+  // Writes the test's journal entry to a CSV file chosen through `escolher` (empty: the system's
+  // dialog); the path written, empty when nothing was.
+  QString exportar_diario(const EscolherArquivoCsv& escolher = {});
   bool estreito() const { return estreito_; }
   int largura_quebra() const { return quebra_; }
   // Applies the arrangement for the window's width now.

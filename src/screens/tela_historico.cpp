@@ -21,6 +21,7 @@
 #include "base/tipos_ensaio.h"
 #include "platform/plataforma.h"
 #include "screens/detalhes_ensaio.h"
+#include "screens/dialogo_diario_ensaios.h"
 #include "screens/dialogo_verificar_laudo.h"
 #include "screens/exportacao_historico.h"
 #include "storage/banco.h"
@@ -222,7 +223,9 @@ void TelaHistorico::montar_botoes(QWidget* corpo) {
       w, QStringLiteral("EXCLUIR..."), [this] { excluir_ensaio_historico(); }, 10);
   verificar_laudo_ = botao(
       w, QStringLiteral("VERIFICAR LAUDO"), [this] { abrir_verificacao_laudo(); }, 15);
-  botoes_gerenciamento_ = {arquivar_, restaurar_, excluir_, verificar_laudo_};
+  auto* diario = botao(
+      w, QStringLiteral("DIÁRIO DE ENSAIOS"), [this] { abrir_diario_ensaios(); }, 17);
+  botoes_gerenciamento_ = {arquivar_, restaurar_, excluir_, verificar_laudo_, diario};
 
   grade_marcacao_ = grade_em(w);
   laudo_marcados_ = botao(
@@ -638,6 +641,13 @@ DetalhesEnsaio* TelaHistorico::abrir_detalhes_historico() {
 
 DialogoVerificarLaudo* TelaHistorico::abrir_verificacao_laudo() {
   auto* dialogo = new DialogoVerificarLaudo(this);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo->open();
+  return dialogo;
+}
+
+DialogoDiarioEnsaios* TelaHistorico::abrir_diario_ensaios() {
+  auto* dialogo = new DialogoDiarioEnsaios(this, ganchos_.escolher_arquivo_csv);
   dialogo->setAttribute(Qt::WA_DeleteOnClose);
   dialogo->open();
   return dialogo;

@@ -28,6 +28,7 @@ namespace korva {
 
 class BotaoArredondado;
 class DetalhesEnsaio;
+class DialogoDiarioEnsaios;
 class DialogoVerificarLaudo;
 class TopBar;
 
@@ -95,6 +96,8 @@ class TelaHistorico : public QWidget {
   // "VERIFICAR LAUDO": the check of an issued report's code or QR text, modal over the screen
   // and shown without waiting (it closes itself).
   DialogoVerificarLaudo* abrir_verificacao_laudo();
+  // "DIÁRIO DE ENSAIOS": the journal of runs over the history (deleted on close).
+  DialogoDiarioEnsaios* abrir_diario_ensaios();
 
   // Rearranges the screen for a width (below 900 px the narrow arrangement).
   void layout_historico_responsivo(int largura);
