@@ -15,6 +15,7 @@
 #include "reports/laudo_individual.h"
 #include "storage/banco_teste.h"
 #include "storage/rastreabilidade_equipamento.h"
+#include "support/nuvem_falsa.h"
 
 namespace korva {
 namespace {
@@ -210,6 +211,88 @@ TEST_F(ImportacaoWorkspace, EnsaioDestaPrensaEVinculado) {
   EXPECT_EQ(r.relatorios, 1);
   EXPECT_EQ(banco::buscar_ensaio(id)->cloud_test_id, "ws-0");
   EXPECT_EQ(banco::listar_ensaios().size(), 1u);
+}
+
+// The pages downloaded from the fake cloud over HTTPS, cursor after cursor, then again from the
+// start as after a sign-out: every test once.
+TEST_F(ImportacaoWorkspace, PaginasDaNuvemFalsaEntramUmaVez) {
+  ASSERT_TRUE(teste::certificados_teste().ok) << "openssl não gerou os certificados";
+  teste::VariavelAmbiente ca(http::VARIAVEL_CA, teste::certificados_teste().ca);
+  teste::NuvemFalsa::Conta conta;
+  conta.token = "tok-1";
+  teste::NuvemFalsa nuvem(teste::NuvemFalsa::Certificado::Valido, conta);
+  ASSERT_TRUE(nuvem.ok());
+  nuvem.escrever_estado("desktop_sync_paginas.json", paginas());
+
+  const QString pasta = pasta_.filePath("nuvem");
+  QDir().mkpath(pasta);
+  Json c = Json::object();
+  c["enabled"] = true;
+  c["lab_id"] = "lab-1";
+  c["installation_id"] = "esta-prensa";
+  ASSERT_TRUE(gravar_json_atomico(pasta + "/korva_cloud.json", c));
+  KorvaCloudService::Dependencias d;
+  d.pasta_dados = pasta;
+  d.cofre = &cofre_;
+  d.installation_id = [] { return std::string("esta-prensa"); };
+  const QString url = nuvem.url_base();
+  d.ambiente = [url](const char* nome) {
+    if (std::strcmp(nome, VARIAVEL_TOKEN) == 0) return QStringLiteral("tok-1");
+    if (std::strcmp(nome, VARIAVEL_URL) == 0) return url;
+    return QString();
+  };
+  KorvaCloudService servico("1.2.3", d);
+  ASSERT_TRUE(servico.autenticado());
+
+  auto sincronizar = [&] {
+    cloud::ResultadoImportacao soma;
+    std::string cursor;
+    for (int volta = 0; volta < 10; ++volta) {
+      std::string caminho = "/api/v1/desktop-sync?limit=100";
+      if (!cursor.empty()) caminho += "&since=" + cursor;
+      const Json lote = servico.http_json(caminho);
+      if (lote["tests"].empty()) break;
+      const auto r = cloud::importar_testes_workspace(lote, "esta-prensa", &servico);
+      soma.novos += r.novos;
+      soma.relatorios += r.relatorios;
+      soma.ignorados += r.ignorados;
+      cursor = lote["next_cursor"];
+    }
+    return soma;
+  };
+  const auto primeira = sincronizar();
+  EXPECT_EQ(primeira.novos, 250);
+  EXPECT_EQ(primeira.relatorios, 5);
+  EXPECT_EQ(primeira.ignorados, 0);
+  const auto segunda = sincronizar();
+  EXPECT_EQ(segunda.novos, 0);
+  EXPECT_EQ(segunda.relatorios, 0);
+  EXPECT_EQ(banco_.contar("SELECT COUNT(DISTINCT cloud_test_id) FROM ensaios"), 250);
+  EXPECT_EQ(banco::listar_ensaios().size(), 250u);
+}
+
+TEST_F(ImportacaoWorkspace, RelatorioSemPdfUtilNaoEEnfileirado) {
+  KorvaCloudService& cloud = abrir_cloud();
+  EXPECT_FALSE(cloud.enfileirar_relatorio("ws-1", 1, pasta_.filePath("nao_existe.pdf")));
+  QFile falso(pasta_.filePath("falso.pdf"));
+  ASSERT_TRUE(falso.open(QIODevice::WriteOnly));
+  falso.write("isto não é um PDF");
+  falso.close();
+  EXPECT_FALSE(cloud.enfileirar_relatorio("ws-1", 1, falso.fileName()));
+  EXPECT_EQ(cloud.fila()->quantidade(), 0);
+
+  QFile pdf(pasta_.filePath("laudo.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.write("%PDF-1.4\n%%EOF\n");
+  pdf.close();
+  ASSERT_TRUE(cloud.enfileirar_relatorio(" ws-1 ", 12, pdf.fileName()));
+  const auto eventos = cloud.fila()->proximos("lab-1", 25);
+  ASSERT_EQ(eventos.size(), 1u);
+  EXPECT_EQ(eventos[0].event_type, "test.report.available");
+  const Json p = Json::parse(eventos[0].payload_json)["payload"];
+  EXPECT_EQ(p["test_id"], "ws-1");
+  EXPECT_EQ(p["local_test_id"], 12);
+  EXPECT_EQ(p["lab_id"], "lab-1");
 }
 
 }  // namespace
