@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <thread>
 
 #include "apoio_cloud.h"
 #include "base/caminhos.h"
@@ -204,8 +205,13 @@ TEST_F(ImportacaoWorkspace, EnsaioDestaPrensaEVinculado) {
   item["installation_id"] = "esta-prensa";
   item["local_test_id"] = id;
   item["report_available"] = false;
-  const auto r =
-      cloud::importar_testes_workspace(Json{{"tests", Json::array({item})}}, "esta-prensa", &cloud);
+  // On a thread of its own, as the sync worker runs it (the report included).
+  cloud::ResultadoImportacao r;
+  std::thread trabalhador([&] {
+    r = cloud::importar_testes_workspace(Json{{"tests", Json::array({item})}}, "esta-prensa",
+                                         &cloud);
+  });
+  trabalhador.join();
   EXPECT_EQ(r.vinculados, 1);
   EXPECT_EQ(r.novos, 0);
   EXPECT_EQ(r.relatorios, 1);
