@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ TEST(ImportacaoQueda, ProcessoMortoNuncaDeixaEnsaioIncompletoNemDuplicado) {
   };
 
   long long antes = 0;
+  int mortes_no_meio = 0;  // kills that left a journal behind: inside an import's transaction
   for (int i = 0; i < 50; ++i) {
     QProcess filho;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -99,11 +101,13 @@ TEST(ImportacaoQueda, ProcessoMortoNuncaDeixaEnsaioIncompletoNemDuplicado) {
         << "o filho parou sozinho: " << filho.readAll().toStdString();
     filho.kill();  // SIGKILL
     ASSERT_TRUE(filho.waitForFinished(5000));
+    if (QFileInfo(arquivo + "-journal").size() > 0) ++mortes_no_meio;
     const long long agora = verificar("depois de uma morte");
     EXPECT_GE(agora, antes);  // a run that starts over adds, never repeats
     antes = agora;
   }
   ASSERT_GT(antes, 0);
+  EXPECT_GT(mortes_no_meio, 0) << "nenhuma morte caiu durante uma importação";
 
   // The next run over the same tests, in this process: nothing new, nothing doubled.
   for (int i = 0; i < antes; ++i) {
@@ -111,7 +115,8 @@ TEST(ImportacaoQueda, ProcessoMortoNuncaDeixaEnsaioIncompletoNemDuplicado) {
     EXPECT_FALSE(r.novo) << i;
   }
   EXPECT_EQ(verificar("na sincronização seguinte"), antes);
-  std::cout << antes << " ensaios importados ao longo de 50 mortes\n";
+  std::cout << antes << " ensaios importados ao longo de 50 mortes; " << mortes_no_meio
+            << " durante uma importação\n";
 }
 
 }  // namespace
