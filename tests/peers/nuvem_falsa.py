@@ -15,6 +15,9 @@ The state folder holds, all optional and read at every request:
                       "vezes": n (optional: only the first n matching requests), ...}
   amostras.json      the list GET /api/v1/samples answers (empty by default)
   desktop_sync.json  the object GET /api/v1/desktop-sync answers
+  desktop_sync_paginas.json  instead of that, a list of such objects served as pages: no `since`
+                     gives the first, `since` equal to a page's `next_cursor` the one after it,
+                     and past the last an empty page that keeps the cursor
 and, written by the peer:
   pedidos.jsonl      every request: {"metodo", "caminho", "cabecalhos" (lower-case names),
                      "corpo", "porta"}, one JSON line each, logged before any behaviour
@@ -293,6 +296,15 @@ class Manipulador(BaseHTTPRequestHandler):
         elif caminho == "/api/v1/desktop-sync" and metodo == "GET":
             limite = int(consulta.get("limit", ["100"])[0])
             sync = ler_json(os.path.join(self.estado, "desktop_sync.json"), {})
+            paginas = ler_json(os.path.join(self.estado, "desktop_sync_paginas.json"), None)
+            if isinstance(paginas, list) and paginas:
+                since = consulta.get("since", [""])[0]
+                seguinte = 0
+                if since:
+                    cursores = [pg.get("next_cursor") for pg in paginas]
+                    seguinte = cursores.index(since) + 1 if since in cursores else len(paginas)
+                sync = (dict(paginas[seguinte]) if seguinte < len(paginas)
+                        else {"tests": [], "next_cursor": since})
             sync.setdefault("tests", [])
             sync["tests"] = sync["tests"][:limite]
             sync.setdefault("next_cursor", None)
