@@ -28,7 +28,14 @@ ResultadoImportacao importar_testes_workspace(const Json& lote, const std::strin
     banco::ImportacaoEnsaioCloud importado;
     try {
       importado = banco::importar_ensaio_cloud(item, instalacao);
-    } catch (const std::exception& e) {
+    } catch (const Json::exception& e) {
+      ++r.ignorados;
+      r.avisos.push_back(aviso("Aviso: ensaio do Cloud não importado: ", e));
+      continue;
+    } catch (const banco::ErroEnsaioCloud& e) {
+      // A record the cloud sent wrong is skipped. A failure of this computer (the database busy,
+      // the disk full) is not: it ends the run before the batch is confirmed, so the same tests
+      // come again next time instead of being passed over for good.
       ++r.ignorados;
       r.avisos.push_back(aviso("Aviso: ensaio do Cloud não importado: ", e));
       continue;

@@ -20,8 +20,9 @@ struct ResultadoImportacao {
 };
 
 // Imports every test of a workspace batch (the object /api/v1/desktop-sync answered), in
-// order, on the sync worker thread. One test's failure is counted and warned, never thrown;
-// `cloud` (may be null in tests) queues the regenerated reports.
+// order, on the sync worker thread. A test the cloud sent wrong (unknown type, missing fields) is
+// counted and warned; a failure of the database itself is thrown (the run ends and the batch is
+// not confirmed). `cloud` (may be null in tests) queues the regenerated reports.
 ResultadoImportacao importar_testes_workspace(const Json& lote, const std::string& installation_id,
                                               KorvaCloudService* cloud);
 

@@ -191,6 +191,15 @@ TEST_F(ImportacaoWorkspace, UmEnsaioRuimEContadoEAvisadoEOsOutrosEntram) {
   EXPECT_EQ(cloud::importar_testes_workspace(Json::object(), "esta-prensa", nullptr).novos, 0);
 }
 
+// A failure of this computer is not the cloud's record: the import stops with it, so the batch is
+// not confirmed and the same tests come again on the next run instead of being passed over.
+TEST_F(ImportacaoWorkspace, BancoOcupadoInterrompeEmVezDePularOEnsaio) {
+  Json lote = {{"tests", Json::array({ensaio_nuvem(40)})}};
+  sql::Conexao outra = banco::conectar();
+  sql::Transacao escrita(outra);  // holds the write lock past the import's wait
+  EXPECT_THROW(cloud::importar_testes_workspace(lote, "esta-prensa", nullptr), sql::ErroBanco);
+}
+
 // A test run here comes back from the cloud: it is linked, and its report is made for the cloud
 // only when the cloud says it has none.
 TEST_F(ImportacaoWorkspace, EnsaioDestaPrensaEVinculado) {
