@@ -13,6 +13,7 @@
 #include "cloud/cloud_util.h"
 #include "cloud/fila_cloud.h"
 #include "cloud/identidade_instalacao.h"
+#include "cloud/publicacoes_cloud.h"
 #include "platform/plataforma.h"
 
 namespace korva {
@@ -869,6 +870,15 @@ std::optional<std::string> KorvaCloudService::enfileirar_evento(const std::strin
   const std::string id = fila->adicionar(event_type, corpo, event_id, op);
   n_->acordar_worker();
   return id;
+}
+
+std::optional<std::string> KorvaCloudService::enfileirar_relatorio(const std::string& cloud_test_id,
+                                                                   long long local_test_id,
+                                                                   const QString& relatorio_pdf) {
+  if (cloud::codificar_relatorio_pdf(relatorio_pdf).empty()) return std::nullopt;
+  return enfileirar_evento("test.report.available",
+                           cloud::payload_relatorio(cloud_test_id, local_test_id), {},
+                           relatorio_pdf);
 }
 
 void KorvaCloudService::publicar_live(Json payload) {

@@ -134,6 +134,12 @@ class KorvaCloudService {
   std::optional<std::string> enfileirar_evento(const std::string& event_type, const Json& payload,
                                                const std::string& event_id = {},
                                                const QString& pdf_path = {});
+  // Queues the report of a saved test ("test.report.available"); nothing (and no id) when the PDF
+  // is missing, unreadable, not a PDF or too large, or when the cloud is not enabled. Throws
+  // FilaErro when the outbox cannot take it.
+  std::optional<std::string> enfileirar_relatorio(const std::string& cloud_test_id,
+                                                  long long local_test_id,
+                                                  const QString& relatorio_pdf);
   // Replaces the live slot (the worker sends only the latest); nothing when not signed in. Taken
   // by value: a payload built for it is moved in, not copied, on every sample.
   void publicar_live(Json payload);

@@ -168,6 +168,12 @@ Json payload_resultado(const ResultadoCloud& r, const std::string& finished_at) 
   return p;
 }
 
+Json payload_relatorio(const std::string& cloud_test_id, long long local_test_id) {
+  return Json{{"test_id", QString::fromStdString(cloud_test_id).trimmed().toStdString()},
+              {"local_test_id", local_test_id},
+              {"report_pdf_base64", nullptr}};
+}
+
 Json payload_perfil_empresa(const Json& snapshot_empresa) {
   return Json{{"company", empresa_limpa(snapshot_empresa)}};
 }

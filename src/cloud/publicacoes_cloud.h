@@ -69,6 +69,10 @@ struct ResultadoCloud {
 // null here: the outbox keeps the PDF's path and encodes it when the event is sent.
 Json payload_resultado(const ResultadoCloud& r, const std::string& finished_at);
 
+// The "test.report.available" payload of a saved test's report: the cloud's identifier trimmed,
+// the local one. `report_pdf_base64` is null here: the outbox encodes the PDF when it sends it.
+Json payload_relatorio(const std::string& cloud_test_id, long long local_test_id);
+
 // The profile events' payloads ("profile.company.updated", "profile.equipment.updated",
 // "profile.equipment_config.updated"). The company goes as its snapshot without file paths.
 Json payload_perfil_empresa(const Json& snapshot_empresa);

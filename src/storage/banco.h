@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "base/arquivo_json.h"
 #include "base/registro_ensaio.h"
 #include "storage/sqlite.h"
 
@@ -89,5 +91,39 @@ std::vector<RegistroEnsaio> buscar_mesmo_grupo(const QString& cliente, const QSt
                                                const QString& tipo_amostra,
                                                const QString& data_ensaio,
                                                const QString& modo_ensaio = {});
+
+// A test the cloud sent that cannot be read at all (not an object, no identifier).
+class ErroEnsaioCloud : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ImportacaoEnsaioCloud {
+  long long id = 0;        // the local test (0 when ignored)
+  bool novo = false;       // a new row was created
+  bool vinculado = false;  // a test saved here took the cloud's identifier
+  bool ignorado = false;   // its type names none of ours: nothing was written
+  QString tipo_recebido;   // the type text as it came, for the warning of an ignored test
+};
+
+// Imports one test of the cloud's workspace, or links it to the local test it is, or only
+// records the cloud's update time when it is here already; a second import of the same test
+// changes nothing else. Everything it writes (the test, its curve, its cloud columns, its
+// equipment snapshot, its specimen-control entry) commits in one transaction, so a crash leaves
+// either the whole test or nothing. A local test is linked only when it has no cloud identifier
+// yet and its type, sample number, test date and peak load (within 0.01 tf) are the cloud's: after
+// a restored backup the cloud's local identifiers name other tests. Throws ErroEnsaioCloud for an
+// element that is not a test and sql::ErroBanco for the file's errors.
+ImportacaoEnsaioCloud importar_ensaio_cloud(const Json& item, const QString& installation_id_atual);
+
+// A date received from the cloud as this computer's dd/mm/yyyy: an ISO date as it is, a time with
+// "Z" or an offset in local time first (22:30 in Brasília is 01:30Z of the next day), anything
+// else unchanged.
+QString data_local_cloud(const QString& valor);
+
+// Whether the report of the cloud test `cloud_test_id`, local test `ensaio_id`, was generated and
+// queued already by this computer (a sign-out downloads every test again), and remembering it.
+bool relatorio_cloud_registrado(long long ensaio_id, const QString& cloud_test_id);
+void registrar_relatorio_cloud(long long ensaio_id, const QString& cloud_test_id);
 
 }  // namespace korva::banco

@@ -100,6 +100,14 @@ void registrar_exemplar(long long ensaio_id, const QString& numero_exemplar,
   if (numero.isEmpty())
     throw std::invalid_argument(QStringLiteral("Número do exemplar não informado.").toStdString());
   sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
+  registrar_exemplar(c, ensaio_id, numero, tipo_amostragem, condicao_preparo);
+}
+
+void registrar_exemplar(sql::Conexao& c, long long ensaio_id, const QString& numero_exemplar,
+                        const QString& tipo_amostragem, const QString& condicao_preparo) {
+  const QString numero = numero_exemplar.trimmed();
+  if (numero.isEmpty())
+    throw std::invalid_argument(QStringLiteral("Número do exemplar não informado.").toStdString());
   preparar_tabela(c);
   c.preparar(
        "INSERT OR REPLACE INTO cp_exemplar "

@@ -12,6 +12,7 @@
 
 #include "base/registro_ensaio.h"
 #include "rules/controle_cp.h"
+#include "storage/sqlite.h"
 
 namespace korva::controle_cp {
 
@@ -26,6 +27,10 @@ void criar_tabela();
 void registrar_exemplar(long long ensaio_id, const QString& numero_exemplar,
                         const QString& tipo_amostragem = QStringLiteral("Parcial"),
                         const QString& condicao_preparo = QStringLiteral("A"));
+// The same through `conexao`, inside the transaction its caller holds (an imported test and its
+// exemplar commit together); creates or migrates the table first.
+void registrar_exemplar(sql::Conexao& conexao, long long ensaio_id, const QString& numero_exemplar,
+                        const QString& tipo_amostragem, const QString& condicao_preparo);
 
 DadosControleCp buscar_dados_cp(long long ensaio_id);
 bool tem_controle_estatistico(long long ensaio_id);

@@ -50,8 +50,13 @@ void criar_tabela() {
 }
 
 Json registrar_snapshot_ensaio(long long ensaio_id, const std::optional<Json>& perfil) {
-  const Json snapshot = snapshot_perfil(perfil ? *perfil : carregar_perfil());
+  const Json base = perfil ? *perfil : carregar_perfil();
   sql::Conexao c = banco::conectar(ESPERA_BLOQUEIO_MS);
+  return registrar_snapshot_ensaio(c, ensaio_id, base);
+}
+
+Json registrar_snapshot_ensaio(sql::Conexao& c, long long ensaio_id, const Json& perfil) {
+  const Json snapshot = snapshot_perfil(perfil);
   c.executar(CRIAR_TABELA);
   auto ins = c.preparar(
       "INSERT OR REPLACE INTO equipamento_ensaio (ensaio_id, fabricante, modelo, capacidade_tf, "

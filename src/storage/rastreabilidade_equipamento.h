@@ -22,6 +22,9 @@ void criar_tabela();
 // Throws sql::ErroBanco.
 Json registrar_snapshot_ensaio(long long ensaio_id,
                                const std::optional<Json>& perfil = std::nullopt);
+// The same through `conexao`, inside the transaction its caller holds (an imported test and its
+// snapshot commit together); creates the table first when missing.
+Json registrar_snapshot_ensaio(sql::Conexao& conexao, long long ensaio_id, const Json& perfil);
 
 // The stored row (`ensaio_id`, the twelve profile fields, `registrado_em`) with `_origem`
 // "ensaio", or nothing.
