@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <string>
@@ -13,8 +12,8 @@
 #include "base/data_hora.h"
 #include "base/familia_tipo.h"
 #include "base/numeros.h"
-#include "base/tipos_ensaio.h"
 #include "platform/plataforma.h"
+#include "rules/tipo_amostra_cloud.h"
 #include "storage/banco.h"
 #include "storage/sqlite.h"
 
@@ -758,38 +757,7 @@ QString data_cloud(const QString& texto) {
 }
 
 QString tipo_cloud(const QString& tipo, const QString& subtipo) {
-  const QString t = tipo.trimmed();
-  for (const auto& conhecido : TIPOS_ENSAIO) {
-    const QString chave =
-        QString::fromUtf8(conhecido.chave.data(), qsizetype(conhecido.chave.size()));
-    if (t.compare(chave, Qt::CaseInsensitive) == 0) return chave;
-  }
-  const QString tf = t.toCaseFolded();
-  const QString c = tf + QLatin1Char(' ') + subtipo.trimmed().toCaseFolded();
-  for (const char* p : {"piso", "paver", "pavers", "piso_intertravado"})
-    if (tf == QLatin1String(p)) return QStringLiteral("Piso intertravado");
-  for (const char* b : {"block", "bloco", "blocos"}) {
-    if (tf != QLatin1String(b)) continue;
-    // A block is named by its width, the first number of its size ("14 x 19 x 39": 14 cm; 140
-    // mm alike); its height, 19 in every size, says nothing.
-    static const QRegularExpression numero(QStringLiteral("\\d+"));
-    const QRegularExpressionMatch m = numero.match(c);
-    if (!m.hasMatch()) return {};
-    const int largura = m.captured().toInt();
-    if (largura == 9 || largura == 90) return QStringLiteral("Bloco 9");
-    if (largura == 14 || largura == 140) return QStringLiteral("Bloco 14");
-    if (largura == 19 || largura == 190) return QStringLiteral("Bloco 19");
-    return {};
-  }
-  for (const char* cp : {"cp", "cilindro", "cylinder", "corpo de prova", "concreto", "concrete"}) {
-    if (tf != QLatin1String(cp)) continue;
-    if (c.contains(QLatin1String("5x10")) || c.contains(QLatin1String("5 x 10")))
-      return QStringLiteral("CP 5x10");
-    if (c.contains(QLatin1String("15x30")) || c.contains(QLatin1String("15 x 30")))
-      return QStringLiteral("CP 15x30");
-    return QStringLiteral("CP 10x20");
-  }
-  return {};
+  return tipo_amostra_cloud(tipo, subtipo).value_or(QString());
 }
 
 ContagemCloud sincronizar_amostras_cloud(const std::vector<Json>& amostras) {

@@ -33,6 +33,7 @@ Json amostra(int i) {
               {"molded_at", "2026-02-10"},
               {"rupture_date", "2026-03-10"},
               {"sample_type", "cp"},
+              {"subtype", "10x20"},
               {"status", "scheduled"},
               {"updated_at", "2026-03-01T10:00:00Z"}};
 }

@@ -20,6 +20,7 @@ Json amostra(const std::string& id, const std::string& codigo = "CP-01") {
               {"molded_at", "2026-02-10"},
               {"rupture_date", "2026-03-10"},
               {"sample_type", "cp"},
+              {"subtype", "10x20"},
               {"customer_name", "Construtora Alfa"},
               {"project_name", "Residencial Sul"},
               {"status", "scheduled"},
@@ -104,7 +105,7 @@ TEST(TipoCloud, TabelaDeTipos) {
       {"piso_intertravado", "10x20", "Piso intertravado"},
       {"cp", "15x30", "CP 15x30"},
       {"cp", "5 x 10", "CP 5x10"},
-      {"cp", "", "CP 10x20"},
+      {"cp", "", ""},  // a cylinder of no stated size has no area to go by
       {"cilindro", "10x20", "CP 10x20"},
       {"telha", "", ""},
       {"", "", ""},
