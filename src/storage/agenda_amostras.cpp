@@ -743,18 +743,7 @@ bool igual_gravada(sql::Conexao& c, long long id, const Normalizada& n, const Am
 
 }  // namespace
 
-QString data_cloud(const QString& texto) {
-  const QString t = texto.trimmed();
-  if (t.size() > 10) {
-    // Only a moment with its zone says which local day it was; without one it is taken as read.
-    const QDateTime momento = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (momento.isValid() && momento.timeSpec() != Qt::LocalTime)
-      return momento.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
-  }
-  const std::string bytes = t.left(10).toStdString();
-  const QDate d = ler_iso(std::string_view(bytes));
-  return d.isValid() ? data_br(bytes) : texto;
-}
+QString data_cloud(const QString& texto) { return banco::data_local_cloud(texto); }
 
 QString tipo_cloud(const QString& tipo, const QString& subtipo) {
   return tipo_amostra_cloud(tipo, subtipo).value_or(QString());

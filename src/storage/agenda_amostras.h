@@ -147,7 +147,8 @@ struct ContagemCloud {
 // local time first (late evening here is the next day in UTC); a plain date is taken as it is;
 // anything else comes back unchanged (and the entry is then refused).
 QString data_cloud(const QString& texto);
-// The schedule type of a cloud sample's type and subtype; empty when it names no known specimen.
+// The schedule type of a cloud sample's type and subtype (the portal's one rule); empty when it
+// names no known specimen.
 QString tipo_cloud(const QString& tipo, const QString& subtipo);
 
 // Merges the cloud's samples (objects as the cloud lists them) in one transaction: new ones are
