@@ -20,7 +20,9 @@
 #include "settings/configuracao_equipamento.h"
 #include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
+#include "storage/banco.h"
 #include "support/ensaio_manual.h"
+#include "support/nuvem_falsa.h"
 
 namespace korva {
 namespace {
@@ -291,6 +293,84 @@ TEST_F(SincronizacaoAgendaTeste, CadastroDeOutraPrensaNaoETomado) {
   // The rest of the batch still counts: the company is taken and the batch confirmed.
   EXPECT_EQ(sessao_.perfil_empresa()["nome_fantasia"], "Laboratório Nuvem");
   EXPECT_EQ(cloud_no_disco()["desktop_sync_cursor"], "c-2");
+}
+
+// Against the fake cloud peer over HTTPS: 300 samples and a batch of two tests from another
+// computer; a second run changes nothing, a sample done here stays as it was, the history is
+// told to read again, and the cursor goes back to the peer encoded.
+TEST_F(SincronizacaoAgendaTeste, ContraANuvemFalsaTudoUmaVezESegundaCorridaNaoMudaNada) {
+  teste::NuvemFalsa::Conta conta;
+  conta.token = "tok-1";
+  teste::NuvemFalsa nuvem(teste::NuvemFalsa::Certificado::Valido, conta);
+  ASSERT_TRUE(nuvem.ok());
+  teste::VariavelAmbiente ca(http::VARIAVEL_CA, teste::certificados_teste().ca);
+  Json amostras = Json::array();
+  for (int i = 0; i < 300; ++i) amostras.push_back(amostra(i));
+  nuvem.escrever_estado("amostras.json", amostras);
+  Json lote{{"tests", Json::array()}, {"next_cursor", "2026-03-10T22:30:00+00:00&x"}};
+  for (int i = 0; i < 2; ++i)
+    lote["tests"].push_back({{"id", "ws-" + std::to_string(i)},
+                             {"updated_at", "2026-03-10T12:00:00Z"},
+                             {"installation_id", "outra-prensa"},
+                             {"local_test_id", i + 1},
+                             {"sample_type", "CP 10x20"},
+                             {"sample_number", "W" + std::to_string(i)},
+                             {"client_name", "Construtora"},
+                             {"test_date", "2026-03-10"},
+                             {"load_tf", 20.0},
+                             {"resistance_mpa", 25.0},
+                             {"report_available", true}});
+  nuvem.escrever_estado("desktop_sync.json", lote);
+
+  const QString pasta = dir_.filePath("cloud-https");
+  QDir().mkpath(pasta);
+  Json c = Json::object();
+  c["enabled"] = true;
+  c["lab_id"] = "lab-1";
+  c["installation_id"] = "inst_teste";
+  c["api_base_url"] = nuvem.url_base().toStdString();
+  ASSERT_TRUE(gravar_json_atomico(pasta + "/korva_cloud.json", c));
+  KorvaCloudService::Dependencias d;
+  d.pasta_dados = pasta;
+  d.cofre = &cofre_;
+  d.installation_id = [] { return std::string("inst_teste"); };
+  d.ambiente = [](const char* nome) {
+    return std::strcmp(nome, VARIAVEL_TOKEN) == 0 ? QStringLiteral("tok-1") : QString();
+  };
+  cloud_ = std::make_unique<KorvaCloudService>("1.2.3", d);
+  ASSERT_TRUE(cloud_->autenticado());
+
+  ASSERT_TRUE(sincronizar());
+  EXPECT_TRUE(linha_.endsWith(" · 300 nova(s) · 0 atualizada(s) · 2 ensaio(s)"))
+      << linha_.toStdString();
+  EXPECT_TRUE(sessao_.tomar_historico_desatualizado());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM ensaios WHERE origem = 'CLOUD'"), 2);
+  const auto lista = agenda_amostras::listar_amostras();
+  ASSERT_EQ(lista.size(), 300u);
+  const long long feito = lista[0].id;
+  agenda_amostras::marcar_realizada(feito, contar("SELECT MIN(id) FROM ensaios"));
+  const auto feito_antes = *agenda_amostras::buscar_amostra(feito);
+
+  amostras[0]["sample_code"] = "mudou no portal";
+  for (auto& a : amostras)
+    if (a["id"] == feito_antes.cloud_sample_id.toStdString()) a["sample_code"] = "mudou";
+  nuvem.escrever_estado("amostras.json", amostras);
+  relogio_ += 61;
+  ASSERT_TRUE(sincronizar(true, true));
+  EXPECT_TRUE(linha_.endsWith(" · 0 nova(s) · 0 atualizada(s) · 0 ensaio(s)"))
+      << linha_.toStdString();
+  EXPECT_FALSE(sessao_.tomar_historico_desatualizado());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM ensaios"), 2);
+  const auto feito_depois = *agenda_amostras::buscar_amostra(feito);
+  EXPECT_EQ(feito_depois.numero_amostra, feito_antes.numero_amostra);
+  EXPECT_EQ(feito_depois.atualizado_em, feito_antes.atualizado_em);
+
+  // The second run asked from the stored cursor, encoded.
+  std::string ultimo;
+  for (const auto& p : nuvem.pedidos())
+    if (p["caminho"].get<std::string>().rfind("/api/v1/desktop-sync", 0) == 0)
+      ultimo = p["caminho"];
+  EXPECT_EQ(ultimo, "/api/v1/desktop-sync?limit=100&since=2026-03-10T22%3A30%3A00%2B00%3A00%26x");
 }
 
 }  // namespace
