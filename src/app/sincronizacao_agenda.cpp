@@ -1,5 +1,6 @@
 #include "app/sincronizacao_agenda.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <atomic>
@@ -100,10 +101,11 @@ bool SincronizacaoAgenda::sincronizar_agenda_cloud(bool silencioso, bool respeit
     } catch (...) {
       erro = QStringLiteral("Falha desconhecida.");
     }
-    // Queued on the object's own thread; dropped by Qt when the object is gone.
-    if (eu)
+    // Posted to the application, which outlives every window, and checked there on the UI
+    // thread: the object may have gone meanwhile.
+    if (QCoreApplication* app = QCoreApplication::instance())
       QMetaObject::invokeMethod(
-          eu.data(),
+          app,
           [eu, silencioso, contagem, lote = std::move(lote), erro]() mutable {
             if (eu) eu->finalizar_sincronizacao(silencioso, contagem, std::move(lote), erro);
           },

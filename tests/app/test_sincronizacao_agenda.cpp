@@ -295,6 +295,17 @@ TEST_F(SincronizacaoAgendaTeste, CadastroDeOutraPrensaNaoETomado) {
   EXPECT_EQ(cloud_no_disco()["desktop_sync_cursor"], "c-2");
 }
 
+TEST_F(SincronizacaoAgendaTeste, ObjetoQueSaiAntesDoFimDaCorridaNaoERecebido) {
+  ASSERT_TRUE(sinc().sincronizar_agenda_cloud());
+  sinc_.reset();  // the window closed while the worker downloads
+  ASSERT_TRUE(teste::esperar_ate([] {
+    QCoreApplication::processEvents();
+    return SincronizacaoAgenda::workers_no_processo() == 0;
+  }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(botoes_ == std::vector<bool>{true});  // no completion reached the gone object
+}
+
 // Against the fake cloud peer over HTTPS: 300 samples and a batch of two tests from another
 // computer; a second run changes nothing, a sample done here stays as it was, the history is
 // told to read again, and the cursor goes back to the peer encoded.
