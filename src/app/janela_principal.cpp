@@ -93,6 +93,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
     return preparar_ensaio_agendado_por_id(id);
   };
   ganchos_agenda.gerar_etiqueta = gerador_etiqueta_agenda(this, etiquetas::abrir_etiqueta);
+  ganchos_agenda.sincronizar_cloud = [this] { sincronizar_agenda_cloud(false, false); };
   agenda_ = new TelaAgenda(telas_, std::move(ganchos_agenda));
   servico_suporte_ = std::make_unique<suporte::ServicoSuporte>(
       caminhos::PASTA_DADOS(), http::transporte_padrao(), cofre_do_sistema());
@@ -175,7 +176,25 @@ GanchosSalvar JanelaPrincipal::ganchos_salvar() {
   };
   g.gerar_relatorio_individual = [this] { gerar_laudo_individual_interface(); };
   g.gerar_relatorio_grupo = [this] { gerar_laudo_conjunto_interface(); };
+  g.sincronizar_agenda = [this] { sincronizar_agenda_cloud(true, false); };
   return g;
+}
+
+void JanelaPrincipal::sincronizar_agenda_cloud(bool silencioso, bool respeitar_intervalo) {
+  if (sincronizar_agenda_) {
+    sincronizar_agenda_(silencioso, respeitar_intervalo);
+    return;
+  }
+  if (!silencioso)
+    avisar(this, QStringLiteral("Agenda do Korva Cloud"),
+           QStringLiteral("A sincronização com o Korva Cloud estará disponível em uma próxima "
+                          "versão do KDX Korva."),
+           TipoDialogo::Informacao);
+}
+
+bool JanelaPrincipal::ensaio_em_curso() const {
+  const EstadoEnsaio& e = sessao_.controlador().execucao().estado();
+  return e.ensaio_ativo || (e.ruptura_detectada && !e.ensaio_salvo && !e.ensaio_invalidado);
 }
 
 void JanelaPrincipal::emitir_laudo(long long id_ensaio,
@@ -294,10 +313,7 @@ void JanelaPrincipal::criar_fluxo_atualizacao() {
   FluxoAtualizacao::Ganchos g;
   g.versao_instalada = QString::fromLatin1(APP_VERSAO);
   // A finished run not yet saved counts too: closing for the installer would lose it.
-  g.ensaio_ativo = [this] {
-    const EstadoEnsaio& e = sessao_.controlador().execucao().estado();
-    return e.ensaio_ativo || (e.ruptura_detectada && !e.ensaio_salvo && !e.ensaio_invalidado);
-  };
+  g.ensaio_ativo = [this] { return ensaio_em_curso(); };
   g.fechar_aplicativo = [this] { close(); };
   atualizacao_ = new FluxoAtualizacao(this, std::move(g));
   sessao_.ouvir_ensaio_salvo({}, [this](EnsaioSalvo&) { atualizacao_->ensaio_salvo(); });
@@ -315,7 +331,10 @@ void JanelaPrincipal::agendar_tarefas() {
   tarefa("verificação de atualização", 5000, 0, [this] { verificar_atualizacoes_ui(true); });
   tarefa("status da nuvem", 1200, 2500, [] {});
   tarefa("resumo da agenda", 15000, 15000, [] {});
-  tarefa("sincronização da agenda", 15000, 120000, [] {});
+  // Never while a test is under way: the sync waits for the next period.
+  tarefa("sincronização da agenda", 15000, 120000, [this] {
+    if (!ensaio_em_curso()) sincronizar_agenda_cloud(true, true);
+  });
 }
 
 void JanelaPrincipal::iniciar() {
@@ -365,6 +384,7 @@ void JanelaPrincipal::abrir_inicio() {
   if (!pode_deixar_tela()) return;
   mostrar_tela(inicio_);
   sincronizar_status_hardware_n1500();
+  sincronizar_agenda_cloud(true, true);
 }
 void JanelaPrincipal::abrir_novo_ensaio() { abrir_formulario_novo_ensaio(false, true); }
 
@@ -382,6 +402,7 @@ void JanelaPrincipal::abrir_agenda_amostras() {
   if (!pode_deixar_tela()) return;
   mostrar_tela(agenda_);
   agenda_->carregar_agenda_amostras();
+  sincronizar_agenda_cloud(true, true);
 }
 
 bool JanelaPrincipal::preparar_ensaio_agendado_por_id(long long amostra_id) {

@@ -145,6 +145,14 @@ class JanelaPrincipal : public QWidget {
   // Replaces the cloud service's stop (runs second at shutdown; nothing to stop until the cloud
   // service exists).
   void definir_parada_cloud(std::function<void()> parar) { parar_cloud_ = std::move(parar); }
+  // The schedule's cloud sync, given by the cloud's wiring; until then the schedule's button says
+  // it is not available and the other callers do nothing.
+  void definir_sincronizar_agenda(std::function<void(bool silencioso, bool respeitar)> f) {
+    sincronizar_agenda_ = std::move(f);
+  }
+  void sincronizar_agenda_cloud(bool silencioso = false, bool respeitar_intervalo = false);
+  // A test is under way, or finished and not saved yet.
+  bool ensaio_em_curso() const;
   // What "SALVAR" is given besides the session: the dialogs' parent and the navigation choices.
   GanchosSalvar ganchos_salvar();
 
@@ -190,6 +198,7 @@ class JanelaPrincipal : public QWidget {
   FluxoAtualizacao* atualizacao_ = nullptr;
   std::function<void()> parar_cloud_;
   std::function<void()> abrir_cloud_;
+  std::function<void(bool, bool)> sincronizar_agenda_;
   QStringList etapas_executadas_;
   bool encerrado_ = false;
 };

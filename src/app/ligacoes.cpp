@@ -6,17 +6,22 @@
 
 #include "app/janela_principal.h"
 #include "app/publicacao_cloud.h"
+#include "app/sincronizacao_agenda.h"
 #include "cloud/cloud_conta.h"
 #include "cloud/cloud_sync.h"
 #include "cloud/provisionamento_cloud.h"
 #include "reports/laudo_individual.h"
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
+#include "screens/tela_agenda.h"
+#include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/telas_basicas.h"
 #include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
+#include "widgets/botao_arredondado.h"
 #include "widgets/dialogos.h"
+#include "widgets/rotulos.h"
 
 namespace korva {
 
@@ -106,8 +111,46 @@ void aplicar_provisionamento_cloud(JanelaPrincipal& janela, const StatusCloud& r
     avisar(&janela, QString::fromUtf8(pc::TITULO_FALHA), linhas.join(QStringLiteral("\n\n")));
 }
 
+SincronizacaoAgenda* ligar_sincronizacao_agenda(JanelaPrincipal& janela, KorvaCloudService& cloud) {
+  SincronizacaoAgenda::Ganchos g;
+  g.estado = [&janela](const QString& texto, const char* cor) {
+    if (QLabel* l = janela.tela_agenda() ? janela.tela_agenda()->label_agenda_cloud() : nullptr)
+      pintar(l, texto, QString::fromLatin1(cor));
+  };
+  g.botao = [&janela](bool sincronizando) {
+    if (!janela.tela_agenda()) return;
+    BotaoArredondado* b = janela.tela_agenda()->botao_sincronizar();
+    b->setEnabled(!sincronizando);
+    b->setText(sincronizando ? QStringLiteral("SINCRONIZANDO...")
+                             : QStringLiteral("SINCRONIZAR CLOUD"));
+  };
+  g.informar = [&janela](const QString& titulo, const QString& texto) {
+    avisar(&janela, titulo, texto, TipoDialogo::Informacao);
+  };
+  g.avisar = [&janela](const QString& titulo, const QString& texto) {
+    avisar(&janela, titulo, texto);
+  };
+  g.ensaio_ativo = [&janela] { return janela.ensaio_em_curso(); };
+  g.recarregar = [&janela] {
+    if (janela.tela_agenda()) janela.tela_agenda()->carregar_agenda_amostras();
+    TelaHistorico* h = janela.tela_historico();
+    if (h && h->isVisible()) {
+      janela.sessao().tomar_historico_desatualizado();
+      h->carregar_historico();
+    }
+  };
+  g.atualizar_indicador = [&janela, &cloud] {
+    atualizar_status_cloud_home(janela.tela_inicio(), cloud);
+  };
+  auto* s = new SincronizacaoAgenda(cloud, janela.sessao(), std::move(g), &janela);
+  janela.definir_sincronizar_agenda(
+      [s](bool silencioso, bool respeitar) { s->sincronizar_agenda_cloud(silencioso, respeitar); });
+  return s;
+}
+
 void ligar_cloud(JanelaPrincipal& janela, KorvaCloudService& cloud) {
   janela.definir_parada_cloud([&cloud] { cloud.parar(PARADA_CLOUD_S); });
+  ligar_sincronizacao_agenda(janela, cloud);
   ligar_publicacoes_cloud(janela, cloud);
   auto aberta = std::make_shared<QPointer<cloud_conta::JanelaConta>>();
   janela.definir_abrir_korva_cloud([&janela, &cloud, aberta] {

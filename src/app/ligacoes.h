@@ -45,6 +45,14 @@ void ligar_sessao(JanelaPrincipal& janela);
 // coming from the cloud; what was kept local and any failure are told in one warning.
 void aplicar_provisionamento_cloud(JanelaPrincipal& janela, const StatusCloud& resultado);
 
+class SincronizacaoAgenda;
+
+// The schedule's cloud sync of the window: its callers (the schedule's button, opening the
+// schedule or the home, the save's dialog, the periodic task) reach it, its line and button are
+// the schedule screen's, and a finished sync reloads the schedule and the history when shown.
+// Owned by the window; called by ligar_cloud.
+SincronizacaoAgenda* ligar_sincronizacao_agenda(JanelaPrincipal& janela, KorvaCloudService& cloud);
+
 // The cloud service joins the window's shutdown (after the acquisition, joined for at most
 // PARADA_CLOUD_S), and the home's "KORVA CLOUD" opens its account window. The service must
 // outlive the window.

@@ -12,6 +12,7 @@
 #include "app/janela_principal.h"
 #include "app/ligacoes.h"
 #include "base/caminhos.h"
+#include "app/sincronizacao_agenda.h"
 #include "cloud/cloud_conta.h"
 #include "cloud/cloud_sync.h"
 #include "platform/plataforma.h"
@@ -88,13 +89,16 @@ int main(int argc, char** argv) {
       });
     }
     codigo = app.exec();
-    // A sign-in still under way calls the service itself: the service is left to the end of the
-    // process (which then leaves at once, below) rather than destroyed under it.
-    if (korva::cloud_conta::operacoes_no_processo() > 0) (void)cloud.release();
+    // A sign-in or a schedule sync still under way calls the service itself: the service is left
+    // to the end of the process (which then leaves at once, below) rather than destroyed under it.
+    if (korva::cloud_conta::operacoes_no_processo() > 0 ||
+        korva::SincronizacaoAgenda::workers_no_processo() > 0)
+      (void)cloud.release();
   }
   if (korva::N1500HardwareService::workers_no_processo() > 0 ||
       korva::KorvaCloudService::workers_no_processo() > 0 ||
-      korva::cloud_conta::operacoes_no_processo() > 0) {
+      korva::cloud_conta::operacoes_no_processo() > 0 ||
+      korva::SincronizacaoAgenda::workers_no_processo() > 0) {
     // A worker is still blocked (a serial request with a long time-out, a cloud request the
     // server holds, a sign-in under way). It ends with the process; leaving without static
     // destructors keeps it from touching anything torn down, and the exit waits neither for the

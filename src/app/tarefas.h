@@ -18,6 +18,8 @@ class TarefaPeriodica : public QObject {
                   std::function<void()> trabalho);
   void iniciar();
   void parar();
+  // One run of the work now, the schedule unchanged (for tests).
+  void executar_agora() { executar(); }
   // The work of a task whose service is wired after the window made it.
   void definir_trabalho(std::function<void()> trabalho) { trabalho_ = std::move(trabalho); }
   const QString& nome() const { return nome_; }

@@ -751,6 +751,92 @@ StatusCloud KorvaCloudService::configurar_sessao(const Json& resposta,
   return s;
 }
 
+namespace {
+
+constexpr const char* MSG_AMOSTRAS_SEM_SESSAO =
+    "Entre no Korva Cloud para sincronizar as amostras.";
+constexpr const char* MSG_AMOSTRAS_INVALIDAS =
+    "O Korva Cloud retornou uma lista de amostras inválida.";
+constexpr const char* MSG_WORKSPACE_SEM_SESSAO =
+    "Entre no Korva Cloud para sincronizar esta prensa.";
+constexpr const char* MSG_WORKSPACE_INVALIDO = "O Korva Cloud retornou uma sincronização inválida.";
+
+std::string consulta(const char* chave, const std::string& valor) {
+  return std::string(chave) + "=" +
+         QUrl::toPercentEncoding(QString::fromStdString(valor)).toStdString();
+}
+
+// The first member among `nomes` that is a list.
+const Json* primeira_lista(const Json& obj, std::initializer_list<const char*> nomes) {
+  for (const char* nome : nomes) {
+    auto it = obj.find(nome);
+    if (it != obj.end() && it->is_array()) return &*it;
+  }
+  return nullptr;
+}
+
+long long inteiro(const Json& obj, const char* chave) {
+  auto it = obj.find(chave);
+  if (it == obj.end()) return 0;
+  if (it->is_number_integer()) return it->get<long long>();
+  if (it->is_number()) return static_cast<long long>(it->get<double>());
+  if (it->is_string()) return QString::fromStdString(it->get<std::string>()).trimmed().toLongLong();
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Json> KorvaCloudService::listar_amostras(int limite) {
+  if (!n_->autenticado()) throw CloudErro(MSG_AMOSTRAS_SEM_SESSAO);
+  limite = std::clamp(limite, 1, 500);
+  const Json r = n_->http_json("/api/v1/samples?" + consulta("limit", std::to_string(limite)),
+                               "GET", std::nullopt, std::nullopt, &n_->destruido);
+  const Json* lista = r.is_array() ? &r : nullptr;
+  if (!lista && r.is_object()) {
+    lista = primeira_lista(r, {"samples", "items", "data", "results"});
+    if (!lista) {
+      auto d = r.find("data");
+      if (d != r.end() && d->is_object())
+        lista = primeira_lista(*d, {"samples", "items", "results"});
+    }
+  }
+  if (!lista) throw CloudErro(MSG_AMOSTRAS_INVALIDAS);
+  n_->set_status("online", "Agenda sincronizada");
+  std::vector<Json> amostras;
+  amostras.reserve(lista->size());
+  for (const Json& a : *lista)
+    if (a.is_object()) amostras.push_back(a);
+  return amostras;
+}
+
+Json KorvaCloudService::sincronizar_workspace(int limite) {
+  if (!n_->autenticado()) throw CloudErro(MSG_WORKSPACE_SEM_SESSAO);
+  limite = std::clamp(limite, 1, 500);
+  // The cursor is the server's own text: it travels encoded, whatever it holds.
+  std::string caminho = "/api/v1/desktop-sync?" + consulta("limit", std::to_string(limite));
+  const std::string cursor = texto(*n_->cfg(), "desktop_sync_cursor");
+  if (!cursor.empty()) caminho += "&" + consulta("since", cursor);
+  Json r = n_->http_json(caminho, "GET", std::nullopt, std::nullopt, &n_->destruido);
+  if (!r.is_object() || !r.contains("tests") || !r["tests"].is_array())
+    throw CloudErro(MSG_WORKSPACE_INVALIDO);
+  n_->set_status("online", "Prensa sincronizada");
+  return r;
+}
+
+void KorvaCloudService::confirmar_workspace(const Json& lote) {
+  if (!lote.is_object()) return;
+  std::lock_guard s(n_->m_sessao);
+  Json nova = *n_->cfg();
+  const std::string cursor = texto(lote, "next_cursor");
+  if (!cursor.empty()) nova["desktop_sync_cursor"] = cursor;
+  nova["company_profile_revision"] = inteiro(lote, "company_revision");
+  nova["equipment_profile_revision"] = inteiro(lote, "equipment_revision");
+  nova["equipment_config_revision"] = inteiro(lote, "equipment_config_revision");
+  std::optional<Json> gravada = cloud::salvar_configuracao(n_->arquivo_config, nova);
+  if (!gravada) throw CloudErro(MSG_GRAVAR_CONFIG);
+  n_->trocar_config(std::move(*gravada));
+}
+
 void KorvaCloudService::sair() {
   const std::string token = n_->token_em_uso();
   if (!token.empty()) {

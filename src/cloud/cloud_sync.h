@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/arquivo_json.h"
 #include "cloud/cliente_http.h"
@@ -148,6 +149,16 @@ class KorvaCloudService {
   Json http_json(const std::string& caminho, const std::string& metodo = "GET",
                  const std::optional<Json>& payload = std::nullopt,
                  const std::optional<std::string>& token = std::nullopt);
+
+  // The laboratory's scheduled samples (the objects of the answer's list), at most `limite`
+  // (held to 1..500). CloudErro when not signed in or the answer holds no list.
+  std::vector<Json> listar_amostras(int limite = 200);
+  // The next batch of the workspace after the stored cursor, at most `limite` tests (held to
+  // 1..500); the cursor does not move. CloudErro when not signed in or the answer has no
+  // `tests` list.
+  Json sincronizar_workspace(int limite = 100);
+  // The batch was stored: its cursor (the stored one when it brings none) and revisions saved.
+  void confirmar_workspace(const Json& lote);
 
   // The outbox (tests and the publications read its count).
   FilaCloud* fila() const;

@@ -13,6 +13,7 @@
 #include "base/familia_tipo.h"
 #include "base/numeros.h"
 #include "platform/plataforma.h"
+#include "rules/tipo_amostra_cloud.h"
 #include "storage/banco.h"
 #include "storage/sqlite.h"
 
@@ -668,6 +669,177 @@ long long salvar_amostra(const EntradaAmostra& entrada, std::optional<long long>
   }
   t.confirmar();
   return id;
+}
+
+// ---- the cloud's samples ------------------------------------------------------------------
+
+namespace {
+
+// A member as text: strings trimmed, numbers as JSON writes them (never the C locale's), other
+// kinds empty.
+QString texto_json(const Json& obj, const char* chave) {
+  if (!obj.is_object()) return {};
+  auto it = obj.find(chave);
+  if (it == obj.end()) return {};
+  if (it->is_string()) return QString::fromStdString(it->get<std::string>()).trimmed();
+  if (it->is_number()) return QString::fromStdString(it->dump());
+  return {};
+}
+
+QString primeiro(const Json& obj, std::initializer_list<const char*> chaves) {
+  for (const char* c : chaves) {
+    QString t = texto_json(obj, c);
+    if (!t.isEmpty()) return t;
+  }
+  return {};
+}
+
+Json detalhes(const Json& amostra) {
+  auto it = amostra.find("details");
+  if (it == amostra.end()) return Json::object();
+  if (it->is_object()) return *it;
+  if (!it->is_string()) return Json::object();
+  const std::string bruto = it->get<std::string>();
+  Json lido = Json::parse(bruto, nullptr, false);
+  if (lido.is_object()) return lido;
+  Json d = Json::object();
+  d["observacoes"] = bruto;
+  return d;
+}
+
+struct AmostraCloud {
+  QString cloud_id;
+  EntradaAmostra entrada;
+  QString status;
+  QString atualizado;        // the cloud's update time, or now when it sends none
+  QString atualizado_cloud;  // as sent (empty when absent)
+  QString url;
+};
+
+QString status_alvo(const QString& cloud) {
+  const QString s = cloud.trimmed().toCaseFolded();
+  if (s == QLatin1String("done") || s == QLatin1String("finished") ||
+      s == QLatin1String("completed"))
+    return QString::fromLatin1(STATUS_REALIZADO);
+  if (s == QLatin1String("archived") || s == QLatin1String("canceled") ||
+      s == QLatin1String("cancelled"))
+    return QString::fromLatin1(STATUS_CANCELADO);
+  return QString::fromLatin1(STATUS_PENDENTE);
+}
+
+// The row's values compared with what the merge would write (the update time aside).
+bool igual_gravada(sql::Conexao& c, long long id, const Normalizada& n, const AmostraCloud& a) {
+  sql::Comando sel = c.preparar(
+      "SELECT 1 FROM amostras_programadas WHERE id = ?1 AND tipo_amostra IS ?2 "
+      "AND numero_amostra IS ?3 AND cliente IS ?4 AND obra IS ?5 AND lote_traco IS ?6 "
+      "AND numero_nf IS ?7 AND data_moldagem IS ?8 AND data_prevista IS ?9 "
+      "AND resistencia_especificada IS ?10 AND observacoes IS ?11 AND status IS ?12 "
+      "AND origem = 'CLOUD' AND (?13 = '' OR cloud_atualizado_em IS ?13) AND public_url IS ?14");
+  sel.vincular_todos(id, n.tipo_amostra, n.numero_amostra, n.cliente, n.obra, n.lote_traco,
+                     n.numero_nf, n.data_moldagem, n.data_prevista, n.resistencia, n.observacoes,
+                     a.status, a.atualizado_cloud, a.url);
+  return sel.passo();
+}
+
+}  // namespace
+
+QString data_cloud(const QString& texto) { return banco::data_local_cloud(texto); }
+
+QString tipo_cloud(const QString& tipo, const QString& subtipo) {
+  return tipo_amostra_cloud(tipo, subtipo).value_or(QString());
+}
+
+ContagemCloud sincronizar_amostras_cloud(const std::vector<Json>& amostras) {
+  ContagemCloud r;
+  sql::Conexao c = conectar();
+  garantir_tabela(c);
+  sql::Transacao t(c, sql::Transacao::Tipo::Imediata);
+  const QString agora_iso = iso_local(agora());
+  sql::Comando buscar =
+      c.preparar("SELECT id, status FROM amostras_programadas WHERE cloud_sample_id = ?1");
+  for (const Json& bruta : amostras) {
+    if (!bruta.is_object()) {
+      ++r.ignoradas;
+      continue;
+    }
+    const Json d = detalhes(bruta);
+    AmostraCloud a;
+    a.cloud_id = primeiro(bruta, {"id", "sample_id"});
+    EntradaAmostra& e = a.entrada;
+    e.numero_amostra = primeiro(bruta, {"sample_code", "code"});
+    const QString moldagem = primeiro(bruta, {"molded_at", "manufactured_at"});
+    const QString prevista = primeiro(bruta, {"rupture_date", "scheduled_at"});
+    if (a.cloud_id.isEmpty() || e.numero_amostra.isEmpty() || moldagem.isEmpty() ||
+        prevista.isEmpty()) {
+      ++r.ignoradas;
+      continue;
+    }
+    ++r.recebidas;
+    e.data_moldagem = data_cloud(moldagem);
+    e.data_prevista = data_cloud(prevista);
+    QString tipo = texto_json(bruta, "sample_type");
+    if (tipo.isEmpty()) tipo = texto_json(bruta, "type");
+    e.tipo_amostra = tipo_cloud(tipo, texto_json(bruta, "subtype"));
+    e.cliente = primeiro(bruta, {"customer_name", "client_name"});
+    e.obra = primeiro(bruta, {"project_name", "work_name"});
+    e.lote_traco = primeiro(bruta, {"batch", "batch_code"});
+    if (e.lote_traco.isEmpty())
+      e.lote_traco = primeiro(d, {"batch", "lote_traco", "lote", "traco"});
+    e.numero_nf = primeiro(bruta, {"invoice_number", "numero_nf"});
+    if (e.numero_nf.isEmpty()) e.numero_nf = primeiro(d, {"invoice_number", "numero_nf"});
+    e.observacoes = texto_json(bruta, "notes");
+    if (e.observacoes.isEmpty()) e.observacoes = primeiro(d, {"observacoes", "notes"});
+    e.resistencia_especificada = texto_json(bruta, "expected_strength_mpa");
+    if (e.resistencia_especificada.isEmpty())
+      e.resistencia_especificada = texto_json(bruta, "expected_strength");
+    QString status = texto_json(bruta, "status");
+    a.status = status_alvo(status.isEmpty() ? QStringLiteral("scheduled") : status);
+    a.atualizado_cloud = limpo(primeiro(bruta, {"updated_at", "created_at"}));
+    a.atualizado = a.atualizado_cloud.isEmpty() ? agora_iso : a.atualizado_cloud;
+    a.url = limpo(texto_json(bruta, "public_url"));
+
+    std::optional<Normalizada> n;
+    try {
+      if (e.tipo_amostra.isEmpty()) throw AgendaErro(QStringLiteral("tipo desconhecido"));
+      n = normalizar(e);
+    } catch (const AgendaErro&) {
+      ++r.ignoradas;
+      continue;
+    }
+    buscar.reiniciar();
+    buscar.vincular(1, a.cloud_id);
+    if (buscar.passo()) {
+      const long long id = buscar.inteiro(0);
+      if (realizado(buscar.texto(1))) continue;  // done here: the local record is the truth
+      if (igual_gravada(c, id, *n, a)) continue;
+      c.preparar(
+           "UPDATE amostras_programadas SET tipo_amostra = ?1, numero_amostra = ?2, "
+           "cliente = ?3, obra = ?4, lote_traco = ?5, numero_nf = ?6, data_moldagem = ?7, "
+           "data_prevista = ?8, resistencia_especificada = ?9, observacoes = ?10, status = ?11, "
+           "origem = 'CLOUD', cloud_atualizado_em = ?12, public_url = ?13, atualizado_em = ?14 "
+           "WHERE id = ?15")
+          .vincular_todos(n->tipo_amostra, n->numero_amostra, n->cliente, n->obra, n->lote_traco,
+                          n->numero_nf, n->data_moldagem, n->data_prevista, n->resistencia,
+                          n->observacoes, a.status, a.atualizado, a.url, agora_iso, id)
+          .executar();
+      ++r.atualizadas;
+    } else {
+      c.preparar(
+           "INSERT INTO amostras_programadas (tipo_amostra, numero_amostra, cliente, obra, "
+           "lote_traco, numero_nf, data_moldagem, data_prevista, resistencia_especificada, "
+           "observacoes, status, criado_em, atualizado_em, cloud_sample_id, origem, "
+           "cloud_atualizado_em, public_url) "
+           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12, ?13, 'CLOUD', ?14, "
+           "?15)")
+          .vincular_todos(n->tipo_amostra, n->numero_amostra, n->cliente, n->obra, n->lote_traco,
+                          n->numero_nf, n->data_moldagem, n->data_prevista, n->resistencia,
+                          n->observacoes, a.status, agora_iso, a.cloud_id, a.atualizado, a.url)
+          .executar();
+      ++r.novas;
+    }
+  }
+  t.confirmar();
+  return r;
 }
 
 std::optional<ItemAgenda> buscar_amostra(long long id) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/arquivo_json.h"
 #include "rules/tolerancia_idade.h"
 #include "storage/banco.h"
 
@@ -133,6 +134,27 @@ struct MarcaAgenda {
   bool operator==(const MarcaAgenda&) const = default;
 };
 MarcaAgenda marca_agenda();
+
+// What a merge of the cloud's samples did.
+struct ContagemCloud {
+  int recebidas = 0;
+  int novas = 0;
+  int atualizadas = 0;
+  int ignoradas = 0;
+};
+
+// The cloud's date text as the schedule's dd/mm/aaaa: a time with "Z" or an offset is taken in
+// local time first (late evening here is the next day in UTC); a plain date is taken as it is;
+// anything else comes back unchanged (and the entry is then refused).
+QString data_cloud(const QString& texto);
+// The schedule type of a cloud sample's type and subtype (the portal's one rule); empty when it
+// names no known specimen.
+QString tipo_cloud(const QString& tipo, const QString& subtipo);
+
+// Merges the cloud's samples (objects as the cloud lists them) in one transaction: new ones are
+// added, known ones take the cloud's values unless done here; nothing is deleted. A sample
+// already holding the cloud's values is not written again. Throws sql::ErroBanco.
+ContagemCloud sincronizar_amostras_cloud(const std::vector<Json>& amostras);
 
 void cancelar_amostra(long long id);
 void reativar_amostra(long long id);

@@ -613,5 +613,103 @@ TEST_F(Nuvem, PararNaoEsperaUmPedidoPresoAlemDoPrazo) {
   EXPECT_EQ(restantes[0].attempts, 0);
 }
 
+// ---- the schedule's samples and the workspace batch ------------------------------------------
+
+TEST_F(Nuvem, AmostrasELoteExigemSessao) {
+  EXPECT_EQ(erro_de([&] { servico().listar_amostras(); }),
+            "Entre no Korva Cloud para sincronizar as amostras.");
+  EXPECT_EQ(erro_de([&] { servico().sincronizar_workspace(); }),
+            "Entre no Korva Cloud para sincronizar esta prensa.");
+  EXPECT_TRUE(transporte_.pedidos().empty());
+}
+
+TEST_F(Nuvem, ListaDeAmostrasEmQualquerDasFormasAceitas) {
+  entrar();
+  const struct {
+    const char* corpo;
+    std::size_t quantas;  // objects of the list; -1: the invalid list error
+  } casos[] = {
+      {R"([{"id":"a"}, 3, {"id":"b"}])", 2},  // not objects are dropped
+      {R"({"samples":[{"id":"a"}]})", 1},
+      {R"({"samples":{}, "items":[{"id":"a"},{"id":"b"}]})", 2},
+      {R"({"results":[]})", 0},
+      {R"({"data":[{"id":"a"}]})", 1},
+      {R"({"data":{"items":[{"id":"a"}]}})", 1},
+      {R"({"data":{"results":[{"id":"a"},{"id":"b"},{"id":"c"}]}})", 3},
+      {R"({"data":{"other":[]}})", std::size_t(-1)},
+      {R"({"ok":true})", std::size_t(-1)},
+  };
+  for (const auto& c : casos) {
+    transporte_.definir(
+        [&c](const http::Pedido&) { return TransporteRoteiro::responder(200, c.corpo); });
+    if (c.quantas == std::size_t(-1)) {
+      EXPECT_EQ(erro_de([&] { servico().listar_amostras(); }),
+                "O Korva Cloud retornou uma lista de amostras inválida.")
+          << c.corpo;
+    } else {
+      EXPECT_EQ(servico().listar_amostras().size(), c.quantas) << c.corpo;
+      EXPECT_EQ(servico().snapshot_status().message, "Agenda sincronizada");
+    }
+  }
+  transporte_.limpar();
+  transporte_.definir([](const http::Pedido&) { return TransporteRoteiro::responder(200, "[]"); });
+  servico().listar_amostras(300);
+  servico().listar_amostras(9000);
+  servico().listar_amostras(0);
+  const auto p = transporte_.pedidos();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].url, "https://nuvem.teste/api/v1/samples?limit=300");
+  EXPECT_EQ(p[1].url, "https://nuvem.teste/api/v1/samples?limit=500");
+  EXPECT_EQ(p[2].url, "https://nuvem.teste/api/v1/samples?limit=1");
+}
+
+TEST_F(Nuvem, LoteUsaOCursorCodificadoESoAConfirmacaoOMove) {
+  entrar();
+  const std::string cursor = "2026-03-10T22:30:00+00:00&lab=outro #1/é";
+  Json lote{{"tests", Json::array()},
+            {"next_cursor", "  " + cursor + " "},
+            {"company_revision", 4},
+            {"equipment_revision", "7"},
+            {"equipment_config_revision", 2.0}};
+  transporte_.definir(
+      [&lote](const http::Pedido&) { return TransporteRoteiro::responder(200, lote.dump()); });
+  const Json r = servico().sincronizar_workspace();
+  EXPECT_EQ(r["company_revision"], 4);
+  EXPECT_EQ(servico().snapshot_status().message, "Prensa sincronizada");
+  EXPECT_EQ(servico().config()["desktop_sync_cursor"], "");  // not moved by the download
+
+  servico().confirmar_workspace(r);
+  EXPECT_EQ(config_no_disco()["desktop_sync_cursor"], cursor);
+  EXPECT_EQ(config_no_disco()["company_profile_revision"], 4);
+  EXPECT_EQ(config_no_disco()["equipment_profile_revision"], 7);
+  EXPECT_EQ(config_no_disco()["equipment_config_revision"], 2);
+
+  servico().sincronizar_workspace(1000);
+  const auto p = transporte_.pedidos();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].url, "https://nuvem.teste/api/v1/desktop-sync?limit=100");
+  // Every character of the cursor that could change the query is encoded.
+  EXPECT_EQ(p[1].url,
+            "https://nuvem.teste/api/v1/desktop-sync?limit=500&since="
+            "2026-03-10T22%3A30%3A00%2B00%3A00%26lab%3Doutro%20%231%2F%C3%A9");
+
+  // A batch without a cursor keeps the stored one; its missing revisions are 0.
+  servico().confirmar_workspace(Json{{"tests", Json::array()}, {"next_cursor", ""}});
+  EXPECT_EQ(config_no_disco()["desktop_sync_cursor"], cursor);
+  EXPECT_EQ(config_no_disco()["company_profile_revision"], 0);
+}
+
+TEST_F(Nuvem, LoteSemListaDeTestesEInvalidoEOCursorFica) {
+  entrar();
+  for (const char* corpo : {R"({"next_cursor":"c2"})", R"({"tests":{}})", "[]"}) {
+    transporte_.definir(
+        [corpo](const http::Pedido&) { return TransporteRoteiro::responder(200, corpo); });
+    EXPECT_EQ(erro_de([&] { servico().sincronizar_workspace(); }),
+              "O Korva Cloud retornou uma sincronização inválida.")
+        << corpo;
+  }
+  EXPECT_EQ(config_no_disco()["desktop_sync_cursor"], "");
+}
+
 }  // namespace
 }  // namespace korva
