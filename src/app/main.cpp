@@ -11,8 +11,8 @@
 
 #include "app/janela_principal.h"
 #include "app/ligacoes.h"
-#include "base/caminhos.h"
 #include "app/sincronizacao_agenda.h"
+#include "base/caminhos.h"
 #include "cloud/cloud_conta.h"
 #include "cloud/cloud_sync.h"
 #include "platform/plataforma.h"
