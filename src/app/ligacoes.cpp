@@ -13,7 +13,7 @@
 #include "run/controlador_ensaio.h"
 #include "run/salvar_resultado.h"
 #include "screens/tela_novo_ensaio.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
 #include "widgets/dialogos.h"
@@ -76,7 +76,6 @@ void ligar_sessao(JanelaPrincipal& janela) {
   Sessao& sessao = janela.sessao();
   QObject::connect(&sessao, &Sessao::equipamento_alterado, &janela, [&janela, &sessao] {
     janela.tela_novo_ensaio()->atualizar_equipamento();
-    janela.tela_inicio()->atualizar_card_configuracao(sessao.configuracao_equipamento());
     janela.atualizar_prensa_status();
   });
   // The load display's decimal places come from the configuration.
