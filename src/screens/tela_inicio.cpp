@@ -452,7 +452,8 @@ void TelaInicio::atualizar_imagem_prensa_home(const Json& perfil) {
     canvas_->definir_imagem({});
   } else if (modelo != modelo_carregado_ || !canvas_->tem_imagem()) {
     QImage imagem;
-    const QString caminho = caminho_imagem_modelo(modelo);
+    const QString caminho =
+        localizar_imagem_ ? localizar_imagem_(modelo) : caminho_imagem_modelo(modelo);
     if (!caminho.isEmpty()) {
       QImageReader leitor(caminho);
       imagem = recortar_area_opaca(leitor.read());

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "base/arquivo_json.h"
@@ -68,6 +69,11 @@ class TelaInicio : public QWidget {
   void atualizar_resumo_agenda_home();
   // Connection line, device line, press badge and the lamp of the picture.
   void mostrar_conexao(const StatusConexao& status);
+
+  // Where a model's picture is looked for (by default the resources' press pictures).
+  void definir_localizador_imagem(std::function<QString(const QString&)> f) {
+    localizar_imagem_ = std::move(f);
+  }
 
   // For tests and benchmarks.
   CanvasPrensaHome* canvas_prensa() const { return canvas_; }
@@ -143,6 +149,7 @@ class TelaInicio : public QWidget {
   BotaoArredondado* botao_cloud_ = nullptr;
   QLabel* status_cloud_ = nullptr;
   QString modelo_carregado_;
+  std::function<QString(const QString&)> localizar_imagem_;
   QPointer<Sessao> sessao_;
   int lateral_ = -1;  // 1 sidebar on the left, 0 band on top, -1 not laid out yet
 };
