@@ -136,7 +136,7 @@ std::vector<LinhaAmostra> proximas_amostras(const std::vector<agenda_amostras::I
                     .arg(cliente_obra.isEmpty() ? QStringLiteral("Sem cliente / obra")
                                                 : cliente_obra.join(QStringLiteral(" · ")),
                          ou_traco(i.data_prevista), origem);
-    const char* cor = status == QLatin1String("ATRASADO") ? COR_VERMELHO
+    const char* cor = status == QLatin1String("ATRASADO") ? COR_ATRASADO
                       : status == QLatin1String("HOJE")   ? COR_AMARELO
                                                           : COR_TEXTO_SECUNDARIO;
     l.status = {status, cor};

@@ -52,5 +52,7 @@ struct LinhaAmostra {
 // samples still waiting; one "EM DIA" row when none waits.
 std::vector<LinhaAmostra> proximas_amostras(const std::vector<agenda_amostras::ItemAgenda>& itens);
 inline constexpr int LINHAS_AMOSTRAS = 4;
+// A late sample's status: COR_VERMELHO reads below 4.5 : 1 on the rows' lighter card.
+inline constexpr const char* COR_ATRASADO = "#EE6465";
 
 }  // namespace korva::painel_inicio

@@ -31,8 +31,10 @@ inline constexpr const char* COR_HOME_CARD = "#171E27";
 inline constexpr const char* COR_HOME_CARD_CLARO = "#1B2430";
 inline constexpr const char* COR_HOME_BORDA_CARD = "#2A3542";
 inline constexpr const char* COR_HOME_BORDA_SIDEBAR = "#252E39";
-inline constexpr const char* COR_HOME_TITULO_SECAO = "#697585";
-inline constexpr const char* COR_HOME_VERSAO = "#66717E";
+// The section titles and the version a step lighter than first drawn (#697585, #66717E): those
+// read below 4.5 : 1 on the sidebar and the cloud strip.
+inline constexpr const char* COR_HOME_TITULO_SECAO = "#808C9B";
+inline constexpr const char* COR_HOME_VERSAO = "#808C9B";
 inline constexpr const char* COR_HOME_FAIXA_CLOUD = "#141B23";
 
 class TelaInicio : public QWidget {

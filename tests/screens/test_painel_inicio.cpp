@@ -17,13 +17,11 @@ TEST(PainelInicio, MisturaDeCoresArredondaParaOParEPrendeT) {
     double t;
     const char* esperado;
   } casos[] = {
-      {"#000000", "#FFFFFF", 0.0, "#000000"},
-      {"#000000", "#FFFFFF", 1.0, "#FFFFFF"},
+      {"#000000", "#FFFFFF", 0.0, "#000000"},  {"#000000", "#FFFFFF", 1.0, "#FFFFFF"},
       {"#000000", "#050505", 0.5, "#020202"},  // 2.5 -> 2: half to even
       {"#000000", "#070707", 0.5, "#040404"},  // 3.5 -> 4
       {"#0F1318", "#28C76F", 2.0, "#28C76F"},  // clamped to 1
-      {"#0F1318", "#28C76F", -1.0, "#0F1318"},
-      {"#0f1318", "#ea5455", 0.58, "#8E393B"},
+      {"#0F1318", "#28C76F", -1.0, "#0F1318"}, {"#0f1318", "#ea5455", 0.58, "#8E393B"},
   };
   for (const Caso& c : casos)
     EXPECT_EQ(pi::misturar_cor_hex(c.base, c.alvo, c.t), c.esperado) << c.base << " " << c.t;
@@ -35,10 +33,8 @@ TEST(PainelInicio, LinhasDaPrensaComCapacidadeTruncadaOuTraco) {
     Json capacidade;
     const char* info;
   } casos[] = {
-      {100.0, "Série S-9 · Capacidade 100 tf"},
-      {99.9, "Série S-9 · Capacidade 99 tf"},
-      {"70.5", "Série S-9 · Capacidade 70 tf"},
-      {"muita", "Série S-9 · Capacidade - tf"},
+      {100.0, "Série S-9 · Capacidade 100 tf"}, {99.9, "Série S-9 · Capacidade 99 tf"},
+      {"70.5", "Série S-9 · Capacidade 70 tf"}, {"muita", "Série S-9 · Capacidade - tf"},
       {nullptr, "Série S-9 · Capacidade - tf"},
   };
   for (const Caso& c : casos) {
@@ -115,19 +111,16 @@ ItemAgenda item(const QString& numero, const QString& status, const QString& cli
 
 TEST(PainelInicio, ProximasAmostrasSoAsQueAguardamAteQuatro) {
   const std::vector<ItemAgenda> itens = {
-      item("A1", "REALIZADO"),
-      item("A2", "ATRASADO", "Alfa", "Torre 1", "cloud"),
-      item("A3", "CANCELADO"),
-      item("A4", "HOJE", " ", "Torre 2"),
-      item("", "PENDENTE"),
-      item("A6", "", "Beta"),
+      item("A1", "REALIZADO"), item("A2", "ATRASADO", "Alfa", "Torre 1", "cloud"),
+      item("A3", "CANCELADO"), item("A4", "HOJE", " ", "Torre 2"),
+      item("", "PENDENTE"),    item("A6", "", "Beta"),
       item("A7", "PENDENTE"),
   };
   const std::vector<pi::LinhaAmostra> l = pi::proximas_amostras(itens);
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[0].titulo, "A2  ·  CP 10x20");
   EXPECT_EQ(l[0].detalhe, "Alfa · Torre 1  ·  05/01/2027  ·  CLOUD");
-  EXPECT_EQ(l[0].status, (TextoCor{"ATRASADO", COR_VERMELHO}));
+  EXPECT_EQ(l[0].status, (TextoCor{"ATRASADO", pi::COR_ATRASADO}));
   EXPECT_EQ(l[1].detalhe, "Torre 2  ·  05/01/2027  ·  LOCAL");
   EXPECT_EQ(l[1].status, (TextoCor{"HOJE", COR_AMARELO}));
   EXPECT_EQ(l[2].titulo, "-  ·  CP 10x20");
