@@ -41,7 +41,11 @@ CanvasPrensaHome::CanvasPrensaHome(QWidget* parent) : QWidget(parent) {
 }
 
 void CanvasPrensaHome::definir_imagem(const QImage& imagem) {
-  base_ = imagem;
+  // The canvas is never taller than ALTURA, so the picture is never shown taller than 0.72 of
+  // it: a photograph brought once to twice that keeps every later size's resampling small.
+  const QSize reduzido = tamanho_ajustado(imagem.size(), QSize(8 * ALTURA, 2 * ALTURA), false);
+  base_ = reduzido.isValid() && reduzido != imagem.size() ? reamostrar_lanczos(imagem, reduzido)
+                                                          : imagem;
   escalada_ = {};
   tamanho_escalada_ = {};
   update();
