@@ -32,7 +32,8 @@ QSize tamanho_minimo(QSize s) { return {std::max(160, s.width()), std::max(120, 
 
 }  // namespace
 
-CanvasPrensaHome::CanvasPrensaHome(QWidget* parent) : QWidget(parent) {
+// The timer is the canvas's child, so whoever looks at the home's timers sees it.
+CanvasPrensaHome::CanvasPrensaHome(QWidget* parent) : QWidget(parent), timer_(this) {
   setFixedHeight(ALTURA);
   setMinimumWidth(160);
   setAttribute(Qt::WA_OpaquePaintEvent);
