@@ -213,6 +213,7 @@ TEST_F(Inicio, CardDaPrensaSegueOPerfilEAConfiguracao) {
   EXPECT_EQ(inicio_->texto_perfil_equipamento()->text(),
             "TRL 100t · Série S-1\nCertificado de calibração: não informado");
   ASSERT_TRUE(inicio_->canvas_prensa()->tem_imagem());
+  teste::capturar(janela_.get(), "inicio_prensa", {QSize(1366, 768)});
   EXPECT_TRUE(inicio_->linha_conexao()->text().startsWith("●  TRL 100t · Série S-1 OFFLINE"));
   EXPECT_EQ(inicio_->selo_prensa()->text(), "PRENSA OFFLINE");
   // The same model is not read again.
