@@ -1,11 +1,14 @@
 #include "screens/painel_inicio.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QLocale>
+#include <QPainter>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
+#include "base/reamostragem.h"
 #include "settings/perfil_equipamento.h"
 
 namespace korva::painel_inicio {
@@ -147,6 +150,49 @@ std::vector<LinhaAmostra> proximas_amostras(const std::vector<agenda_amostras::I
                       QStringLiteral("Cadastre no Desktop ou no Korva Cloud."),
                       {QStringLiteral("EM DIA"), COR_VERDE}});
   return linhas;
+}
+
+QImage compor_fundo(const QImage& foto, const QImage& logo_kdx, const QImage& logo_korva,
+                    QSize tamanho) {
+  const int W = tamanho.width();
+  const int H = tamanho.height();
+  if (foto.isNull() || W < 80 || H < 80) return {};
+  const double escala = std::max(double(W) / foto.width(), double(H) / foto.height());
+  const QSize coberto(std::max(W, int(std::ceil(foto.width() * escala))),
+                      std::max(H, int(std::ceil(foto.height() * escala))));
+  QImage fundo = reamostrar_lanczos(foto, coberto);
+  if (fundo.isNull()) return {};
+  fundo = fundo.copy((coberto.width() - W) / 2, (coberto.height() - H) / 2, W, H)
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&fundo);
+  p.fillRect(fundo.rect(), QColor(6, 9, 13, 195));
+  const int margem = std::max(24, int(0.03 * W));
+  auto logo = [](const QImage& img, QSize limite) {
+    const QImage recortado = recortar_area_opaca(img);
+    return reamostrar_lanczos(recortado, tamanho_ajustado(recortado.size(), limite, true));
+  };
+  if (!logo_kdx.isNull())
+    p.drawImage(margem, 18, logo(logo_kdx, {std::max(150, int(0.22 * W)), 108}));
+  if (!logo_korva.isNull()) {
+    const QImage k = logo(logo_korva, {std::max(170, int(0.24 * W)), 102});
+    p.drawImage(std::max(margem, W - k.width() - margem), 18, k);
+  }
+  p.end();
+  return fundo;
+}
+
+QString caminho_fundo(const QString& recursos) {
+  const QStringList candidatos = {"backgrounds/home_laboratorio.png",
+                                  "backgrounds/home_laboratorio.jpg",
+                                  "backgrounds/tela_inicial_laboratorio.png",
+                                  "backgrounds/tela_inicial_laboratorio.jpg",
+                                  "home_laboratorio.png",
+                                  "home_laboratorio.jpg",
+                                  "background_home.png",
+                                  "background_home.jpg"};
+  for (const QString& c : candidatos)
+    if (QFileInfo(recursos + "/" + c).isFile()) return recursos + "/" + c;
+  return {};
 }
 
 }  // namespace korva::painel_inicio

@@ -55,4 +55,14 @@ inline constexpr int LINHAS_AMOSTRAS = 4;
 // A late sample's status: COR_VERMELHO reads below 4.5 : 1 on the rows' lighter card.
 inline constexpr const char* COR_ATRASADO = "#EE6465";
 
+// The background under the dashboard for a `tamanho` (both sides at least 80 px, else a null
+// image): `foto` scaled to cover it (Lanczos) and cropped to its centre, a dark overlay of
+// RGBA(6, 9, 13, 195), the maker's logo at the top left and the product's at the top right
+// (either may be null: skipped; both cropped to their opaque area).
+QImage compor_fundo(const QImage& foto, const QImage& logo_kdx, const QImage& logo_korva,
+                    QSize tamanho);
+// The background picture of the resources folder `recursos`: the first of the candidates that
+// exists, or empty.
+QString caminho_fundo(const QString& recursos);
+
 }  // namespace korva::painel_inicio

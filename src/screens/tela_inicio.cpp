@@ -3,10 +3,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
+#include "base/caminhos.h"
 #include "base/paleta.h"
 #include "base/reamostragem.h"
 #include "press/status_conexao.h"
@@ -80,6 +83,27 @@ void colocar_em_grade(QGridLayout* g, const std::vector<BotaoArredondado*>& boto
 
 }  // namespace
 
+// The dashboard's frame: the main colour, and over it the background picture when there is one.
+class PainelFundo : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void definir_fundo(const QPixmap& fundo) {
+    fundo_ = fundo;
+    update();
+  }
+  const QPixmap& fundo() const { return fundo_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(COR_HOME_MAIN));
+    if (!fundo_.isNull()) p.drawPixmap(0, 0, fundo_);
+  }
+
+ private:
+  QPixmap fundo_;
+};
+
 TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) {
   preencher_fundo(this, COR_HOME_MAIN);
   auto* v = new QVBoxLayout(this);
@@ -91,9 +115,13 @@ TelaInicio::TelaInicio(QWidget* parent, const Navegacao& nav) : QWidget(parent) 
   v->addWidget(topbar_);
   rolagem_ = criar_area_rolagem(this, Qt::ScrollBarAsNeeded);
   v->addWidget(rolagem_, 1);
-  painel_ = new QWidget;
-  preencher_fundo(painel_, COR_HOME_MAIN);
+  painel_ = new PainelFundo;
   rolagem_->setWidget(painel_);
+  painel_->installEventFilter(this);
+  recompor_fundo_ = new QTimer(this);
+  recompor_fundo_->setSingleShot(true);
+  recompor_fundo_->setInterval(120);
+  connect(recompor_fundo_, &QTimer::timeout, this, &TelaInicio::compor_fundo_home);
   grade_painel_ = new QGridLayout(painel_);
   grade_painel_->setContentsMargins(0, 0, 0, 0);
   grade_painel_->setSpacing(0);
@@ -320,6 +348,8 @@ QWidget* TelaInicio::criar_area_principal(const Navegacao& nav) {
 bool TelaInicio::eventFilter(QObject* alvo, QEvent* evento) {
   if (rolagem_ && alvo == rolagem_->viewport() && evento->type() == QEvent::Resize)
     aplicar_largura(static_cast<QResizeEvent*>(evento)->size().width());
+  // A new size of the content: the background is composed again once the size settles.
+  if (alvo == painel_ && evento->type() == QEvent::Resize && isVisible()) recompor_fundo_->start();
   return QWidget::eventFilter(alvo, evento);
 }
 
@@ -393,8 +423,46 @@ void TelaInicio::acompanhar(Sessao& sessao) {
   canvas_->iniciar_animacao();
 }
 
+void TelaInicio::definir_pasta_fundo(const QString& pasta) {
+  pasta_fundo_ = pasta;
+  foto_fundo_lida_ = false;
+  tamanho_fundo_ = {};
+  compor_fundo_home();
+}
+
+void TelaInicio::compor_fundo_home() {
+  auto* painel = static_cast<PainelFundo*>(painel_);
+  if (!foto_fundo_lida_) {
+    foto_fundo_lida_ = true;
+    const QString pasta = pasta_fundo_.isNull() ? caminhos::PASTA_ASSETS() : pasta_fundo_;
+    const QString caminho = painel_inicio::caminho_fundo(pasta);
+    foto_fundo_ = caminho.isEmpty() ? QImage() : QImageReader(caminho).read();
+    logo_kdx_ = QImageReader(pasta + "/logo_kdx.png").read();
+    logo_korva_ = QImageReader(pasta + "/logo_korva.png").read();
+  }
+  if (foto_fundo_.isNull()) {
+    painel->definir_fundo({});
+    return;
+  }
+  // Composed once per size.
+  if (painel_->size() == tamanho_fundo_) return;
+  tamanho_fundo_ = painel_->size();
+  ++composicoes_fundo_;
+  painel->definir_fundo(QPixmap::fromImage(
+      painel_inicio::compor_fundo(foto_fundo_, logo_kdx_, logo_korva_, painel_->size())));
+}
+
+bool TelaInicio::tem_fundo() const { return !static_cast<PainelFundo*>(painel_)->fundo().isNull(); }
+
+void TelaInicio::hideEvent(QHideEvent* e) {
+  // Another screen: nothing of the home runs until it is back (showEvent composes again).
+  recompor_fundo_->stop();
+  QWidget::hideEvent(e);
+}
+
 void TelaInicio::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (painel_->size() != tamanho_fundo_) recompor_fundo_->start();
   // Coming back home: the company and the schedule may have changed elsewhere.
   if (!sessao_) return;
   atualizar_card_empresa_home(sessao_->perfil_empresa());

@@ -6,9 +6,11 @@
 // itself from the session's notifications and whenever it is shown.
 #include <QFrame>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -77,6 +79,12 @@ class TelaInicio : public QWidget {
     localizar_imagem_ = std::move(f);
   }
 
+  // Where the background picture and the logos over it are looked for (by default the
+  // resources folder); composes it at once.
+  void definir_pasta_fundo(const QString& pasta);
+  bool tem_fundo() const;
+  int composicoes_fundo() const { return composicoes_fundo_; }
+
   // For tests and benchmarks.
   CanvasPrensaHome* canvas_prensa() const { return canvas_; }
   QLabel* valor_hoje() const { return valores_[0]; }
@@ -104,12 +112,14 @@ class TelaInicio : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* alvo, QEvent* evento) override;
 
  private:
   void aplicar_largura(int largura);
   QWidget* criar_sidebar(const Navegacao& nav);
   QWidget* criar_area_principal(const Navegacao& nav);
+  void compor_fundo_home();
 
   TopBar* topbar_ = nullptr;
   QScrollArea* rolagem_ = nullptr;
@@ -151,6 +161,14 @@ class TelaInicio : public QWidget {
   BotaoArredondado* botao_cloud_ = nullptr;
   QLabel* status_cloud_ = nullptr;
   QString modelo_carregado_;
+  QTimer* recompor_fundo_ = nullptr;
+  QString pasta_fundo_;
+  bool foto_fundo_lida_ = false;
+  QImage foto_fundo_;
+  QImage logo_kdx_;
+  QImage logo_korva_;
+  QSize tamanho_fundo_;
+  int composicoes_fundo_ = 0;
   std::function<QString(const QString&)> localizar_imagem_;
   QPointer<Sessao> sessao_;
   int lateral_ = -1;  // 1 sidebar on the left, 0 band on top, -1 not laid out yet

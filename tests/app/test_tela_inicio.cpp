@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -269,6 +271,34 @@ TEST_F(Inicio, AnimacaoParadaForaDoInicioEImagemEscaladaUmaVezPorTamanho) {
   QTimer::singleShot(400, &espera, &QEventLoop::quit);
   espera.exec();
   EXPECT_GT(canvas->quadro(), quadro);
+}
+
+TEST_F(Inicio, FundoOpcionalCompostoUmaVezPorTamanho) {
+  mostrar({1366, 768});
+  QTemporaryDir recursos;
+  inicio_->definir_pasta_fundo(recursos.path());
+  EXPECT_FALSE(inicio_->tem_fundo());  // no picture: the plain colour
+  ASSERT_TRUE(QDir(recursos.path()).mkpath("backgrounds"));
+  QImage foto(1600, 900, QImage::Format_ARGB32);
+  foto.fill(QColor("#506070"));
+  ASSERT_TRUE(foto.save(recursos.filePath("backgrounds/home_laboratorio.png")));
+  inicio_->definir_pasta_fundo(recursos.path());
+  ASSERT_TRUE(inicio_->tem_fundo());
+  EXPECT_EQ(inicio_->composicoes_fundo(), 1);
+  const auto esperar = [](int ms) {
+    QEventLoop espera;
+    QTimer::singleShot(ms, &espera, &QEventLoop::quit);
+    espera.exec();
+  };
+  janela_->abrir_historico();
+  janela_->abrir_inicio();
+  esperar(200);
+  EXPECT_EQ(inicio_->composicoes_fundo(), 1);  // the same size: the same picture
+  janela_->resize(1500, 800);
+  esperar(200);
+  EXPECT_EQ(inicio_->composicoes_fundo(), 2);
+  teste::verificar_janela(janela_.get());
+  verificar_contraste(janela_.get());
 }
 
 }  // namespace

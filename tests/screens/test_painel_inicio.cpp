@@ -2,6 +2,8 @@
 // the schedule badge and the next samples.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "screens/painel_inicio.h"
 
 namespace korva {
@@ -132,6 +134,25 @@ TEST(PainelInicio, ProximasAmostrasSoAsQueAguardamAteQuatro) {
   EXPECT_EQ(nenhuma[0].titulo, "Nenhuma amostra aguardando rompimento");
   EXPECT_EQ(nenhuma[0].detalhe, "Cadastre no Desktop ou no Korva Cloud.");
   EXPECT_EQ(nenhuma[0].status, (TextoCor{"EM DIA", COR_VERDE}));
+}
+
+TEST(PainelInicio, FundoCobreOTamanhoSobOVeuComOsLogos) {
+  QImage foto(300, 100, QImage::Format_ARGB32);
+  foto.fill(QColor(200, 100, 50));
+  QImage logo(40, 20, QImage::Format_ARGB32);
+  logo.fill(Qt::white);
+  const QImage fundo = pi::compor_fundo(foto, logo, {}, QSize(400, 300));
+  ASSERT_EQ(fundo.size(), QSize(400, 300));
+  // The picture under the overlay: 6 + (200 - 6) * 60 / 255 and so on, within rounding.
+  const QColor meio = fundo.pixelColor(200, 250);
+  EXPECT_NEAR(meio.red(), 52, 2);
+  EXPECT_NEAR(meio.green(), 30, 2);
+  EXPECT_NEAR(meio.blue(), 22, 2);
+  // The maker's logo at (margin 24, 18), scaled into 150 x 108 (enlarged: 150 x 75).
+  EXPECT_EQ(fundo.pixelColor(24 + 75, 18 + 37), QColor(Qt::white));
+  EXPECT_NE(fundo.pixelColor(24 + 160, 18 + 37), QColor(Qt::white));
+  EXPECT_TRUE(pi::compor_fundo(foto, {}, {}, QSize(79, 300)).isNull());
+  EXPECT_TRUE(pi::compor_fundo({}, {}, {}, QSize(400, 300)).isNull());
 }
 
 }  // namespace
