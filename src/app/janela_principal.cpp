@@ -38,7 +38,7 @@
 #include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
 #include "screens/tela_suporte.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "service/fila_suporte.h"
 #include "service/suporte.h"
 #include "settings/configuracao_equipamento.h"
@@ -82,10 +82,11 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
   nav.abrir_configuracao_equipamento = [this] { abrir_configuracao_equipamento(); };
   nav.abrir_korva_cloud = [this] { abrir_korva_cloud(); };
   nav.registrar_status = [this](QLabel* l) { registrar_status_compacto(l); };
+  nav.versao_app = QString::fromLatin1(APP_VERSAO);
 
   // Built in this order; home is shown, the others wait hidden.
   inicio_ = new TelaInicio(telas_, nav);
-  inicio_->atualizar_card_configuracao(sessao_.configuracao_equipamento());
+  inicio_->acompanhar(sessao_);
   GanchosAgenda ganchos_agenda;
   ganchos_agenda.abrir_inicio = nav.abrir_inicio;
   ganchos_agenda.registrar_status = nav.registrar_status;
@@ -143,6 +144,7 @@ JanelaPrincipal::JanelaPrincipal(std::unique_ptr<N1500HardwareService> servico)
                      static_cast<QWidget*>(ensaio_), static_cast<QWidget*>(historico_)})
     telas_->addWidget(t);
   telas_->setCurrentWidget(inicio_);
+  canvas_rolagem_ativo_ = inicio_->rolagem();
 
   connect(ensaio_, &TelaEnsaio::novo_solicitado, this, [this] { voltar_novo_ensaio(); });
   connect(ensaio_, &TelaEnsaio::relatorio_individual_solicitado, this,
@@ -330,7 +332,10 @@ void JanelaPrincipal::agendar_tarefas() {
          [this] { suporte_->processar_fila_suporte_background(true); });
   tarefa("verificação de atualização", 5000, 0, [this] { verificar_atualizacoes_ui(true); });
   tarefa("status da nuvem", 1200, 2500, [] {});
-  tarefa("resumo da agenda", 15000, 15000, [] {});
+  // Only while the home is shown: opening it reads the schedule anyway.
+  tarefa("resumo da agenda", 15000, 15000, [this] {
+    if (tela_atual() == inicio_) inicio_->atualizar_resumo_agenda_home();
+  });
   // Never while a test is under way: the sync waits for the next period.
   tarefa("sincronização da agenda", 15000, 120000, [this] {
     if (!ensaio_em_curso()) sincronizar_agenda_cloud(true, true);
@@ -348,6 +353,7 @@ void JanelaPrincipal::iniciar() {
     std::fprintf(stderr, "Aviso: não foi possível preparar o banco de dados de ensaios: %s\n",
                  e.what());
   }
+  inicio_->atualizar_resumo_agenda_home();  // the schedule's table exists from here on
   // Every run from here on is written to the journal of runs (its writer opens the file itself).
   sessao_.controlador().ligar_diario(
       std::make_unique<diario::GravadorDiario>(banco::caminho_banco()));
@@ -382,7 +388,7 @@ void JanelaPrincipal::mostrar_tela(QWidget* tela, QAbstractScrollArea* rolagem) 
 
 void JanelaPrincipal::abrir_inicio() {
   if (!pode_deixar_tela()) return;
-  mostrar_tela(inicio_);
+  mostrar_tela(inicio_, inicio_->rolagem());
   sincronizar_status_hardware_n1500();
   sincronizar_agenda_cloud(true, true);
 }
@@ -534,6 +540,7 @@ void JanelaPrincipal::atualizar_card_conexao() {
     l->setText(t.texto);
     definir_cor_label(l, t.cor, COR_PAINEL);
   }
+  if (inicio_) inicio_->mostrar_conexao(status_);
 }
 
 void JanelaPrincipal::closeEvent(QCloseEvent* evento) {

@@ -16,7 +16,7 @@
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
 #include "screens/tela_novo_ensaio.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
 #include "widgets/botao_arredondado.h"
@@ -81,7 +81,6 @@ void ligar_sessao(JanelaPrincipal& janela) {
   Sessao& sessao = janela.sessao();
   QObject::connect(&sessao, &Sessao::equipamento_alterado, &janela, [&janela, &sessao] {
     janela.tela_novo_ensaio()->atualizar_equipamento();
-    janela.tela_inicio()->atualizar_card_configuracao(sessao.configuracao_equipamento());
     janela.atualizar_prensa_status();
   });
   // The load display's decimal places come from the configuration.

@@ -12,7 +12,7 @@
 #include "cloud/cloud_util.h"
 #include "cloud/publicacoes_cloud.h"
 #include "run/sessao.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "settings/perfil_empresa.h"
 #include "settings/perfil_equipamento.h"
 #include "storage/controle_cp_banco.h"

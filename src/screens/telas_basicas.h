@@ -1,6 +1,5 @@
 #pragma once
-// The home screen's navigation and the screens whose full content comes later (schedule,
-// history, support).
+// The screens' navigation and the screens whose full content comes later.
 #include <QWidget>
 #include <functional>
 
@@ -20,27 +19,7 @@ struct Navegacao {
   std::function<void()> abrir_configuracao_equipamento;  // behind the administrative password
   std::function<void(QLabel*)> registrar_status;
   std::function<void()> abrir_korva_cloud;  // the cloud account window
-};
-
-// Home: top bar, the navigation card ("NOVO ENSAIO" first) and the active configuration.
-class TelaInicio : public QWidget {
-  Q_OBJECT
- public:
-  TelaInicio(QWidget* parent, const Navegacao& nav);
-  TopBar* topbar() const { return topbar_; }
-  // The "CONFIGURAÇÃO ATIVA" card's one-line summary of the indicator's configuration.
-  void atualizar_card_configuracao(const Json& config);
-  QLabel* label_configuracao() const { return configuracao_; }
-  // The "KORVA CLOUD" card: the button's caption and the status line in its colour.
-  void mostrar_status_cloud(const QString& botao, const QString& status, const QString& cor);
-  BotaoArredondado* botao_cloud() const { return botao_cloud_; }
-  QLabel* label_status_cloud() const { return status_cloud_; }
-
- private:
-  TopBar* topbar_ = nullptr;
-  QLabel* configuracao_ = nullptr;
-  BotaoArredondado* botao_cloud_ = nullptr;
-  QLabel* status_cloud_ = nullptr;
+  QString versao_app;                       // shown at the foot of the home's sidebar
 };
 
 // A screen with its top bar and a card saying what it will hold.

@@ -11,6 +11,7 @@
 
 #include "base/caminhos.h"
 #include "base/paleta.h"
+#include "base/reamostragem.h"
 #include "widgets/barra_rolagem_arredondada.h"
 #include "widgets/botao_arredondado.h"
 #include "widgets/rotulos.h"
@@ -291,26 +292,9 @@ TopBar* criar_topbar(QWidget* parent, const QString& titulo, const QString& subt
 
 QPixmap ajustar_logo(const QImage& imagem, int max_w, int max_h) {
   if (imagem.isNull() || max_w < 1 || max_h < 1) return {};
-  QImage img = imagem.convertToFormat(QImage::Format_ARGB32);
-  int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
-  for (int y = 0; y < img.height(); ++y) {
-    const auto* linha = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      if (qAlpha(linha[x]) == 0) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y);
-    }
-  }
-  // A fully transparent picture keeps its size: there is nothing to crop to.
-  if (x1 >= 0) img = img.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-  const double fator = std::min(double(max_w) / img.width(), double(max_h) / img.height());
-  // Round half to even, as the sizes were always computed.
-  const int w = std::max(1, int(std::nearbyint(img.width() * fator)));
-  const int h = std::max(1, int(std::nearbyint(img.height() * fator)));
-  if (w != img.width() || h != img.height())
-    img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage img = recortar_area_opaca(imagem);
+  const QSize tamanho = tamanho_ajustado(img.size(), QSize(max_w, max_h), true);
+  if (tamanho != img.size()) img = reamostrar_lanczos(img, tamanho);
   return QPixmap::fromImage(img);
 }
 

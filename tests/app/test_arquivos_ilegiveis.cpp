@@ -11,7 +11,7 @@
 #include "app/arquivos_ilegiveis.h"
 #include "app/janela_principal.h"
 #include "base/caminhos.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "support/dialogos_teste.h"
 #include "widgets/blocos.h"
 #include "widgets/dialogos.h"

@@ -20,7 +20,7 @@
 #include "cloud/apoio_cloud.h"
 #include "cloud/cloud_conta.h"
 #include "cloud/cloud_sync.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "settings/configuracao_equipamento.h"
 #include "settings/perfil_empresa.h"
 #include "settings/perfil_equipamento.h"

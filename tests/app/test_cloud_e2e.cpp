@@ -18,7 +18,7 @@
 #include "cloud/cloud_sync.h"
 #include "run/dialogo_resultado_salvo.h"
 #include "run/tela_ensaio.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "storage/banco.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"

@@ -8,7 +8,7 @@
 #include "app/janela_principal.h"
 #include "app/janela_simulada.h"
 #include "run/tela_ensaio.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "storage/banco.h"
 #include "storage/diario_ensaios.h"
 #include "support/dialogos_teste.h"

@@ -23,7 +23,7 @@
 #include "run/tela_ensaio.h"
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "storage/agenda_amostras.h"
 #include "storage/banco.h"
 #include "storage/gerenciamento_historico.h"

@@ -11,7 +11,7 @@
 #include "base/caminhos.h"
 #include "screens/acesso_admin.h"
 #include "screens/janela_configuracao_equipamento.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
 

@@ -16,7 +16,7 @@
 #include "base/caminhos.h"
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "support/pty_par.h"

@@ -15,7 +15,7 @@
 #include "press/hardware_n1500.h"
 #include "run/tela_ensaio.h"
 #include "screens/tela_historico.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "storage/banco_teste.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"

@@ -11,6 +11,7 @@
 #include "app/janela_principal.h"
 #include "press/hardware_n1500.h"
 #include "screens/janela_perfil_empresa.h"
+#include "screens/tela_inicio.h"
 #include "settings/perfil_empresa.h"
 #include "support/dialogos_teste.h"
 
@@ -72,7 +73,7 @@ TEST(JanelaPrincipalPerfilEmpresa, AbreSalvaAplicaEDevolveARoda) {
     perfil->close();
     apagar_fechadas();
     EXPECT_TRUE(perfil.isNull());
-    EXPECT_EQ(janela.canvas_rolagem_ativo(), nullptr);
+    EXPECT_EQ(janela.canvas_rolagem_ativo(), janela.tela_inicio()->rolagem());
 
     // The main window may close with the profile window still open.
     janela.abrir_perfil_empresa();

@@ -21,7 +21,7 @@
 #include "base/caminhos.h"
 #include "cloud/cliente_http.h"
 #include "screens/tela_suporte.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "service/suporte.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"

@@ -23,7 +23,7 @@
 #include "screens/acesso_admin.h"
 #include "screens/janela_configuracao_equipamento.h"
 #include "screens/tela_novo_ensaio.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "support/pty_par.h"

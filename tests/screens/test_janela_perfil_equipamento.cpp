@@ -21,7 +21,7 @@
 #include "press/hardware_n1500.h"
 #include "screens/janela_perfil_equipamento.h"
 #include "screens/tela_novo_ensaio.h"
-#include "screens/telas_basicas.h"
+#include "screens/tela_inicio.h"
 #include "support/captura.h"
 #include "support/dialogos_teste.h"
 #include "widgets/botao_arredondado.h"
