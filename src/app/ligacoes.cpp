@@ -15,8 +15,8 @@
 #include "run/salvar_resultado.h"
 #include "screens/tela_agenda.h"
 #include "screens/tela_historico.h"
-#include "screens/tela_novo_ensaio.h"
 #include "screens/tela_inicio.h"
+#include "screens/tela_novo_ensaio.h"
 #include "settings/perfil_equipamento.h"
 #include "storage/agenda_amostras.h"
 #include "widgets/botao_arredondado.h"
@@ -132,6 +132,8 @@ SincronizacaoAgenda* ligar_sincronizacao_agenda(JanelaPrincipal& janela, KorvaCl
   g.ensaio_ativo = [&janela] { return janela.ensaio_em_curso(); };
   g.recarregar = [&janela] {
     if (janela.tela_agenda()) janela.tela_agenda()->carregar_agenda_amostras();
+    // The home's counters and next samples follow the schedule's notification.
+    janela.sessao().anunciar_agenda_alterada();
     TelaHistorico* h = janela.tela_historico();
     if (h && h->isVisible()) {
       janela.sessao().tomar_historico_desatualizado();
