@@ -732,6 +732,42 @@ TEST_F(Historico, DetalhesMostramACurvaGuardadaEOsDados) {
   EXPECT_FALSE(v->valor("Controle estatístico").has_value());  // not a cylinder
 }
 
+// A test that came from the cloud's workspace is a test like the others here: listed, opened
+// with its curve, its texts as they were typed.
+TEST_F(Historico, EnsaioTrazidoDaNuvemApareceEAbreComACurva) {
+  Json curva = Json::array();
+  for (int k = 0; k < 120; ++k)
+    curva.push_back({{"tempo_s", k * 0.5}, {"resistencia_mpa", k * 0.2}});
+  const Json item = {
+      {"id", "ws-42"},
+      {"updated_at", "2026-03-10T12:00:00Z"},
+      {"installation_id", "outra-prensa"},
+      {"sample_type", "CP 10x20"},
+      {"sample_number", "N42"},
+      {"client_name", "Construtora Ação"},
+      {"work_name", "Obra <b>Sul</b>"},
+      {"test_date", "2026-03-10"},
+      {"load_tf", 20.0},
+      {"resistance_mpa", 25.0},
+      {"result",
+       {{"curve", curva}, {"equipment", {{"modelo", "PS-100"}, {"numero_serie", "SUL-42"}}}}}};
+  const banco::ImportacaoEnsaioCloud importado = banco::importar_ensaio_cloud(item, "esta-prensa");
+  ASSERT_TRUE(importado.novo);
+  tela_->recarregar();
+  ASSERT_GE(tela_->modelo()->linha_do_id(importado.id), 0);
+
+  selecionar(importado.id);
+  DetalhesEnsaio* d = tela_->abrir_detalhes_historico();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->dados().tempos.size(), 120u);
+  EXPECT_DOUBLE_EQ(d->dados().resistencias.back(), 119 * 0.2);
+  EXPECT_EQ(d->valor("Obra"), "Obra <b>Sul</b>");
+  EXPECT_EQ(d->valor("Cliente"), "Construtora Ação");
+  for (QLabel* l : d->findChildren<QLabel*>()) {
+    if (l->text().contains("<b>")) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+  }
+}
+
 // A test of a controlled lot shows the lot's figures under their own heading, as the group report
 // gives them; an uncontrolled cylinder shows none.
 TEST_F(Historico, DetalhesMostramOControleDoLote) {
