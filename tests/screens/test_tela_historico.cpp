@@ -764,7 +764,9 @@ TEST_F(Historico, EnsaioTrazidoDaNuvemApareceEAbreComACurva) {
   EXPECT_EQ(d->valor("Obra"), "Obra <b>Sul</b>");
   EXPECT_EQ(d->valor("Cliente"), "Construtora Ação");
   for (QLabel* l : d->findChildren<QLabel*>()) {
-    if (l->text().contains("<b>")) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    if (l->text().contains("<b>")) {
+      EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    }
   }
 }
 
