@@ -15,6 +15,7 @@
 #include "cloud/apoio_cloud.h"
 #include "cloud/cloud_sync.h"
 #include "screens/tela_agenda.h"
+#include "screens/tela_inicio.h"
 #include "storage/agenda_amostras.h"
 #include "support/captura.h"
 #include "widgets/botao_arredondado.h"
@@ -127,6 +128,19 @@ TEST_F(SincronizacaoJanela, AbrirAAgendaSincronizaEOBotaoMostraACorrida) {
   EXPECT_EQ(botao->text(), "SINCRONIZAR CLOUD");
   EXPECT_EQ(pedidos_de_amostras(), 2);
   EXPECT_TRUE(dialogos_.isEmpty());
+}
+
+TEST_F(SincronizacaoJanela, OInicioMostraAsAmostrasQueASincronizacaoTrouxe) {
+  // The home shown while a sync completes: its counters and next samples follow what came in.
+  abrir();
+  janela_->abrir_inicio();
+  TelaInicio* inicio = janela_->tela_inicio();
+  sinc_->sincronizar_agenda_cloud(true, false);
+  ASSERT_TRUE(esperar([&] { return inicio->valor_pendentes()->text() == "3"; }, 10000))
+      << inicio->valor_pendentes()->text().toStdString();
+  QLabel* titulo = inicio->linhas_amostras()[0].titulo;
+  EXPECT_TRUE(titulo->text().contains("Portal <b>")) << titulo->text().toStdString();
+  EXPECT_EQ(titulo->textFormat(), Qt::PlainText);
 }
 
 TEST_F(SincronizacaoJanela, TarefaPeriodicaNaoSincronizaDuranteUmEnsaio) {
