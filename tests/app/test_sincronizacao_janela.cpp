@@ -18,6 +18,7 @@
 #include "screens/tela_inicio.h"
 #include "storage/agenda_amostras.h"
 #include "support/captura.h"
+#include "support/nuvem_falsa.h"
 #include "widgets/botao_arredondado.h"
 
 namespace korva {
@@ -128,6 +129,50 @@ TEST_F(SincronizacaoJanela, AbrirAAgendaSincronizaEOBotaoMostraACorrida) {
   EXPECT_EQ(botao->text(), "SINCRONIZAR CLOUD");
   EXPECT_EQ(pedidos_de_amostras(), 2);
   EXPECT_TRUE(dialogos_.isEmpty());
+}
+
+TEST_F(SincronizacaoJanela, OInicioSegueASincronizacaoContraANuvemFalsa) {
+  // The same with the real HTTPS client against the fake cloud peer.
+  teste::NuvemFalsa::Conta conta;
+  conta.token = "tok-1";
+  teste::NuvemFalsa nuvem(teste::NuvemFalsa::Certificado::Valido, conta);
+  ASSERT_TRUE(nuvem.ok());
+  teste::VariavelAmbiente ca(http::VARIAVEL_CA, teste::certificados_teste().ca);
+  const std::string prevista =
+      prevista_.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + "T12:00:00Z";
+  Json amostras = Json::array();
+  for (int i = 0; i < 2; ++i)
+    amostras.push_back({{"id", "p-" + std::to_string(i)},
+                        {"sample_code", "Peer " + std::to_string(i)},
+                        {"molded_at", "2026-02-10"},
+                        {"rupture_date", prevista},
+                        {"sample_type", "CP 10x20"},
+                        {"customer_name", "Construtora Norte"},
+                        {"status", "scheduled"}});
+  nuvem.escrever_estado("amostras.json", amostras);
+  Json c = Json::object();
+  c["enabled"] = true;
+  c["lab_id"] = "lab-1";
+  c["installation_id"] = "inst_teste";
+  c["api_base_url"] = nuvem.url_base().toStdString();
+  ASSERT_TRUE(gravar_json_atomico(pasta_.filePath("korva_cloud.json"), c));
+  KorvaCloudService::Dependencias d;
+  d.pasta_dados = pasta_.path();
+  d.cofre = &cofre_;
+  d.installation_id = [] { return std::string("inst_teste"); };
+  d.ambiente = [](const char* nome) {
+    return std::strcmp(nome, VARIAVEL_TOKEN) == 0 ? QStringLiteral("tok-1") : QString();
+  };
+  cloud_ = std::make_unique<KorvaCloudService>("1.2.3", d);
+  ASSERT_TRUE(cloud_->autenticado());
+
+  abrir();
+  janela_->abrir_inicio();
+  TelaInicio* inicio = janela_->tela_inicio();
+  sinc_->sincronizar_agenda_cloud(true, false);
+  ASSERT_TRUE(esperar([&] { return inicio->valor_pendentes()->text() == "2"; }, 15000))
+      << inicio->valor_pendentes()->text().toStdString();
+  EXPECT_TRUE(inicio->linhas_amostras()[0].titulo->text().contains("Peer "));
 }
 
 TEST_F(SincronizacaoJanela, OInicioMostraAsAmostrasQueASincronizacaoTrouxe) {
